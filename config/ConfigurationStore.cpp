@@ -1,0 +1,227 @@
+#include "config/ConfigurationStore.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/ExecutableFolder.h"
+#include "platform/Guid.h"
+#include "platform/TokenProtection.h"
+#include "platform/VideosFolder.h"
+
+#include <toml.hpp>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <variant>
+
+namespace {
+
+std::mutex storeMutex;
+
+using Member = std::variant<bool ConfigurationStore::*, int32_t ConfigurationStore::*, uint8_t ConfigurationStore::*,
+                            uint32_t ConfigurationStore::*, std::string ConfigurationStore::*>;
+using Value = std::variant<bool, int64_t, std::string>;
+
+struct Preference {
+    const char *key;
+    Member member;
+    Value fallback; // the default; RecordingPath's is the Videos folder, filled in at load
+};
+
+const Preference Preferences[] = {
+    {"EnableExitNotice", &ConfigurationStore::EnableExitNotice, true},
+    {"EnableDirectExiting", &ConfigurationStore::EnableDirectExiting, false},
+    {"EnableStopStreamingNotice", &ConfigurationStore::EnableStopStreamingNotice, true},
+    {"StreamingConfigurationIndex", &ConfigurationStore::StreamingConfigurationIndex, int64_t{1}},
+    {"AudioInputDevice", &ConfigurationStore::AudioInputDevice, std::string("default")},
+    {"AudioOutputDevice", &ConfigurationStore::AudioOutputDevice, std::string("default")},
+    {"MicrophoneHotkey", &ConfigurationStore::MicrophoneHotkey, std::string("F8")},
+    {"StreamingHotkey", &ConfigurationStore::StreamingHotkey, std::string("F9")},
+    {"DanmukuAssistantHotkey", &ConfigurationStore::DanmukuAssistantHotkey, std::string("F10")},
+    {"EnableAutomaticRecording", &ConfigurationStore::EnableAutomaticRecording, true},
+    {"RecordingPath", &ConfigurationStore::RecordingPath, std::string()},
+    {"ShowMouseCursor", &ConfigurationStore::ShowMouseCursor, true},
+    {"EnableWatermark", &ConfigurationStore::EnableWatermark, false},
+    {"WatermarkPosition", &ConfigurationStore::WatermarkPosition, int64_t{1}},
+    {"EnableHardwareVideoDecoding", &ConfigurationStore::EnableHardwareVideoDecoding, false},
+    {"EnableVideoInformation", &ConfigurationStore::EnableVideoInformation, true},
+    {"VideoInformationFontSize", &ConfigurationStore::VideoInformationFontSize, int64_t{4}},
+    {"VideoInformationColor", &ConfigurationStore::VideoInformationColor, int64_t{0xFF0000}},
+};
+
+constexpr int32_t PresetCount = 4;
+constexpr int32_t DefaultPresetIndex = 1;
+
+// Stores a value in the field, narrowing integers to the field's width by keeping the low bits.
+void Assign(ConfigurationStore &store, const Member &member, const Value &value)
+{
+    std::visit(
+        [&](auto field) {
+            using FieldType = std::remove_reference_t<decltype(store.*field)>;
+            if constexpr (std::is_same_v<FieldType, bool>) {
+                store.*field = std::get<bool>(value);
+            } else if constexpr (std::is_same_v<FieldType, std::string>) {
+                store.*field = std::get<std::string>(value);
+            } else {
+                store.*field = static_cast<FieldType>(std::get<int64_t>(value));
+            }
+        },
+        member);
+}
+
+// The key's value when it is present with the right TOML type; nothing otherwise.
+std::optional<Value> ReadPreference(const toml::value *table, const Preference &preference)
+{
+    if (table == nullptr) {
+        return std::nullopt;
+    }
+    const auto &entries = table->as_table();
+    const auto found = entries.find(preference.key);
+    if (found == entries.end()) {
+        return std::nullopt;
+    }
+    const toml::value &value = found->second;
+    if (std::holds_alternative<bool>(preference.fallback) && value.is_boolean()) {
+        return Value(value.as_boolean());
+    }
+    if (std::holds_alternative<int64_t>(preference.fallback) && value.is_integer()) {
+        return Value(static_cast<int64_t>(value.as_integer()));
+    }
+    if (std::holds_alternative<std::string>(preference.fallback) && value.is_string()) {
+        return Value(value.as_string().str);
+    }
+    return std::nullopt;
+}
+
+toml::value ToToml(const ConfigurationStore &store, const Member &member)
+{
+    return std::visit(
+        [&](auto field) -> toml::value {
+            const auto &value = store.*field;
+            using FieldType = std::remove_cvref_t<decltype(value)>;
+            if constexpr (std::is_same_v<FieldType, bool> || std::is_same_v<FieldType, std::string>) {
+                return toml::value(value);
+            } else {
+                return toml::value(static_cast<toml::integer>(value));
+            }
+        },
+        member);
+}
+
+// Parses a document; text that is not valid TOML is an empty document.
+toml::value ParseDocument(const std::string &text)
+{
+    try {
+        std::istringstream stream(text);
+        return toml::parse(stream, "document");
+    } catch (...) {
+        return toml::value(toml::table{});
+    }
+}
+
+std::string Serialise(const toml::value &document)
+{
+    std::ostringstream stream;
+    stream << document;
+    return stream.str();
+}
+
+void MakeFolder(const std::string &path)
+{
+    struct stat info{};
+    if (stat(path.c_str(), &info) != 0) {
+        mkdir(path.c_str(), 0755);
+    }
+}
+
+} // namespace
+
+ConfigurationStore &ConfigurationStore::Record()
+{
+    // Never destroyed, so it stays valid for code that runs during process exit.
+    static ConfigurationStore *store = new ConfigurationStore;
+    return *store;
+}
+
+ConfigurationStore &ConfigurationStore::Instance()
+{
+    std::lock_guard lock(storeMutex);
+    return Record();
+}
+
+void ConfigurationStore::Load()
+{
+    Load({platform::ExecutableFolder(), platform::TokenProtector::DefaultKeyFolder(), platform::VideosFolder()});
+}
+
+void ConfigurationStore::Load(const ConfigurationPaths &paths)
+{
+    std::lock_guard lock(storeMutex);
+    ConfigurationStore &store = Record();
+
+    store.ProgramFolder = paths.programFolder;
+    store.keyFolder = paths.keyFolder;
+    if (chdir(store.ProgramFolder.c_str()) != 0) {
+        // Paths below are absolute; a folder we cannot enter only affects relative paths elsewhere.
+    }
+    const std::string userData = store.ProgramFolder + "/UserData";
+    MakeFolder(userData);
+    MakeFolder(userData + "/AssetStorage");
+
+    const toml::value credential = ParseDocument(platform::ReadWholeFile(userData + "/Credential"));
+    store.Token.clear();
+    if (credential.is_table()) {
+        const auto &root = credential.as_table();
+        const auto token = root.find("Token");
+        if (token != root.end() && token->second.is_string()) {
+            store.Token = platform::TokenProtector(store.keyFolder).Unprotect(token->second.as_string().str);
+        }
+    }
+
+    const toml::value preference = ParseDocument(platform::ReadWholeFile(userData + "/Preference"));
+    const toml::value *settings = nullptr;
+    if (preference.is_table()) {
+        const auto &root = preference.as_table();
+        const auto found = root.find("GlobalSettings");
+        if (found != root.end() && found->second.is_table()) {
+            settings = &found->second;
+        }
+    }
+    for (const Preference &entry : Preferences) {
+        Assign(store, entry.member, ReadPreference(settings, entry).value_or(entry.fallback));
+    }
+
+    if (store.RecordingPath.empty()) {
+        store.RecordingPath = paths.videosFolder;
+    }
+    // The preset table has four rows; any other index would read past it.
+    if (store.StreamingConfigurationIndex < 0 || store.StreamingConfigurationIndex >= PresetCount) {
+        store.StreamingConfigurationIndex = DefaultPresetIndex;
+    }
+}
+
+void ConfigurationStore::Save()
+{
+    std::lock_guard lock(storeMutex);
+    const ConfigurationStore &store = Record();
+    const std::string userData = store.ProgramFolder + "/UserData";
+
+    toml::table credential;
+    credential["Token"] = platform::TokenProtector(store.keyFolder).Protect(store.Token);
+    platform::WriteFileAtomically(userData + "/Credential", Serialise(toml::value(credential)), 0600);
+
+    toml::table settings;
+    for (const Preference &entry : Preferences) {
+        settings[entry.key] = ToToml(store, entry.member);
+    }
+    toml::table preference;
+    preference["GlobalSettings"] = toml::value(settings);
+    platform::WriteFileAtomically(userData + "/Preference", Serialise(toml::value(preference)), 0644);
+}
+
+std::string NewAssetStoragePath()
+{
+    return ConfigurationStore::Record().ProgramFolder + "/UserData/AssetStorage/" + platform::FormatGuid(platform::NewGuid());
+}

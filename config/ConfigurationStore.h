@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Where the store finds its files. Load() takes the executable's folder, the user's key folder and
+// the user's Videos folder; tests hand in folders of their own.
+struct ConfigurationPaths {
+    std::string programFolder;
+    std::string keyFolder;
+    std::string videosFolder;
+};
+
+// The one configuration record of the process: the login token and the eighteen preferences,
+// read once at start-up from UserData/Credential and UserData/Preference and written back whole.
+class ConfigurationStore {
+public:
+    // The single store. Waits while a load or save runs; fields are then read and written directly
+    // on the GUI thread.
+    static ConfigurationStore &Instance();
+
+    static void Load();
+    static void Load(const ConfigurationPaths &paths);
+    static void Save();
+
+    std::string ProgramFolder;
+    std::string Token;
+    bool EnableExitNotice = false;
+    bool EnableDirectExiting = false;
+    bool EnableStopStreamingNotice = false;
+    int32_t StreamingConfigurationIndex = 0;
+    std::string AudioInputDevice;
+    std::string AudioOutputDevice;
+    std::string MicrophoneHotkey;
+    std::string StreamingHotkey;
+    std::string DanmukuAssistantHotkey;
+    bool EnableAutomaticRecording = false;
+    std::string RecordingPath;
+    bool ShowMouseCursor = false;
+    bool EnableWatermark = false;
+    uint8_t WatermarkPosition = 0;
+    bool EnableHardwareVideoDecoding = false;
+    bool EnableVideoInformation = false;
+    int32_t VideoInformationFontSize = 0;
+    uint32_t VideoInformationColor = 0;
+
+private:
+    ConfigurationStore() = default;
+    static ConfigurationStore &Record();
+    friend std::string NewAssetStoragePath();
+
+    std::string keyFolder;
+};
+
+// A fresh path "<ProgramFolder>/UserData/AssetStorage/{guid}" for a PNG image the program renders.
+std::string NewAssetStoragePath();

@@ -1,0 +1,110 @@
+#include "platform/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::string FolderOf(const std::string &path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    const char *data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string WriteTemporaryFile(const std::string &targetPath, std::string_view bytes, mode_t mode)
+{
+    std::string pattern = targetPath + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        return {};
+    }
+    const std::string temporaryPath(name.data());
+    const bool written = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+    const bool closed = close(fd) == 0;
+    if (!written || !closed) {
+        unlink(temporaryPath.c_str());
+        return {};
+    }
+    return temporaryPath;
+}
+
+bool CommitTemporaryFile(const std::string &temporaryPath, const std::string &targetPath)
+{
+    if (rename(temporaryPath.c_str(), targetPath.c_str()) != 0) {
+        unlink(temporaryPath.c_str());
+        return false;
+    }
+    // Makes the rename itself durable.
+    const int folder = open(FolderOf(targetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+    return true;
+}
+
+bool WriteFileAtomically(const std::string &targetPath, std::string_view bytes, mode_t mode)
+{
+    const std::string temporaryPath = WriteTemporaryFile(targetPath, bytes, mode);
+    return !temporaryPath.empty() && CommitTemporaryFile(temporaryPath, targetPath);
+}
+
+std::string ReadWholeFile(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    std::string content;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            content.clear();
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        content.append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    return content;
+}
+
+} // namespace platform

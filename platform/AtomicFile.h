@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace platform {
+
+// Replacing a file so that a reader sees either the old or the new content, never a cut one:
+// the bytes go to a temporary file beside the target, are flushed to disk, and the temporary file
+// is then renamed over the target.
+
+// Writes the bytes to a new temporary file in the target's folder with the given mode; returns its
+// path, or empty text when it could not be written whole (nothing is left behind then).
+std::string WriteTemporaryFile(const std::string &targetPath, std::string_view bytes, mode_t mode);
+
+// Renames the temporary file over the target; removes the temporary file when that fails.
+bool CommitTemporaryFile(const std::string &temporaryPath, const std::string &targetPath);
+
+bool WriteFileAtomically(const std::string &targetPath, std::string_view bytes, mode_t mode);
+
+// Reads a whole file; empty text when it is missing or unreadable.
+std::string ReadWholeFile(const std::string &path);
+
+} // namespace platform

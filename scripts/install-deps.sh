@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that VeskLive needs to build, run and test. Idempotent: only
+# missing packages are installed, and nothing is downloaded from anywhere but Debian's archive.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config
+  # program
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev
+  libobs-dev obs-studio
+  libtoml11-dev libqrcodegencpp-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev
+  libxcb1-dev libxcb-keysyms1-dev libx11-dev fonts-wqy-microhei
+  # tests, the simulator and the local demo
+  libgtest-dev libcpp-httplib-dev xvfb xauth xdotool x11-utils imagemagick
+  nginx libnginx-mod-rtmp ffmpeg openbox trayer curl
+  # fuzzing (libFuzzer)
+  clang libclang-rt-14-dev
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,226 @@
+#include "config/ConfigurationStore.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/TokenProtection.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+#include <toml.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+class ConfigurationStoreTest : public ::testing::Test {
+protected:
+    ConfigurationPaths Paths(const std::string &keyFolder = "keys") const
+    {
+        return {folder.Path(), folder / keyFolder, "/home/streamer/Videos"};
+    }
+
+    void Write(const std::string &name, const std::string &text) const
+    {
+        std::filesystem::create_directories(folder / "UserData");
+        std::ofstream(folder / ("UserData/" + name), std::ios::binary) << text;
+    }
+
+    ConfigurationStore &Load(const std::string &keyFolder = "keys") const
+    {
+        ConfigurationStore::Load(Paths(keyFolder));
+        return ConfigurationStore::Instance();
+    }
+
+    toml::value ReadDocument(const std::string &name) const
+    {
+        std::ifstream stream(folder / ("UserData/" + name), std::ios::binary);
+        return toml::parse(stream, name);
+    }
+
+    TemporaryFolder folder;
+};
+
+void ExpectDefaults(const ConfigurationStore &store, const std::string &except = "")
+{
+    if (except != "EnableExitNotice") EXPECT_TRUE(store.EnableExitNotice);
+    EXPECT_FALSE(store.EnableDirectExiting);
+    EXPECT_TRUE(store.EnableStopStreamingNotice);
+    if (except != "StreamingConfigurationIndex") EXPECT_EQ(store.StreamingConfigurationIndex, 1);
+    EXPECT_EQ(store.AudioInputDevice, "default");
+    EXPECT_EQ(store.AudioOutputDevice, "default");
+    EXPECT_EQ(store.MicrophoneHotkey, "F8");
+    EXPECT_EQ(store.StreamingHotkey, "F9");
+    EXPECT_EQ(store.DanmukuAssistantHotkey, "F10");
+    EXPECT_TRUE(store.EnableAutomaticRecording);
+    if (except != "RecordingPath") EXPECT_EQ(store.RecordingPath, "/home/streamer/Videos");
+    EXPECT_TRUE(store.ShowMouseCursor);
+    if (except != "EnableWatermark") EXPECT_FALSE(store.EnableWatermark);
+    if (except != "WatermarkPosition") EXPECT_EQ(store.WatermarkPosition, 1);
+    EXPECT_FALSE(store.EnableHardwareVideoDecoding);
+    EXPECT_TRUE(store.EnableVideoInformation);
+    if (except != "VideoInformationFontSize") EXPECT_EQ(store.VideoInformationFontSize, 4);
+    if (except != "VideoInformationColor") EXPECT_EQ(store.VideoInformationColor, 0xFF0000u);
+}
+
+} // namespace
+
+TEST_F(ConfigurationStoreTest, FirstStartMakesFoldersUsesDefaultsAndWritesNothing)
+{
+    const ConfigurationStore &store = Load();
+    EXPECT_EQ(store.ProgramFolder, folder.Path());
+    EXPECT_EQ(std::filesystem::current_path().string(), folder.Path());
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "UserData/AssetStorage"));
+    EXPECT_EQ(store.Token, "");
+    ExpectDefaults(store);
+    EXPECT_FALSE(std::filesystem::exists(folder / "UserData/Credential"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "UserData/Preference"));
+}
+
+// Documents that hold something wrong, and which field (if any) is then not at its default.
+struct PreferenceCase {
+    const char *name;
+    const char *document;
+    const char *field; // the one field with a non-default value, or ""
+    std::function<void(const ConfigurationStore &)> check;
+};
+
+TEST_F(ConfigurationStoreTest, EachKeyFallsBackAlone)
+{
+    const PreferenceCase cases[] = {
+        {"wrong type", "[GlobalSettings]\nEnableWatermark = \"yes\"\nEnableExitNotice = false\n", "EnableExitNotice",
+         [](const ConfigurationStore &s) { EXPECT_FALSE(s.EnableExitNotice); }},
+        {"settings not a table", "GlobalSettings = 5\n", "", nullptr},
+        {"cut in the middle of a line", "[GlobalSettings]\nEnableExitNotice = false\nStreamingHotkey = \"F", "",
+         nullptr},
+        {"empty recording path", "[GlobalSettings]\nRecordingPath = \"\"\n", "", nullptr},
+        {"recording path kept", "[GlobalSettings]\nRecordingPath = \"/srv/录像\"\n", "RecordingPath",
+         [](const ConfigurationStore &s) { EXPECT_EQ(s.RecordingPath, "/srv/录像"); }},
+        {"preset index beyond the table", "[GlobalSettings]\nStreamingConfigurationIndex = 7\n", "", nullptr},
+        {"negative preset index", "[GlobalSettings]\nStreamingConfigurationIndex = -1\n", "", nullptr},
+        {"preset index narrowed", "[GlobalSettings]\nStreamingConfigurationIndex = 4294967298\n",
+         "StreamingConfigurationIndex", [](const ConfigurationStore &s) { EXPECT_EQ(s.StreamingConfigurationIndex, 2); }},
+        {"corner above 3 kept", "[GlobalSettings]\nWatermarkPosition = 9\n", "WatermarkPosition",
+         [](const ConfigurationStore &s) { EXPECT_EQ(s.WatermarkPosition, 9); }},
+        {"corner narrowed to 8 bits", "[GlobalSettings]\nWatermarkPosition = 258\n", "WatermarkPosition",
+         [](const ConfigurationStore &s) { EXPECT_EQ(s.WatermarkPosition, 2); }},
+        {"font size outside the list kept", "[GlobalSettings]\nVideoInformationFontSize = 12\n",
+         "VideoInformationFontSize", [](const ConfigurationStore &s) { EXPECT_EQ(s.VideoInformationFontSize, 12); }},
+        {"colour with alpha", "[GlobalSettings]\nVideoInformationColor = 4278255360\n", "VideoInformationColor",
+         [](const ConfigurationStore &s) { EXPECT_EQ(s.VideoInformationColor, 0xFF00FF00u); }},
+        {"colour narrowed to 32 bits", "[GlobalSettings]\nVideoInformationColor = -1\n", "VideoInformationColor",
+         [](const ConfigurationStore &s) { EXPECT_EQ(s.VideoInformationColor, 0xFFFFFFFFu); }},
+        {"extra keys and tables ignored", "[GlobalSettings]\nSomething = 1\n[Other]\nx = 2\n", "", nullptr},
+    };
+    for (const PreferenceCase &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        Write("Preference", entry.document);
+        const ConfigurationStore &store = Load();
+        ExpectDefaults(store, entry.field);
+        if (entry.check) {
+            entry.check(store);
+        }
+    }
+}
+
+TEST_F(ConfigurationStoreTest, SaveWritesEveryKeyWithItsTypeAndDropsUnknownOnes)
+{
+    Write("Preference", "[GlobalSettings]\nUnknown = 1\n[Other]\nx = 2\n");
+    ConfigurationStore &store = Load();
+    store.VideoInformationColor = 0xFFABCDEF;
+    store.WatermarkPosition = 3;
+    store.RecordingPath = "/srv/录像";
+    ConfigurationStore::Save();
+
+    const toml::value document = ReadDocument("Preference");
+    ASSERT_EQ(document.as_table().size(), 1u);
+    const auto &settings = toml::find(document, "GlobalSettings").as_table();
+    EXPECT_EQ(settings.size(), 18u);
+    for (const char *key : {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice",
+                            "EnableAutomaticRecording", "ShowMouseCursor", "EnableWatermark",
+                            "EnableHardwareVideoDecoding", "EnableVideoInformation"}) {
+        EXPECT_TRUE(settings.at(key).is_boolean()) << key;
+    }
+    for (const char *key : {"AudioInputDevice", "AudioOutputDevice", "MicrophoneHotkey", "StreamingHotkey",
+                            "DanmukuAssistantHotkey", "RecordingPath"}) {
+        EXPECT_TRUE(settings.at(key).is_string()) << key;
+    }
+    EXPECT_EQ(settings.at("VideoInformationColor").as_integer(), 0xFFABCDEF) << "written as a positive number";
+    EXPECT_EQ(settings.at("WatermarkPosition").as_integer(), 3);
+    EXPECT_EQ(settings.at("StreamingConfigurationIndex").as_integer(), 1);
+    EXPECT_EQ(settings.at("RecordingPath").as_string().str, "/srv/录像");
+
+    const ConfigurationStore &reloaded = Load();
+    EXPECT_EQ(reloaded.VideoInformationColor, 0xFFABCDEFu);
+    EXPECT_EQ(reloaded.RecordingPath, "/srv/录像");
+}
+
+TEST_F(ConfigurationStoreTest, TokenIsStoredProtectedInAPrivateFile)
+{
+    ConfigurationStore &store = Load();
+    store.Token = "token-0123456789abcdef";
+    ConfigurationStore::Save();
+
+    const std::string credential = platform::ReadWholeFile(folder / "UserData/Credential");
+    EXPECT_EQ(credential.find("token-0123456789abcdef"), std::string::npos);
+    const std::string stored = toml::find<std::string>(ReadDocument("Credential"), "Token");
+    EXPECT_TRUE(platform::TokenProtector::IsProtected(stored));
+    struct stat info{};
+    ASSERT_EQ(stat((folder / "UserData/Credential").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    EXPECT_EQ(Load().Token, "token-0123456789abcdef");
+    EXPECT_EQ(Load("another-users-keys").Token, "") << "another key opens nothing";
+
+    Load().Token.clear();
+    ConfigurationStore::Save();
+    EXPECT_EQ(toml::find<std::string>(ReadDocument("Credential"), "Token"), "");
+}
+
+TEST_F(ConfigurationStoreTest, CredentialDocumentsThatHoldNoUsableToken)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"Token = \"plain-token\"\n", "plain-token"},
+        {"[Other]\nToken = \"x\"\n", ""},
+        {"Token = 5\n", ""},
+        {"Token = \"plain", ""},
+    };
+    for (const auto &[document, token] : cases) {
+        SCOPED_TRACE(document);
+        Write("Credential", document);
+        EXPECT_EQ(Load().Token, token);
+    }
+}
+
+TEST_F(ConfigurationStoreTest, InterruptedSaveLeavesThePreviousDocumentsWhole)
+{
+    ConfigurationStore &store = Load();
+    store.Token = "kept-token";
+    store.EnableWatermark = true;
+    ConfigurationStore::Save();
+    const std::string credential = platform::ReadWholeFile(folder / "UserData/Credential");
+    const std::string preference = platform::ReadWholeFile(folder / "UserData/Preference");
+
+    // A save that died after writing its temporary files, before renaming them.
+    ASSERT_FALSE(platform::WriteTemporaryFile(folder / "UserData/Credential", "Token = \"cut", 0600).empty());
+    ASSERT_FALSE(platform::WriteTemporaryFile(folder / "UserData/Preference", "[GlobalSett", 0644).empty());
+
+    EXPECT_EQ(platform::ReadWholeFile(folder / "UserData/Credential"), credential);
+    EXPECT_EQ(platform::ReadWholeFile(folder / "UserData/Preference"), preference);
+    const ConfigurationStore &reloaded = Load();
+    EXPECT_EQ(reloaded.Token, "kept-token");
+    EXPECT_TRUE(reloaded.EnableWatermark);
+}
+
+TEST_F(ConfigurationStoreTest, AssetPathsAreFreshBracedLowerCaseGuids)
+{
+    Load();
+    const std::string first = NewAssetStoragePath();
+    const std::string second = NewAssetStoragePath();
+    EXPECT_NE(first, second);
+    const std::regex pattern(folder.Path() + R"(/UserData/AssetStorage/\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\})");
+    EXPECT_TRUE(std::regex_match(first, pattern)) << first;
+    EXPECT_TRUE(std::regex_match(second, pattern)) << second;
+}

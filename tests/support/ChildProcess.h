@@ -1,0 +1,67 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Runs a program for the life of the object; its first line on stdout can be read.
+class ChildProcess {
+public:
+    explicit ChildProcess(std::vector<std::string> arguments)
+    {
+        int output[2];
+        if (pipe(output) != 0) {
+            return;
+        }
+        pid = fork();
+        if (pid == 0) {
+            dup2(output[1], STDOUT_FILENO);
+            close(output[0]);
+            close(output[1]);
+            std::vector<char *> argv;
+            for (auto &argument : arguments) {
+                argv.push_back(argument.data());
+            }
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(output[1]);
+        stdoutStream = fdopen(output[0], "r");
+    }
+
+    ~ChildProcess()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (stdoutStream != nullptr) {
+            fclose(stdoutStream);
+        }
+    }
+
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    // The next line of the child's stdout without its line break; empty at end of output.
+    std::string ReadLine()
+    {
+        std::string line;
+        if (stdoutStream == nullptr) {
+            return line;
+        }
+        for (int c = fgetc(stdoutStream); c != EOF && c != '\n'; c = fgetc(stdoutStream)) {
+            line.push_back(static_cast<char>(c));
+        }
+        return line;
+    }
+
+private:
+    pid_t pid = -1;
+    FILE *stdoutStream = nullptr;
+};

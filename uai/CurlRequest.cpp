@@ -1,0 +1,140 @@
+#include "uai/CurlRequest.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace uai {
+
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter {
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+struct MimeDeleter {
+    void operator()(curl_mime *mime) const { curl_mime_free(mime); }
+};
+
+// Owns every curl resource of one request. Any setopt that fails turns the request into a
+// transport error before anything is sent.
+class CurlEasy {
+public:
+    CurlEasy()
+    {
+        static std::once_flag globalInit;
+        std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        handle.reset(curl_easy_init());
+        errorBuffer[0] = '\0';
+    }
+
+    bool Valid() const { return handle != nullptr && ok; }
+
+    template <typename T> void Set(CURLoption option, T value)
+    {
+        if (ok && handle && curl_easy_setopt(handle.get(), option, value) != CURLE_OK) {
+            ok = false;
+        }
+    }
+
+    void AddHeader(const std::string &line)
+    {
+        curl_slist *extended = curl_slist_append(headers.get(), line.c_str());
+        if (extended == nullptr) {
+            ok = false;
+            return;
+        }
+        headers.release();
+        headers.reset(extended);
+    }
+
+    void SetForm(const std::string &name, const std::string &content)
+    {
+        if (!ok || !handle) {
+            return;
+        }
+        form.reset(curl_mime_init(handle.get()));
+        curl_mimepart *part = form ? curl_mime_addpart(form.get()) : nullptr;
+        if (part == nullptr || curl_mime_name(part, name.c_str()) != CURLE_OK ||
+            curl_mime_data(part, content.data(), content.size()) != CURLE_OK) {
+            ok = false;
+            return;
+        }
+        Set(CURLOPT_MIMEPOST, form.get());
+    }
+
+    HttpReply Perform()
+    {
+        HttpReply reply;
+        if (!Valid()) {
+            reply.transportError = true;
+            reply.errorText = "the request could not be prepared";
+            return reply;
+        }
+        Set(CURLOPT_HTTPHEADER, headers.get());
+        Set(CURLOPT_ERRORBUFFER, errorBuffer);
+        Set(CURLOPT_WRITEFUNCTION, &CurlEasy::Append);
+        Set(CURLOPT_WRITEDATA, &reply.body);
+        const CURLcode code = ok ? curl_easy_perform(handle.get()) : CURLE_FAILED_INIT;
+        if (code != CURLE_OK) {
+            reply.transportError = true;
+            reply.errorText = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+            reply.body.clear();
+            return reply;
+        }
+        curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+        return reply;
+    }
+
+private:
+    static size_t Append(char *data, size_t size, size_t count, void *user)
+    {
+        auto *body = static_cast<std::string *>(user);
+        try {
+            body->append(data, size * count);
+        } catch (...) {
+            return 0; // makes curl stop with a write error
+        }
+        return size * count;
+    }
+
+    std::unique_ptr<CURL, EasyDeleter> handle;
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    std::unique_ptr<curl_mime, MimeDeleter> form;
+    char errorBuffer[CURL_ERROR_SIZE];
+    bool ok = true;
+};
+
+} // namespace
+
+HttpReply Send(const HttpRequest &request, const std::string &userAgent, const TransportLimits &limits)
+{
+    CurlEasy curl;
+    curl.Set(CURLOPT_URL, request.url.c_str());
+    curl.Set(CURLOPT_USERAGENT, userAgent.c_str());
+    curl.Set(CURLOPT_NOSIGNAL, 1L);
+    curl.Set(CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    curl.Set(CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+    curl.Set(CURLOPT_PROTOCOLS_STR, "http,https");
+    for (const auto &[name, value] : request.headers) {
+        curl.AddHeader(name + ": " + value);
+    }
+    // No "Expect: 100-continue" round trip for larger forms.
+    curl.AddHeader("Expect:");
+    if (request.method == HttpMethod::Get) {
+        curl.Set(CURLOPT_HTTPGET, 1L);
+    } else if (request.formPart) {
+        curl.SetForm(request.formPart->first, request.formPart->second);
+    } else {
+        const std::string body = request.body.value_or(std::string());
+        curl.Set(CURLOPT_POST, 1L);
+        curl.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl.Set(CURLOPT_COPYPOSTFIELDS, body.c_str()); // curl keeps its own copy
+    }
+    return curl.Perform();
+}
+
+} // namespace uai

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace uai {
+
+enum class HttpMethod { Get, Post };
+
+struct HttpRequest {
+    HttpMethod method = HttpMethod::Get;
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::optional<std::string> body;                              // sent as it is
+    std::optional<std::pair<std::string, std::string>> formPart;  // one multipart/form-data part: name, content
+};
+
+struct HttpReply {
+    bool transportError = false;
+    std::string errorText;
+    long status = 0;
+    std::string body;
+};
+
+struct TransportLimits {
+    long connectTimeoutMs = 5000;
+    long totalTimeoutMs = 15000;
+};
+
+// Sends one request synchronously on a fresh curl handle. A platform that does not answer ends as
+// a transport error after the limits, so no caller waits forever.
+HttpReply Send(const HttpRequest &request, const std::string &userAgent, const TransportLimits &limits = {});
+
+} // namespace uai

@@ -1,0 +1,288 @@
+#include "uai/VeskUaiSession.h"
+
+#include "uai/BlockStore.h"
+#include "uai/ErrorTranslation.h"
+#include "uai/Replies.h"
+#include "uai/UserAgent.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace uai {
+
+VeskUaiSession::VeskUaiSession(Hosts hosts, TransportLimits limits, int qrPollIntervalMs)
+    : hosts(std::move(hosts)), limits(limits), qrPollIntervalMs(qrPollIntervalMs)
+{
+}
+
+HRESULT VeskUaiSession::QueryInterface(REFIID riid, void **object)
+{
+    if (object != nullptr && riid == IID_IVeskUaiLoginControl) {
+        *object = static_cast<IVeskUaiLoginControl *>(&loginControl);
+        AddRef();
+        return S_OK;
+    }
+    return ComObject::QueryInterface(riid, object);
+}
+
+bool VeskUaiSession::IsDevelopmentEnvironment()
+{
+    std::lock_guard lock(stateMutex);
+    return development;
+}
+
+void VeskUaiSession::EnableDevelopmentEnvironment()
+{
+    std::lock_guard lock(stateMutex);
+    development = true;
+}
+
+void VeskUaiSession::DisableDevelopmentEnvironment()
+{
+    std::lock_guard lock(stateMutex);
+    development = false;
+}
+
+int32_t VeskUaiSession::FreeMemory(void *block)
+{
+    return FreeBlock(block);
+}
+
+RequestContext VeskUaiSession::Context()
+{
+    std::lock_guard lock(stateMutex);
+    return RequestContext{hosts, development, token, roomId};
+}
+
+HttpReply VeskUaiSession::Transport(const HttpRequest &request) const
+{
+    return Send(request, UserAgent(), limits);
+}
+
+HRESULT VeskUaiSession::SendWithCodeTest(const HttpRequest &request) const
+{
+    const HttpReply reply = Transport(request);
+    return reply.transportError ? E_FAIL : ReadCodeTest(reply.body);
+}
+
+HRESULT VeskUaiSession::LoginByToken(const char *tokenArgument)
+{
+    if (tokenArgument == nullptr) {
+        return E_INVALIDARG;
+    }
+    return Guarded([&] {
+        const std::string newToken(tokenArgument);
+        const HttpReply reply = Transport(AccountInfoRequest(Context(), newToken));
+        if (reply.transportError) {
+            return E_FAIL;
+        }
+        const AccountInfo info = ReadAccountInfo(reply.body);
+        if (FAILED(info.result)) {
+            return info.result;
+        }
+        std::lock_guard lock(stateMutex);
+        token = newToken;
+        roomId = info.roomId;
+        return S_OK;
+    });
+}
+
+bool VeskUaiSession::Cancelled(uint64_t generation)
+{
+    std::lock_guard lock(cancelMutex);
+    return cancelGeneration != generation;
+}
+
+bool VeskUaiSession::WaitBeforePoll(uint64_t generation)
+{
+    std::unique_lock lock(cancelMutex);
+    return !cancelled.wait_for(lock, std::chrono::milliseconds(qrPollIntervalMs),
+                               [&] { return cancelGeneration != generation; });
+}
+
+void VeskUaiSession::LoginControl::CancelQrCodeLogin()
+{
+    {
+        std::lock_guard lock(session.cancelMutex);
+        ++session.cancelGeneration;
+    }
+    session.cancelled.notify_all();
+}
+
+HRESULT VeskUaiSession::LoginByQrCode(QrCodeLoginCallback callback, void *context)
+{
+    if (callback == nullptr) {
+        return E_INVALIDARG;
+    }
+    return Guarded([&] {
+        uint64_t generation;
+        {
+            std::lock_guard lock(cancelMutex);
+            generation = cancelGeneration;
+        }
+        for (;;) {
+            if (Cancelled(generation)) {
+                return E_ABORT;
+            }
+            const HttpReply generated = Transport(QrCodeGenerateRequest(Context()));
+            if (generated.transportError) {
+                return E_FAIL;
+            }
+            const QrCode code = ReadQrCode(generated.body);
+            if (FAILED(code.result)) {
+                return code.result;
+            }
+            if (callback(code.url.c_str(), context) == 0) {
+                return E_ABORT;
+            }
+            for (;;) {
+                if (Cancelled(generation)) {
+                    return E_ABORT;
+                }
+                const HttpReply polled = Transport(QrCodeCheckRequest(Context(), code.code));
+                if (polled.transportError) {
+                    return E_FAIL;
+                }
+                const QrCodeStatus status = ReadQrCodeStatus(polled.body);
+                if (FAILED(status.result)) {
+                    return status.result;
+                }
+                if (status.status < 3) {
+                    if (!WaitBeforePoll(generation)) {
+                        return E_ABORT;
+                    }
+                    continue;
+                }
+                if (status.status == 3) {
+                    return SUCCEEDED(LoginByToken(status.token.c_str())) ? S_OK : E_FAIL;
+                }
+                if (status.status == 5) {
+                    break; // the code expired: fetch a new one at once
+                }
+                return E_FAIL;
+            }
+        }
+    });
+}
+
+HRESULT VeskUaiSession::Logout()
+{
+    return Guarded([&] {
+        RequestContext context = Context();
+        if (context.token.empty()) {
+            return S_OK;
+        }
+        {
+            // Forgotten before the request, whatever the platform answers.
+            std::lock_guard lock(stateMutex);
+            token.clear();
+            roomId.clear();
+        }
+        const HttpReply reply = Transport(LogoutRequest(context));
+        return reply.transportError ? E_FAIL : ReadLogout(reply.body);
+    });
+}
+
+HRESULT VeskUaiSession::GetToken(char **tokenCopy)
+{
+    if (tokenCopy == nullptr) {
+        return E_INVALIDARG;
+    }
+    return Guarded([&] {
+        const std::string current = Context().token;
+        *tokenCopy = static_cast<char *>(AllocateBlock(current.size() + 1));
+        if (*tokenCopy == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+        std::memcpy(*tokenCopy, current.c_str(), current.size() + 1);
+        return S_OK;
+    });
+}
+
+HRESULT VeskUaiSession::GetRtmpList(int32_t paySwitch, RtmpPushInfo **info)
+{
+    if (info == nullptr) {
+        return E_INVALIDARG;
+    }
+    *info = nullptr;
+    return Guarded([&] {
+        const HttpReply reply = Transport(RtmpListRequest(Context(), paySwitch));
+        return reply.transportError ? E_FAIL : ReadRtmpPushInfo(reply.body, info);
+    });
+}
+
+HRESULT VeskUaiSession::StartLive(const char *streamId, uint16_t cdnId, int32_t paySwitch)
+{
+    return Guarded([&] { return SendWithCodeTest(StartLiveRequest(Context(), streamId, cdnId, paySwitch)); });
+}
+
+HRESULT VeskUaiSession::CloseLive()
+{
+    return Guarded([&] { return SendWithCodeTest(CloseLiveRequest(Context())); });
+}
+
+HRESULT VeskUaiSession::GetRoomInfo(RoomInfo **info)
+{
+    if (info == nullptr) {
+        return E_INVALIDARG;
+    }
+    *info = nullptr;
+    return Guarded([&] {
+        const RequestContext context = Context();
+        const HttpReply reply = Transport(RoomInfoRequest(context));
+        return reply.transportError ? E_FAIL : ReadRoomInfo(reply.body, context.SiteHost(), info);
+    });
+}
+
+HRESULT VeskUaiSession::ModifyRoomTitle(const char *title)
+{
+    return Guarded([&] { return SendWithCodeTest(ModifyRoomTitleRequest(Context(), title)); });
+}
+
+HRESULT VeskUaiSession::GetCategories(CategoryList **list)
+{
+    if (list == nullptr) {
+        return E_INVALIDARG;
+    }
+    *list = nullptr;
+    return Guarded([&] {
+        const HttpReply reply = Transport(CategoriesRequest(Context()));
+        return reply.transportError ? E_FAIL : ReadCategories(reply.body, list);
+    });
+}
+
+HRESULT VeskUaiSession::GetChildCategories(const char *categoryId, ChildCategoryList **list)
+{
+    if (list == nullptr) {
+        return E_INVALIDARG;
+    }
+    *list = nullptr;
+    return Guarded([&] {
+        const HttpReply reply = Transport(ChildCategoriesRequest(Context(), categoryId));
+        return reply.transportError ? E_FAIL : ReadChildCategories(reply.body, list);
+    });
+}
+
+HRESULT VeskUaiSession::ModifyCategory(const char *categoryId, uint64_t childCategoryId)
+{
+    return Guarded([&] { return SendWithCodeTest(ModifyCategoryRequest(Context(), categoryId, childCategoryId)); });
+}
+
+HRESULT VeskUaiSession::GetDialects(DialectList **list)
+{
+    if (list == nullptr) {
+        return E_INVALIDARG;
+    }
+    *list = nullptr;
+    return Guarded([&] {
+        const HttpReply reply = Transport(DialectsRequest(Context()));
+        return reply.transportError ? E_FAIL : ReadDialects(reply.body, list);
+    });
+}
+
+HRESULT VeskUaiSession::ModifyDialect(const char *dialect)
+{
+    return Guarded([&] { return SendWithCodeTest(ModifyDialectRequest(Context(), dialect)); });
+}
+
+} // namespace uai
