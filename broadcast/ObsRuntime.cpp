@@ -1,0 +1,79 @@
+#include "broadcast/ObsRuntime.h"
+
+#include <obs.h>
+#include <obs-nix-platform.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Debian's obs-studio package also ships frontend plugins built against Qt 5 and the OBS
+// frontend API; loading them aborts the process or pulls Qt 5 into it.
+constexpr std::array<const char *, 4> DeniedModules = {"frontend-tools", "obs-websocket", "decklink-output-ui",
+                                                       "decklink-captions"};
+
+void LoadModule(void *, const obs_module_info2 *info)
+{
+    if (info == nullptr || info->name == nullptr || IsDeniedModule(info->name)) {
+        return;
+    }
+    obs_module_t *module = nullptr;
+    if (obs_open_module(&module, info->bin_path, info->data_path) != MODULE_SUCCESS || module == nullptr) {
+        blog(LOG_WARNING, "module %s could not be opened", info->name);
+        return;
+    }
+    if (!obs_init_module(module)) {
+        blog(LOG_WARNING, "module %s could not be initialised", info->name);
+    }
+}
+
+} // namespace
+
+bool StartObs(void *x11Display, const std::string &moduleConfigFolder)
+{
+    obs_set_nix_platform(OBS_NIX_PLATFORM_X11_EGL);
+    obs_set_nix_platform_display(x11Display);
+    mkdir(moduleConfigFolder.c_str(), 0755);
+    const bool started = obs_startup("zh-CN", moduleConfigFolder.c_str(), nullptr);
+    obs_set_locale("chs");
+    return started;
+}
+
+bool IsDeniedModule(const std::string &name)
+{
+    return std::find(DeniedModules.begin(), DeniedModules.end(), name) != DeniedModules.end();
+}
+
+void LoadPluginModules()
+{
+    obs_find_modules2(LoadModule, nullptr);
+    obs_log_loaded_modules();
+    obs_post_load_modules();
+}
+
+std::vector<std::string> LoadedModuleNames()
+{
+    std::vector<std::string> names;
+    obs_enum_modules(
+        [](void *param, obs_module_t *module) {
+            const char *file = obs_get_module_file_name(module);
+            if (file != nullptr) {
+                std::string name(file);
+                const auto dot = name.rfind('.');
+                static_cast<std::vector<std::string> *>(param)->push_back(name.substr(0, dot));
+            }
+        },
+        &names);
+    return names;
+}
+
+void ShutdownObs()
+{
+    for (uint32_t channel = 0; channel < MAX_CHANNELS; ++channel) {
+        obs_set_output_source(channel, nullptr);
+    }
+    obs_shutdown();
+}

@@ -1,0 +1,19 @@
+#include "platform/X11Display.h"
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+
+void *QtX11Display()
+{
+    auto *x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 != nullptr ? static_cast<void *>(x11->display()) : nullptr;
+}
+
+void SelectX11Platform()
+{
+    const char *chosen = std::getenv("QT_QPA_PLATFORM");
+    if (chosen == nullptr || chosen[0] == '\0') {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+}

@@ -1,0 +1,98 @@
+#include "broadcast/MediaPipeline.h"
+#include "broadcast/ObsHandles.h"
+#include "broadcast/ObsRuntime.h"
+#include "broadcast/StreamingConfiguration.h"
+
+#include "ObsTestEnvironment.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+TEST(MediaPipeline, EachPresetResetsVideoToItsSizeAndRate)
+{
+    for (const StreamingConfiguration &preset : StreamingConfigurationTable) {
+        SCOPED_TRACE(preset.name);
+        ASSERT_EQ(ResetVideo(preset.width, preset.height, preset.fpsNumerator, preset.fpsDenominator),
+                  OBS_VIDEO_SUCCESS);
+        obs_video_info info{};
+        ASSERT_TRUE(obs_get_video_info(&info));
+        EXPECT_EQ(info.base_width, preset.width);
+        EXPECT_EQ(info.base_height, preset.height);
+        EXPECT_EQ(info.output_width, preset.width);
+        EXPECT_EQ(info.output_height, preset.height);
+        EXPECT_EQ(info.fps_num, preset.fpsNumerator);
+        EXPECT_EQ(info.fps_den, preset.fpsDenominator);
+        EXPECT_EQ(info.output_format, VIDEO_FORMAT_NV12);
+        EXPECT_TRUE(info.gpu_conversion);
+    }
+    EXPECT_EQ(StreamingConfigurationAt(3).fpsNumerator, 25u);
+    EXPECT_STREQ(StreamingConfigurationAt(7).name, "超清") << "an index outside the table selects the default";
+    EXPECT_STREQ(StreamingConfigurationAt(-1).name, "超清");
+}
+
+TEST(MediaPipeline, AudioCapturesSitOnChannelsOneAndTwo)
+{
+    SetDesktopAudioDevice("default");
+    SetMicrophoneDevice("default");
+    const ObsSource desktop = ObsSource::Adopt(obs_get_output_source(DesktopAudioChannel));
+    const ObsSource microphone = ObsSource::Adopt(obs_get_output_source(MicrophoneChannel));
+    ASSERT_TRUE(desktop);
+    ASSERT_TRUE(microphone);
+    EXPECT_STREQ(obs_source_get_id(desktop.Get()), "pulse_output_capture");
+    EXPECT_STREQ(obs_source_get_name(desktop.Get()), "VeskLive.DesktopAudio");
+    EXPECT_STREQ(obs_source_get_id(microphone.Get()), "pulse_input_capture");
+    EXPECT_STREQ(obs_source_get_name(microphone.Get()), "VeskLive.AuxDevice");
+    const ObsData settings(obs_source_get_settings(microphone.Get()));
+    EXPECT_STREQ(obs_data_get_string(settings.Get(), "device_id"), "default");
+
+    SetDesktopAudioDevice("");
+    SetMicrophoneDevice("");
+    EXPECT_EQ(ObsSource::Adopt(obs_get_output_source(DesktopAudioChannel)).Get(), nullptr);
+    EXPECT_EQ(ObsSource::Adopt(obs_get_output_source(MicrophoneChannel)).Get(), nullptr);
+}
+
+TEST(MediaPipeline, LoadsThePluginModulesButNotTheDeniedOnes)
+{
+    const std::vector<std::string> loaded = LoadedModuleNames();
+    for (const char *name : {"obs-x264", "obs-ffmpeg", "obs-outputs", "rtmp-services", "linux-capture",
+                             "linux-pulseaudio", "linux-v4l2", "image-source", "obs-filters"}) {
+        EXPECT_NE(std::find(loaded.begin(), loaded.end(), name), loaded.end()) << name;
+    }
+    for (const char *name : {"frontend-tools", "obs-websocket", "decklink-output-ui", "decklink-captions"}) {
+        EXPECT_TRUE(IsDeniedModule(name));
+        EXPECT_EQ(std::find(loaded.begin(), loaded.end(), name), loaded.end()) << name;
+    }
+}
+
+TEST(MediaPipeline, DeviceListsAndModesWithoutCamera)
+{
+    // These machines have no camera: the lists are empty, and nothing fails on the way.
+    EXPECT_TRUE(ListVideoCaptureModes("/dev/video-none").empty());
+    EXPECT_TRUE(ListPropertyStrings(nullptr, "device_id").empty());
+    const ObsProperties properties(obs_get_source_properties("pulse_input_capture"));
+    EXPECT_TRUE(ListPropertyStrings(properties.Get(), "no-such-property").empty());
+}
+
+TEST(LogHandler, ChineseMessageReachesStderrAsOneUnchangedLine)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const int savedStderr = dup(STDERR_FILENO);
+    dup2(pipeEnds[1], STDERR_FILENO);
+    blog(LOG_WARNING, "设备 %s 已连接 (%d)", "麦克风（USB 音频）", 2);
+    blog(LOG_INFO, "%s", "");
+    dup2(savedStderr, STDERR_FILENO);
+    close(savedStderr);
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[256];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<size_t>(got));
+    }
+    close(pipeEnds[0]);
+    EXPECT_EQ(output, "设备 麦克风（USB 音频） 已连接 (2)\n\n");
+}
+
+VESK_OBS_TEST_MAIN()

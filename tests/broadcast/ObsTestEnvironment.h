@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/LibobsLogHandler.h"
+#include "broadcast/MediaPipeline.h"
+#include "broadcast/ObsRuntime.h"
+#include "platform/X11Display.h"
+#include "support/TemporaryFolder.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+#include <obs.h>
+
+// Starts libobs as the program does (X11 EGL on Qt's display, 720p video, 48 kHz stereo, plugin
+// modules) for the tests of one program, and shuts it down after them.
+class ObsTestEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        base_set_log_handler(LibobsLogHandler, nullptr);
+        ASSERT_NE(QtX11Display(), nullptr) << "the tests need an X display (run them under xvfb-run)";
+        ASSERT_TRUE(StartObs(QtX11Display(), configFolder / "PluginConfig"));
+        ASSERT_EQ(ResetVideo(1280, 720, 30, 1), OBS_VIDEO_SUCCESS);
+        ASSERT_TRUE(ResetAudio());
+        LoadPluginModules();
+    }
+    void TearDown() override { ShutdownObs(); }
+
+private:
+    TemporaryFolder configFolder;
+};
+
+// main() of a libobs test program: the Qt application must exist before libobs starts and after
+// it has shut down.
+#define VESK_OBS_TEST_MAIN()                                                                                           \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        SelectX11Platform();                                                                                           \
+        QApplication application(argc, argv);                                                                          \
+        ::testing::InitGoogleTest(&argc, argv);                                                                        \
+        ::testing::AddGlobalTestEnvironment(new ObsTestEnvironment);                                                   \
+        return RUN_ALL_TESTS();                                                                                        \
+    }
