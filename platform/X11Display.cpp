@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include <xcb/xcb.h>
+
 #include <cstdlib>
 
 void *QtX11Display()
@@ -16,4 +18,14 @@ void SelectX11Platform()
     if (chosen == nullptr || chosen[0] == '\0') {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
+}
+
+bool CanOpenX11Display()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool usable = connection != nullptr && xcb_connection_has_error(connection) == 0;
+    if (connection != nullptr) {
+        xcb_disconnect(connection);
+    }
+    return usable;
 }

@@ -7,3 +7,6 @@ void *QtX11Display();
 // Makes Qt choose its xcb platform unless the user chose one: libobs renders into X11 windows.
 // Call before the QGuiApplication exists.
 void SelectX11Platform();
+
+// Whether an X display can be reached (for a message box before the application exists).
+bool CanOpenX11Display();

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ui/RoomPanel.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+
+namespace Ui {
+class VeskLiveMainWindow;
+}
+class FramelessWindowAgent;
+class QMenu;
+class QSystemTrayIcon;
+class RoomInfoFetcher;
+class VeskLiveQrCodeLoginWindow;
+struct IVeskUaiSession;
+
+// The program's one top-level window: title bar, scenes and sources, room panel, preview,
+// broadcast controls and status bar. It owns the broadcast engine's objects and opens every
+// dialog centred over itself.
+class VeskLiveMainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // siteHost: origin of the platform's site host; the room page opens only there.
+    VeskLiveMainWindow(IVeskUaiSession *session, const QString &siteHost);
+    ~VeskLiveMainWindow() override;
+
+    void SignOut();
+    void ShowAboutWindow();
+
+public slots:
+    void UpdateUsage();
+    void ClickedLoginButton();
+    void LoginSucceeded(const QString &Token);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void CheckStoredLogin();
+    void SetSignedIn(bool signedIn);
+    void RefreshRoomPanel();
+    void ApplyRoomPanel(const RoomPanelState &state);
+    void OpenRoomPage();
+    void SetUpTray();
+    void ToggleFromTray();
+    // Hides the window to the notification area, or minimises it where no tray host exists.
+    void HideToTray();
+
+    uint64_t streamingStartTime = 0;
+    uint64_t recordingStartTime = 0;
+    QString roomPageUrl;
+    QTimer usageTimer;
+
+    IVeskUaiSession *session;
+    QUrl siteHost;
+    std::unique_ptr<Ui::VeskLiveMainWindow> ui;
+    FramelessWindowAgent *agent = nullptr;
+    QSystemTrayIcon *trayIcon = nullptr;
+    QMenu *trayMenu = nullptr;
+    RoomInfoFetcher *roomInfoFetcher = nullptr;
+    QPointer<VeskLiveQrCodeLoginWindow> loginWindow;
+};

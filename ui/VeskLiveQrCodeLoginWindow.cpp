@@ -1,0 +1,111 @@
+#include "ui/VeskLiveQrCodeLoginWindow.h"
+
+#include "ui/FramelessWindowAgent.h"
+#include "ui_VeskLiveQrCodeLoginWindow.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+#include <QStyleOption>
+#include <QSvgRenderer>
+
+namespace {
+
+const char *const WindowStyle = R"(QWidget#VeskLiveQrCodeLoginWindow {
+    image: url(:/VeskLive/QrCodeLoginWindow/Background);
+}
+QPushButton#CloseButton {
+    icon: url(:/VeskLive/QrCodeLoginWindow/CloseButton/Normal);
+    background-position: center center;
+    background-repeat: no-repeat;
+    border-style: outset;
+}
+QPushButton#CloseButton:hover {
+    icon: url(:/VeskLive/QrCodeLoginWindow/CloseButton/Hover);
+}
+QPushButton#CloseButton:pressed {
+    icon: url(:/VeskLive/QrCodeLoginWindow/CloseButton/Normal);
+}
+QLabel {
+    font-family: "Microsoft YaHei";
+}
+QLabel#ScanQrCodeTitleLabel {
+    font-size: 16px;
+    color: #3C3C3C;
+}
+QLabel#ScanQrCodeSubtitleLabel {
+    font-size: 12px;
+    color: #C6C6C6;
+}
+)";
+
+} // namespace
+
+VeskLiveQrCodeLoginWindow::VeskLiveQrCodeLoginWindow(IVeskUaiSession *session)
+    : QDialog(nullptr), ui(std::make_unique<Ui::VeskLiveQrCodeLoginWindow>()), worker(session)
+{
+    ui->setupUi(this);
+    setStyleSheet(QString::fromUtf8(WindowStyle));
+
+    auto *agent = new FramelessWindowAgent(this);
+    agent->setup(this);
+    agent->setTitleBar(this);
+    agent->setSystemButton(FramelessWindowAgent::SystemButton::Close, ui->CloseButton);
+
+    connect(ui->CloseButton, &QPushButton::clicked, this, &VeskLiveQrCodeLoginWindow::ClickedCloseButton);
+    connect(&worker, &VeskLiveQrCodeLoginWindowWorkerThread::QrCodeUpdatedSignal, this,
+            &VeskLiveQrCodeLoginWindow::QrCodeUpdated);
+    connect(&worker, &VeskLiveQrCodeLoginWindowWorkerThread::LoginSucceededSignal, this,
+            &VeskLiveQrCodeLoginWindow::LoginSucceeded);
+    worker.start();
+}
+
+VeskLiveQrCodeLoginWindow::~VeskLiveQrCodeLoginWindow()
+{
+    worker.Stop();
+    worker.wait();
+}
+
+void VeskLiveQrCodeLoginWindow::DeleteWhenWorkerEnds()
+{
+    connect(&worker, &QThread::finished, this, &QObject::deleteLater, Qt::UniqueConnection);
+    if (worker.isFinished() || !worker.isRunning()) {
+        deleteLater();
+    }
+}
+
+void VeskLiveQrCodeLoginWindow::ClickedCloseButton()
+{
+    close();
+}
+
+void VeskLiveQrCodeLoginWindow::QrCodeUpdated(const QByteArray &QrCodeSvgContent)
+{
+    QSvgRenderer renderer(QrCodeSvgContent);
+    QPixmap picture(ui->QrCodePresenterLabel->size());
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(picture.size())));
+    painter.end();
+    ui->QrCodePresenterLabel->setPixmap(picture);
+}
+
+void VeskLiveQrCodeLoginWindow::LoginSucceeded(const QString &Token)
+{
+    emit LoginSucceededSignal(Token);
+    close();
+}
+
+void VeskLiveQrCodeLoginWindow::paintEvent(QPaintEvent *)
+{
+    // Draws the style sheet's background picture for this dialog subclass.
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+void VeskLiveQrCodeLoginWindow::closeEvent(QCloseEvent *event)
+{
+    worker.Stop();
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/VeskLiveQrCodeLoginWindowWorkerThread.h"
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class VeskLiveQrCodeLoginWindow;
+}
+struct IVeskUaiSession;
+
+// The small frameless window that shows the login QR code and hands the new token on.
+class VeskLiveQrCodeLoginWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit VeskLiveQrCodeLoginWindow(IVeskUaiSession *session);
+    // Ends the login and waits for the worker, which never outlives the window.
+    ~VeskLiveQrCodeLoginWindow() override;
+
+    // Deletes the window as soon as its worker has ended (at once when it already has).
+    void DeleteWhenWorkerEnds();
+
+signals:
+    void LoginSucceededSignal(const QString &Token);
+
+public slots:
+    void ClickedCloseButton();
+    void QrCodeUpdated(const QByteArray &QrCodeSvgContent);
+    void LoginSucceeded(const QString &Token);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::VeskLiveQrCodeLoginWindow> ui;
+    VeskLiveQrCodeLoginWindowWorkerThread worker;
+};
