@@ -1,8 +1,6 @@
 // VeskLive: start-up in a fixed order, the event loop, and a clean teardown.
-#include "app/LibobsLogHandler.h"
-#include "broadcast/MediaPipeline.h"
+#include "app/MediaStartup.h"
 #include "broadcast/ObsRuntime.h"
-#include "broadcast/StreamingConfiguration.h"
 #include "config/ConfigurationStore.h"
 #include "platform/DebugOutput.h"
 #include "platform/X11Display.h"
@@ -14,8 +12,6 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QTranslator>
-
-#include <obs.h>
 
 #include <memory>
 
@@ -60,14 +56,9 @@ int main(int argc, char **argv)
     QApplication::setAttribute(Qt::AA_NativeWindows, false);
     QApplication application(argc, argv);
 
-    base_set_log_handler(LibobsLogHandler, nullptr);
-    StartObs(QtX11Display(), store.ProgramFolder + "/UserData/PluginConfig");
-    const StreamingConfiguration &preset = StreamingConfigurationAt(store.StreamingConfigurationIndex);
-    ResetVideo(preset.width, preset.height, preset.fpsNumerator, preset.fpsDenominator);
-    ResetAudio();
-    LoadPluginModules();
-    SetDesktopAudioDevice(store.AudioOutputDevice);
-    SetMicrophoneDevice(store.AudioInputDevice);
+    // Failures here are not fatal: the window's libobs objects then simply are not created.
+    StartMediaPipeline(store.ProgramFolder + "/UserData/PluginConfig", store.StreamingConfigurationIndex,
+                       store.AudioOutputDevice, store.AudioInputDevice);
 
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QStringLiteral(":/VeskLive/Qt/LanguagePack/zh-Hans"), QString(), QString(), QString())) {

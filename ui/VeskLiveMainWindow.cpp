@@ -172,8 +172,7 @@ void VeskLiveMainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     if (ConfigurationStore::Instance().EnableDirectExiting) {
-        event->accept();
-        QCoreApplication::quit();
+        event->accept(); // the last window closes and the event loop ends
         return;
     }
     event->ignore();

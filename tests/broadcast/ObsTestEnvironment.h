@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LibobsLogHandler.h"
+#include "app/MediaStartup.h"
 #include "broadcast/MediaPipeline.h"
 #include "broadcast/ObsRuntime.h"
 #include "platform/X11Display.h"
@@ -17,12 +17,8 @@ class ObsTestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        base_set_log_handler(LibobsLogHandler, nullptr);
         ASSERT_NE(QtX11Display(), nullptr) << "the tests need an X display (run them under xvfb-run)";
-        ASSERT_TRUE(StartObs(QtX11Display(), configFolder / "PluginConfig"));
-        ASSERT_EQ(ResetVideo(1280, 720, 30, 1), OBS_VIDEO_SUCCESS);
-        ASSERT_TRUE(ResetAudio());
-        LoadPluginModules();
+        ASSERT_TRUE(StartMediaPipeline(configFolder / "PluginConfig", 2, "default", "default"));
     }
     void TearDown() override { ShutdownObs(); }
 

@@ -1,0 +1,24 @@
+#include "app/MediaStartup.h"
+
+#include "app/LibobsLogHandler.h"
+#include "broadcast/MediaPipeline.h"
+#include "broadcast/ObsRuntime.h"
+#include "broadcast/StreamingConfiguration.h"
+#include "platform/X11Display.h"
+
+#include <obs.h>
+
+bool StartMediaPipeline(const std::string &pluginConfigFolder, int presetIndex, const std::string &desktopAudioDevice,
+                        const std::string &microphoneDevice)
+{
+    base_set_log_handler(LibobsLogHandler, nullptr);
+    const bool started = StartObs(QtX11Display(), pluginConfigFolder);
+    const StreamingConfiguration &preset = StreamingConfigurationAt(presetIndex);
+    const bool videoReset =
+        ResetVideo(preset.width, preset.height, preset.fpsNumerator, preset.fpsDenominator) == OBS_VIDEO_SUCCESS;
+    const bool audioReset = ResetAudio();
+    LoadPluginModules();
+    SetDesktopAudioDevice(desktopAudioDevice);
+    SetMicrophoneDevice(microphoneDevice);
+    return started && videoReset && audioReset;
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The program, run from a private folder against the simulator, quits with exit code 0 when its
+# window is closed with direct exit set, and leaves no EGL errors or libobs leaks behind.
+#   ProgramExitTest.sh <VeskLive> <libVeskUai.so.1> <simulator> <api port> <site port>
+set -euo pipefail
+program=$1 library=$2 simulator=$3 api_port=$4 site_port=$5
+
+work=$(mktemp -d)
+trap 'kill $simulator_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir -p "$work/app/UserData" "$work/uai" "$work/home"
+cp "$program" "$work/app/VeskLive"
+cp "$library" "$work/uai/"
+printf '[GlobalSettings]\nEnableExitNotice = false\nEnableDirectExiting = true\n' > "$work/app/UserData/Preference"
+printf 'Token = "exit-test-token"\n' > "$work/app/UserData/Credential"
+
+"$simulator" --api-port "$api_port" --site-port "$site_port" --token exit-test-token > "$work/simulator.log" 2>&1 &
+simulator_pid=$!
+
+HOME="$work/home" XDG_DATA_HOME="$work/home/data" "$work/app/VeskLive" 2> "$work/stderr.log" &
+program_pid=$!
+
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^维斯克直播伴侣$' | head -n 1)
+sleep 2 # a few ticks of the usage timer
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove --window "$window" $((WIDTH - 43)) 35 click 1
+
+status=0
+timeout 20 tail --pid=$program_pid -f /dev/null || { echo "the program did not exit"; kill -9 $program_pid; exit 1; }
+wait $program_pid || status=$?
+echo "exit code: $status"
+if grep -iE 'EGL.*(error|fail)|Number of memory leaks: [1-9]' "$work/stderr.log"; then
+  echo "errors at exit"; exit 1
+fi
+grep -q 'Freeing OBS context data' "$work/stderr.log" || { echo "libobs did not shut down"; tail -20 "$work/stderr.log"; exit 1; }
+[ "$status" -eq 0 ]

@@ -1,0 +1,265 @@
+#include "ui/VeskLiveMainWindow.h"
+
+#include "config/ConfigurationStore.h"
+#include "platform/AtomicFile.h"
+#include "platform/TokenProtection.h"
+#include "ui/HostedDialog.h"
+#include "ui/VeskFramelessDialog.h"
+#include "ui/VeskLiveQrCodeLoginWindow.h"
+
+#include "GuiTestSupport.h"
+#include "ObsTestEnvironment.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QSystemTrayIcon>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void LoadConfiguration(const std::string &token)
+    {
+        ConfigurationStore::Load({folder.Path(), folder / "keys", folder / "Videos"});
+        ConfigurationStore::Instance().Token = token;
+    }
+
+    template <typename T = QWidget> T *Find(QWidget *window, const char *name)
+    {
+        return window->findChild<T *>(QString::fromLatin1(name));
+    }
+
+    TemporaryFolder folder;
+};
+
+bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, StoredValidTokenSignsInAndFillsTheRoomPanel)
+{
+    SimulatedPlatform platform({"valid-token"});
+    ASSERT_TRUE(platform.started);
+    LoadConfiguration("valid-token");
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.show();
+
+    EXPECT_TRUE(Find(&window, "RoomButton")->isVisibleTo(&window));
+    EXPECT_FALSE(Find(&window, "LoginButton")->isVisibleTo(&window));
+    ASSERT_TRUE(WaitFor([&] { return Find(&window, "RoomInformationPanel")->isVisible(); }, 3000));
+    EXPECT_EQ(Find<QLabel>(&window, "RoomNameLabel")->text(), "维斯克的直播间");
+    EXPECT_EQ(Find<QPushButton>(&window, "ModifyRoomTypeButton")->text(), "英雄联盟-粤语 >");
+    EXPECT_EQ(Find<QLabel>(&window, "RoomOwnerNameLabel")->text(), "维斯克测试主播");
+    EXPECT_EQ(Find<QLabel>(&window, "RoomOwnerIdLabel")->text(), "12345");
+    EXPECT_EQ(Find<QLabel>(&window, "RocketValueLabel")->text(), "8848");
+    EXPECT_EQ(Find<QLabel>(&window, "HeartValueLabel")->text(), "1200");
+    EXPECT_TRUE(Find(&window, "StreamingButton")->isVisible());
+    QTest::qWait(700);
+    EXPECT_EQ(FindTopLevel<VeskLiveQrCodeLoginWindow>(), nullptr) << "no login window with a valid token";
+
+    // A room without a dialect shows the category and " >".
+    ASSERT_TRUE(platform.Control("/sim/room", R"({"fangyan":""})"));
+    EXPECT_TRUE(WaitFor([&] { return Find<QPushButton>(&window, "ModifyRoomTypeButton")->text() == "英雄联盟 >"; }));
+
+    // The platform fails: the panel and the broadcast button hide; they return when it answers again.
+    ASSERT_TRUE(platform.Control("/sim/fault", R"({"path":"/api/v1/room/12345","status":500,"body":"oops"})"));
+    ASSERT_TRUE(WaitFor([&] { return !Find(&window, "RoomInformationPanel")->isVisible(); }, 3000));
+    EXPECT_FALSE(Find(&window, "StreamingButton")->isVisible());
+    EXPECT_FALSE(Find(&window, "StreamingTimeLabel")->isVisible());
+    EXPECT_TRUE(Find(&window, "RecordingButton")->isVisible());
+    EXPECT_EQ(ConfigurationStore::Instance().Token, "valid-token");
+    ASSERT_TRUE(platform.Control("/sim/fault/clear", "{}"));
+    EXPECT_TRUE(WaitFor([&] { return Find(&window, "StreamingButton")->isVisible(); }, 3000));
+}
+
+TEST_F(MainWindowTest, RejectedOrMissingTokenOpensTheLoginWindowByItself)
+{
+    for (const std::string token : {"revoked-token", ""}) {
+        SCOPED_TRACE(token);
+        SimulatedPlatform platform;
+        ASSERT_TRUE(platform.started);
+        LoadConfiguration(token);
+        ConfigurationStore::Save();
+        {
+            VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+            window.show();
+            EXPECT_TRUE(Find(&window, "LoginButton")->isVisibleTo(&window));
+            EXPECT_FALSE(Find(&window, "RoomButton")->isVisibleTo(&window));
+            EXPECT_EQ(ConfigurationStore::Instance().Token, "");
+            QTest::qWait(200);
+            EXPECT_EQ(FindTopLevel<VeskLiveQrCodeLoginWindow>(), nullptr) << "not before half a second";
+            ASSERT_TRUE(WaitFor([] { return FindTopLevel<VeskLiveQrCodeLoginWindow>() != nullptr; }, 2000));
+            EXPECT_TRUE(WaitFor([&] { return !Find(&window, "StreamingButton")->isVisible(); }, 2000));
+        }
+        // Rejected at start-up, the token is cleared in memory only.
+        ConfigurationStore::Load({folder.Path(), folder / "keys", folder / "Videos"});
+        EXPECT_EQ(ConfigurationStore::Instance().Token, token);
+    }
+}
+
+TEST_F(MainWindowTest, QrLoginStoresTheTokenProtectedAndSignOutClearsIt)
+{
+    SimulatedPlatform platform({}, 1);
+    ASSERT_TRUE(platform.started);
+    LoadConfiguration("");
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.show();
+    ASSERT_TRUE(WaitFor([] { return FindTopLevel<VeskLiveQrCodeLoginWindow>() != nullptr; }, 2000));
+    QLabel *code = FindTopLevel<VeskLiveQrCodeLoginWindow>()->findChild<QLabel *>("QrCodePresenterLabel");
+    ASSERT_TRUE(WaitFor([&] { return !code->pixmap().isNull(); }, 3000));
+    const QImage picture = code->pixmap().toImage();
+    EXPECT_EQ(picture.size(), QSize(148, 148));
+    EXPECT_EQ(picture.pixelColor(0, 147).lightness(), 0) << "border 0: the finder pattern reaches the edge";
+
+    ASSERT_TRUE(WaitFor([&] { return !ConfigurationStore::Instance().Token.empty(); }, 8000));
+    EXPECT_TRUE(WaitFor([] { return FindTopLevel<VeskLiveQrCodeLoginWindow>() == nullptr; }));
+    EXPECT_TRUE(Find(&window, "RoomButton")->isVisibleTo(&window));
+    EXPECT_TRUE(WaitFor([&] { return Find(&window, "RoomInformationPanel")->isVisible(); }, 3000));
+
+    const std::string stored = platform::ReadWholeFile(folder / "UserData/Credential");
+    EXPECT_NE(stored.find("vesk-protected:1:"), std::string::npos);
+    EXPECT_EQ(stored.find(ConfigurationStore::Instance().Token), std::string::npos);
+
+    window.SignOut();
+    EXPECT_EQ(ConfigurationStore::Instance().Token, "");
+    EXPECT_TRUE(Find(&window, "LoginButton")->isVisibleTo(&window));
+    EXPECT_FALSE(Find(&window, "RoomButton")->isVisibleTo(&window));
+    ConfigurationStore::Load({folder.Path(), folder / "keys", folder / "Videos"});
+    EXPECT_EQ(ConfigurationStore::Instance().Token, "") << "the cleared token was saved";
+    EXPECT_TRUE(WaitFor([&] { return !Find(&window, "RoomInformationPanel")->isVisible(); }, 3000));
+}
+
+TEST_F(MainWindowTest, LoginButtonDoesNothingWhileATokenIsStored)
+{
+    SimulatedPlatform platform({"valid-token"});
+    LoadConfiguration("valid-token");
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.show();
+    window.ClickedLoginButton();
+    QTest::qWait(100);
+    EXPECT_EQ(FindTopLevel<VeskLiveQrCodeLoginWindow>(), nullptr);
+}
+
+TEST_F(MainWindowTest, ClosingTheLoginWindowEndsItsWorker)
+{
+    SimulatedPlatform platform;
+    LoadConfiguration("");
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.show();
+    ASSERT_TRUE(WaitFor([] { return FindTopLevel<VeskLiveQrCodeLoginWindow>() != nullptr; }, 2000));
+    QPointer<VeskLiveQrCodeLoginWindow> login = FindTopLevel<VeskLiveQrCodeLoginWindow>();
+    QTest::mouseClick(login->findChild<QPushButton *>("CloseButton"), Qt::LeftButton);
+    EXPECT_TRUE(WaitFor([&] { return login.isNull(); }, 3000)) << "closed and gone once its worker ended";
+    EXPECT_EQ(ConfigurationStore::Instance().Token, "");
+}
+
+// The exit notice's answers and what closing the window then does.
+TEST_F(MainWindowTest, ExitNoticeDecisionTable)
+{
+    struct Case {
+        const char *name;
+        bool notice;
+        bool directBefore;
+        int answer; // -1: not shown, 0: frame's close button, 1: OK
+        bool chooseExit;
+        bool disableNotice;
+        bool quits;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"notice closed by its frame", true, false, 0, true, false, false, false},
+        {"notice: exit", true, false, 1, true, true, true, false},
+        {"notice: hide", true, false, 1, false, false, false, true},
+        {"no notice, direct exit", false, true, -1, false, false, true, false},
+        {"no notice, hide", false, false, -1, false, false, false, true},
+    };
+    SimulatedPlatform platform({"valid-token"});
+    for (const Case &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        LoadConfiguration("valid-token");
+        ConfigurationStore &store = ConfigurationStore::Instance();
+        store.EnableExitNotice = entry.notice;
+        store.EnableDirectExiting = entry.directBefore;
+        VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        bool noticeShown = false;
+        if (entry.answer >= 0) {
+            WhenModalShown([&](QWidget *modal) {
+                noticeShown = true;
+                EXPECT_EQ(modal->windowTitle(), "退出提示");
+                EXPECT_EQ(modal->findChild<QLabel *>("TitleLabel")->text(), "退出提示");
+                if (entry.answer == 0) {
+                    QTest::mouseClick(modal->findChild<QPushButton *>("CloseButton"), Qt::LeftButton);
+                    return;
+                }
+                modal->findChild<QRadioButton *>(entry.chooseExit ? "ExitRadioButton" : "HideRadioButton")->setChecked(true);
+                modal->findChild<QCheckBox *>("DisableNoticeCheckBox")->setChecked(entry.disableNotice);
+                QTest::mouseClick(modal->findChild<QPushButton *>("OkButton"), Qt::LeftButton);
+            });
+        }
+        const bool closed = window.close();
+        EXPECT_EQ(noticeShown, entry.answer >= 0);
+        EXPECT_EQ(closed, entry.quits);
+        if (!entry.quits) {
+            // Hidden to the notification area, or minimised where no tray host runs.
+            EXPECT_EQ(window.isHidden() || window.isMinimized(), entry.hidden);
+        }
+        if (entry.answer == 1) {
+            ConfigurationStore::Load({folder.Path(), folder / "keys", folder / "Videos"});
+            EXPECT_EQ(ConfigurationStore::Instance().EnableExitNotice, !entry.disableNotice) << "saved";
+            EXPECT_EQ(ConfigurationStore::Instance().EnableDirectExiting, entry.chooseExit);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, TrayShowsAndHidesTheWindowOrMinimisesWithoutATrayHost)
+{
+    SimulatedPlatform platform({"valid-token"});
+    LoadConfiguration("valid-token");
+    ConfigurationStore::Instance().EnableExitNotice = false;
+    ConfigurationStore::Instance().EnableDirectExiting = false;
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.close();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        EXPECT_TRUE(window.isHidden());
+    } else {
+        EXPECT_TRUE(WaitFor([&] { return window.isMinimized(); })) << "no tray host: minimised, not lost";
+        EXPECT_FALSE(window.isHidden());
+    }
+    auto *exitButton = window.findChild<QPushButton *>("TrayExitButton");
+    ASSERT_NE(exitButton, nullptr);
+    EXPECT_EQ(exitButton->text(), "退出");
+}
+
+TEST_F(MainWindowTest, HostedDialogTakesTheContentTitleAndItsCloseButtonCancels)
+{
+    QWidget reference;
+    reference.setGeometry(100, 100, 200, 100);
+    auto *content = new QWidget;
+    content->setWindowTitle("设置");
+    content->setFixedSize(400, 300);
+    WhenModalShown([](QWidget *modal) {
+        EXPECT_EQ(modal->objectName(), "VeskFramelessDialog");
+        EXPECT_EQ(modal->windowTitle(), "设置");
+        EXPECT_EQ(modal->findChild<QLabel *>("TitleLabel")->text(), "设置");
+        EXPECT_TRUE(modal->windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_LT(modal->x(), 100) << "a narrower reference puts the frame left of it";
+        QTest::mouseClick(modal->findChild<QPushButton *>("CloseButton"), Qt::LeftButton);
+    });
+    EXPECT_EQ(RunHostedDialog(&reference, content), 0);
+    EXPECT_EQ(CentredPosition(QRect(100, 100, 200, 100), QSize(402, 337)), QPoint(-1, -18));
+    EXPECT_EQ(CentredPosition(QRect(0, 0, 1060, 700), QSize(440, 277)), QPoint(310, 211));
+}
+
+VESK_OBS_TEST_MAIN()
