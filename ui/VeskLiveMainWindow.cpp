@@ -191,7 +191,9 @@ void VeskLiveMainWindow::SetUpTray()
     auto *exitAction = new QWidgetAction(trayMenu);
     exitAction->setDefaultWidget(exitButton);
     trayMenu->addAction(exitAction);
-    connect(exitButton, &QPushButton::clicked, qApp, &QCoreApplication::quit);
+    // exit(), not quit(): Qt 6's quit() first asks every window to close, which would show the exit
+    // notice; "退出" ends the program at once.
+    connect(exitButton, &QPushButton::clicked, qApp, [] { QCoreApplication::exit(0); });
 
     trayIcon->setContextMenu(trayMenu);
     trayIcon->setToolTip(QGuiApplication::applicationDisplayName());

@@ -240,6 +240,18 @@ TEST_F(MainWindowTest, TrayShowsAndHidesTheWindowOrMinimisesWithoutATrayHost)
     auto *exitButton = window.findChild<QPushButton *>("TrayExitButton");
     ASSERT_NE(exitButton, nullptr);
     EXPECT_EQ(exitButton->text(), "退出");
+
+    // "退出" ends the event loop at once, without the exit notice, even while the window is hidden.
+    ConfigurationStore::Instance().EnableExitNotice = true;
+    bool noticeShown = false;
+    WhenModalShown([&](QWidget *modal) {
+        noticeShown = true;
+        modal->close();
+    });
+    QTimer::singleShot(50, exitButton, &QPushButton::click);
+    EXPECT_EQ(QApplication::exec(), 0);
+    QTest::qWait(100);
+    EXPECT_FALSE(noticeShown);
 }
 
 TEST_F(MainWindowTest, HostedDialogTakesTheContentTitleAndItsCloseButtonCancels)

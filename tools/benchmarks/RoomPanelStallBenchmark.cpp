@@ -67,7 +67,7 @@ int main(int argc, char **argv)
         clock.start();
         probe.start(5);
     });
-    QTimer::singleShot((seconds + 1) * 1000, &application, &QCoreApplication::quit);
+    QTimer::singleShot((seconds + 1) * 1000, [] { QCoreApplication::exit(0); });
     application.exec();
 
     std::printf("room requests answered after %d ms: longest GUI stall over %d s: %lld ms\n", delayMs, seconds,
