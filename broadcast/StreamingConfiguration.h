@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // One quality preset: canvas and output size, video bitrate, frame rate and watermark geometry.

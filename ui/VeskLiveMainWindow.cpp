@@ -1,7 +1,10 @@
 #include "ui/VeskLiveMainWindow.h"
 
+#include "broadcast/BroadcastEngine.h"
+#include "broadcast/BroadcastFormulas.h"
 #include "broadcast/ClockText.h"
 #include "config/ConfigurationStore.h"
+#include "platform/SystemLoad.h"
 #include "platform/WebPage.h"
 #include "ui/FramelessWindowAgent.h"
 #include "ui/HostedDialog.h"
@@ -11,14 +14,23 @@
 #include "ui/VeskLiveAboutWindow.h"
 #include "ui/VeskLiveExitNoticeWindow.h"
 #include "ui/VeskLiveQrCodeLoginWindow.h"
+#include "ui/VeskLiveStopStreamingNoticeWindow.h"
+#include "ui/WatermarkImage.h"
 #include "ui_VeskLiveMainWindow.h"
 
 #include <VeskUai/VeskUai.h>
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWidgetAction>
+
+#include <obs.h>
+
+#include <ctime>
 
 VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &siteHost)
     : QMainWindow(nullptr), session(session), siteHost(siteHost), ui(std::make_unique<Ui::VeskLiveMainWindow>())
@@ -43,6 +55,11 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
 
     SetUpTray();
 
+    engine = new BroadcastEngine(this);
+    ApplyEncoderSettings();
+    connect(engine, &BroadcastEngine::StreamingFailed, this, &VeskLiveMainWindow::BroadcastEndedByItself);
+    connect(engine, &BroadcastEngine::RecordingFailed, this, &VeskLiveMainWindow::RecordingEndedByItself);
+
     roomInfoFetcher = new RoomInfoFetcher(session, this);
     connect(roomInfoFetcher, &RoomInfoFetcher::Fetched, this, &VeskLiveMainWindow::ApplyRoomPanel);
 
@@ -51,8 +68,22 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
 
     connect(ui->RoomButton, &QPushButton::clicked, this, &VeskLiveMainWindow::OpenRoomPage);
     connect(ui->LoginButton, SIGNAL(clicked()), this, SLOT(ClickedLoginButton()));
+    connect(ui->StreamingButton, SIGNAL(clicked()), this, SLOT(ClickedStreamingButton()));
+    connect(ui->RecordingButton, SIGNAL(clicked()), this, SLOT(ClickedRecordingButton()));
 
+    scenes = std::make_unique<SceneModel>();
+    ApplyWatermark();
+    connect(ui->SceneTabWidget, &QTabWidget::currentChanged, this, &VeskLiveMainWindow::SelectRootScene);
     ui->SceneTabWidget->setCurrentIndex(0);
+
+    connect(ui->FullScreenAssetButton, &QToolButton::clicked, this, &VeskLiveMainWindow::AddFullScreenSource);
+    // Kinds whose editor or region picker is not there yet are not offered.
+    for (QToolButton *button : {ui->CameraAssetButton, ui->ImageAssetButton, ui->VideoAssetButton, ui->TextAssetButton,
+                                ui->ScreenCaptureAssetButton, ui->WindowAssetButton, ui->StreamAssetButton,
+                                ui->MobileGameAssetButton, ui->GameAssetButton}) {
+        button->setEnabled(false);
+    }
+
     CheckStoredLogin();
 }
 
@@ -61,6 +92,9 @@ VeskLiveMainWindow::~VeskLiveMainWindow()
     usageTimer.stop();
     delete loginWindow.data(); // ends its login and waits for its worker
     delete trayIcon;
+    // Outputs and encoders before the scenes they show.
+    delete engine;
+    scenes.reset();
 }
 
 void VeskLiveMainWindow::CheckStoredLogin()
@@ -108,6 +142,7 @@ void VeskLiveMainWindow::LoginSucceeded(const QString &Token)
 
 void VeskLiveMainWindow::SignOut()
 {
+    StopBroadcast();
     session->Logout();
     ConfigurationStore::Instance().Token.clear();
     ConfigurationStore::Save();
@@ -116,6 +151,7 @@ void VeskLiveMainWindow::SignOut()
 
 void VeskLiveMainWindow::UpdateUsage()
 {
+    ui->StatusLabel->setText(StatisticsLine());
     RefreshRoomPanel();
     const uint64_t now = MillisecondClock();
     ui->StreamingTimeLabel->setText(QString::fromStdString(RunningClockText(streamingStartTime, now)));
@@ -224,5 +260,215 @@ void VeskLiveMainWindow::HideToTray()
         hide();
     } else {
         showMinimized(); // no tray host to bring the window back from
+    }
+}
+
+QString VeskLiveMainWindow::StatisticsLine()
+{
+    const uint64_t now = MillisecondClock();
+    if (!statusMessage.isEmpty() && now < statusMessageUntil) {
+        return statusMessage;
+    }
+    statusMessage.clear();
+    UsageFigures figures;
+    obs_output_t *output = engine->StreamOutput();
+    if (output != nullptr && engine->ReconnectAttempt() > 0) {
+        return QString::fromStdString(FormatReconnectingLine(engine->ReconnectAttempt()));
+    }
+    if (output != nullptr) {
+        figures.bitrateKbps = bitrateSampler.Sample(obs_output_get_total_bytes(output), now);
+        const int dropped = obs_output_get_frames_dropped(output);
+        figures.droppedFrames = dropped;
+        figures.droppedPercent = DroppedPercent(dropped, obs_output_get_total_frames(output));
+    }
+    figures.framesPerSecond = obs_get_active_fps();
+    figures.cpuPercent = cpuLoadSampler.Sample(platform::ReadCpuTimes());
+    figures.memoryPercent = platform::ReadMemoryLoad().value_or(0);
+    return QString::fromStdString(FormatStatisticsLine(figures));
+}
+
+void VeskLiveMainWindow::ShowStatusMessage(const QString &message)
+{
+    statusMessage = message;
+    statusMessageUntil = MillisecondClock() + 8000;
+    ui->StatusLabel->setText(message);
+}
+
+void VeskLiveMainWindow::ApplyEncoderSettings()
+{
+    engine->ApplyEncoderSettings(StreamingConfigurationAt(ConfigurationStore::Instance().StreamingConfigurationIndex).bitrate);
+}
+
+void VeskLiveMainWindow::ClickedStreamingButton()
+{
+    if (!engine->Streaming()) {
+        StartBroadcast();
+        return;
+    }
+    if (ConfigurationStore::Instance().EnableStopStreamingNotice &&
+        RunHostedDialog(this, new VeskLiveStopStreamingNoticeWindow) != 1) {
+        return;
+    }
+    StopBroadcast();
+}
+
+void VeskLiveMainWindow::StartBroadcast()
+{
+    if (ConfigurationStore::Instance().Token.empty()) {
+        return;
+    }
+    session->CloseLive(); // every start begins from a closed room
+    RtmpPushInfo *push = nullptr;
+    if (FAILED(session->GetRtmpList(0, &push))) {
+        ShowStatusMessage(QStringLiteral("开播失败：无法获取推流地址"));
+        return;
+    }
+    if (!engine->ApplyPushAddress(push->pushUrl)) {
+        // An address without "/" has no server and key to split into.
+        ShowStatusMessage(QStringLiteral("开播失败：平台返回的推流地址无效"));
+        session->FreeMemory(push);
+        return;
+    }
+    session->StartLive(push->streamId, push->cdnId, 0);
+    session->FreeMemory(push);
+
+    QString error;
+    streamingStartTime = MillisecondClock();
+    if (!engine->StartStreaming(&error)) {
+        streamingStartTime = 0;
+        ShowStatusMessage(QStringLiteral("开播失败：") + error);
+        return;
+    }
+    ui->StreamingButton->setText(QStringLiteral("关闭直播"));
+    if (ConfigurationStore::Instance().EnableAutomaticRecording && !engine->Recording() && StartRecording()) {
+        recordingStartedByBroadcast = true;
+    }
+}
+
+void VeskLiveMainWindow::StopBroadcast()
+{
+    if (recordingStartedByBroadcast && engine->Recording()) {
+        StopRecording();
+    }
+    recordingStartedByBroadcast = false;
+    engine->StopStreaming();
+    if (!ConfigurationStore::Instance().Token.empty()) {
+        session->CloseLive();
+    }
+    streamingStartTime = 0;
+    ui->StreamingButton->setText(QStringLiteral("开始直播"));
+}
+
+void VeskLiveMainWindow::BroadcastEndedByItself(const QString &error)
+{
+    StopBroadcast();
+    ShowStatusMessage(QStringLiteral("直播已中断：") + error);
+}
+
+void VeskLiveMainWindow::ClickedRecordingButton()
+{
+    if (engine->Recording()) {
+        StopRecording();
+    } else {
+        StartRecording();
+    }
+}
+
+bool VeskLiveMainWindow::StartRecording()
+{
+    const QString folder = QString::fromStdString(ConfigurationStore::Instance().RecordingPath);
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        ShowStatusMessage(QStringLiteral("录制失败：无法创建录制文件夹 ") + folder);
+        return false;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    const std::string path = UniqueRecordingPath(folder.toStdString(), utc, [](const std::string &candidate) {
+        return QFileInfo::exists(QString::fromStdString(candidate));
+    });
+    QString error;
+    recordingStartTime = MillisecondClock();
+    if (!engine->StartRecording(path, &error)) {
+        recordingStartTime = 0;
+        ShowStatusMessage(QStringLiteral("录制失败：") + error);
+        return false;
+    }
+    ui->RecordingButton->setText(QStringLiteral("停止"));
+    return true;
+}
+
+void VeskLiveMainWindow::StopRecording()
+{
+    engine->StopRecording();
+    recordingStartTime = 0;
+    recordingStartedByBroadcast = false;
+    ui->RecordingButton->setText(QStringLiteral("录制"));
+}
+
+void VeskLiveMainWindow::RecordingEndedByItself(const QString &error)
+{
+    recordingStartTime = 0;
+    recordingStartedByBroadcast = false;
+    ui->RecordingButton->setText(QStringLiteral("录制"));
+    ShowStatusMessage(QStringLiteral("录制已中断：") + error);
+}
+
+void VeskLiveMainWindow::SelectRootScene(int index)
+{
+    scenes->Select(index);
+    RebuildSceneItemList();
+}
+
+void VeskLiveMainWindow::AddFullScreenSource()
+{
+    scenes->AddFullScreenSource(ConfigurationStore::Instance().ShowMouseCursor);
+    RebuildSceneItemList();
+}
+
+void VeskLiveMainWindow::AddScreenRegionSource(const CaptureRegion &region)
+{
+    scenes->AddScreenRegionSource(region, ConfigurationStore::Instance().ShowMouseCursor);
+    RebuildSceneItemList();
+}
+
+void VeskLiveMainWindow::ApplyWatermark()
+{
+    scenes->RemoveWatermark();
+    const ConfigurationStore &store = ConfigurationStore::Instance();
+    if (!store.EnableWatermark) {
+        return;
+    }
+    const StreamingConfiguration &preset = StreamingConfigurationAt(store.StreamingConfigurationIndex);
+    const std::string path = NewAssetStoragePath();
+    if (!RenderWatermarkPng(path, static_cast<int>(preset.watermarkWidth), static_cast<int>(preset.watermarkHeight))) {
+        return;
+    }
+    scenes->PlaceWatermark(path, preset, store.WatermarkPosition);
+}
+
+void VeskLiveMainWindow::RebuildSceneItemList()
+{
+    ui->SceneItemListWidget->clear();
+    obs_scene_t *scene = scenes->CurrentScene();
+    if (scene == nullptr) {
+        return;
+    }
+    // The watermark stays on top and out of the list; the other items are listed topmost first.
+    std::vector<ObsSceneItem> items;
+    obs_scene_enum_items(
+        scene,
+        [](obs_scene_t *, obs_sceneitem_t *item, void *param) {
+            static_cast<std::vector<ObsSceneItem> *>(param)->push_back(ObsSceneItem::Share(item));
+            return true;
+        },
+        &items);
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        obs_source_t *source = obs_sceneitem_get_source(item->Get());
+        if (SceneModel::IsWatermark(source)) {
+            obs_sceneitem_set_order(item->Get(), OBS_ORDER_MOVE_TOP);
+            continue;
+        }
+        ui->SceneItemListWidget->addItem(QString::fromUtf8(obs_source_get_name(source)));
     }
 }

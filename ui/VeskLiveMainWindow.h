@@ -1,5 +1,7 @@
 #pragma once
 
+#include "broadcast/SceneModel.h"
+#include "broadcast/UsageStatistics.h"
 #include "ui/RoomPanel.h"
 
 #include <QMainWindow>
@@ -12,6 +14,7 @@
 namespace Ui {
 class VeskLiveMainWindow;
 }
+class BroadcastEngine;
 class FramelessWindowAgent;
 class QMenu;
 class QSystemTrayIcon;
@@ -33,15 +36,38 @@ public:
     void SignOut();
     void ShowAboutWindow();
 
+    // Ends a running broadcast and a recording that it started, and tells the platform.
+    void StopBroadcast();
+    void SelectRootScene(int index);
+    void AddFullScreenSource();
+    void AddScreenRegionSource(const CaptureRegion &region);
+    // (Re)lays the watermark over the three scenes from the stored settings.
+    void ApplyWatermark();
+    void ApplyEncoderSettings();
+    void RebuildSceneItemList();
+
+    SceneModel &Scenes() { return *scenes; }
+    BroadcastEngine &Engine() { return *engine; }
+
 public slots:
     void UpdateUsage();
     void ClickedLoginButton();
     void LoginSucceeded(const QString &Token);
+    void ClickedStreamingButton();
+    void ClickedRecordingButton();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void StartBroadcast();
+    bool StartRecording();
+    void StopRecording();
+    void BroadcastEndedByItself(const QString &error);
+    void RecordingEndedByItself(const QString &error);
+    // Shows a message in the status line for a few seconds instead of the statistics.
+    void ShowStatusMessage(const QString &message);
+    QString StatisticsLine();
     void CheckStoredLogin();
     void SetSignedIn(bool signedIn);
     void RefreshRoomPanel();
@@ -56,6 +82,13 @@ private:
     uint64_t recordingStartTime = 0;
     QString roomPageUrl;
     QTimer usageTimer;
+    bool recordingStartedByBroadcast = false;
+    std::unique_ptr<SceneModel> scenes;
+    BroadcastEngine *engine = nullptr;
+    BitrateSampler bitrateSampler;
+    CpuLoadSampler cpuLoadSampler;
+    QString statusMessage;
+    uint64_t statusMessageUntil = 0;
 
     IVeskUaiSession *session;
     QUrl siteHost;

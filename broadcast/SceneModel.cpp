@@ -1,0 +1,149 @@
+#include "broadcast/SceneModel.h"
+
+#include "broadcast/BroadcastFormulas.h"
+#include "broadcast/MediaPipeline.h"
+
+#include <obs.h>
+
+#include <vector>
+
+SceneModel::SceneModel()
+{
+    for (ObsScene &scene : rootScenes) {
+        scene = ObsScene::Adopt(obs_scene_create("VeskLive.RootScene"));
+    }
+    if (rootScenes[0]) {
+        obs_set_output_source(ProgrammeChannel, obs_scene_get_source(rootScenes[0].Get()));
+    }
+}
+
+SceneModel::~SceneModel()
+{
+    obs_set_output_source(ProgrammeChannel, nullptr);
+}
+
+obs_scene_t *SceneModel::Scene(int index) const
+{
+    return index >= 0 && index < SceneCount ? rootScenes[static_cast<size_t>(index)].Get() : nullptr;
+}
+
+void SceneModel::Select(int index)
+{
+    if (index < 0 || index >= SceneCount) {
+        return;
+    }
+    currentSceneIndex = index;
+    if (obs_scene_t *scene = Scene(index)) {
+        obs_set_output_source(ProgrammeChannel, obs_scene_get_source(scene));
+    }
+}
+
+std::string SceneModel::MakeSourceName(SourceKind kind)
+{
+    return names.Next(currentSceneIndex, kind);
+}
+
+ObsSceneItem SceneModel::AddToCurrentScene(obs_source_t *source)
+{
+    obs_scene_t *scene = CurrentScene();
+    if (scene == nullptr || source == nullptr) {
+        return {};
+    }
+    return ObsSceneItem::Share(obs_scene_add(scene, source));
+}
+
+ObsSource SceneModel::CreateScreenCapture(SourceKind kind, bool showCursor)
+{
+    const std::string name = MakeSourceName(kind);
+    ObsSource capture = ObsSource::Adopt(obs_source_create(SourceKindInfoOf(kind).sourceId, name.c_str(), nullptr, nullptr));
+    if (!capture) {
+        return capture;
+    }
+    const ObsData settings(obs_data_create());
+    obs_data_set_bool(settings.Get(), SourceKeys::CaptureCursor, showCursor);
+    // The first entry of the screen list is the primary screen; an empty list leaves the default.
+    const ObsProperties properties(obs_source_properties(capture.Get()));
+    const std::vector<IntegerEntry> screens = ListPropertyIntegers(properties.Get(), SourceKeys::Screen);
+    if (!screens.empty()) {
+        obs_data_set_int(settings.Get(), SourceKeys::Screen, screens.front().value);
+    }
+    obs_source_update(capture.Get(), settings.Get());
+    return capture;
+}
+
+bool SceneModel::AddFullScreenSource(bool showCursor)
+{
+    const ObsSource capture = CreateScreenCapture(SourceKind::FullScreen, showCursor);
+    return capture && AddToCurrentScene(capture.Get());
+}
+
+bool SceneModel::AddScreenRegionSource(const CaptureRegion &region, bool showCursor)
+{
+    const ObsSource capture = CreateScreenCapture(SourceKind::ScreenRegion, showCursor);
+    if (!capture) {
+        return false;
+    }
+    const std::string filterName = std::string(obs_source_get_name(capture.Get())) + " Filter";
+    const ObsSource filter = ObsSource::Adopt(obs_source_create(CropFilterId, filterName.c_str(), nullptr, nullptr));
+    if (filter) {
+        const ObsData settings(obs_data_create());
+        obs_data_set_bool(settings.Get(), "relative", false);
+        obs_data_set_int(settings.Get(), "left", region.left);
+        obs_data_set_int(settings.Get(), "top", region.top);
+        obs_data_set_int(settings.Get(), "cx", region.width);
+        obs_data_set_int(settings.Get(), "cy", region.height);
+        obs_source_update(filter.Get(), settings.Get());
+        obs_source_filter_add(capture.Get(), filter.Get());
+    }
+    return static_cast<bool>(AddToCurrentScene(capture.Get()));
+}
+
+bool SceneModel::IsWatermark(obs_source_t *source)
+{
+    const ObsData settings(obs_source_get_settings(source));
+    return obs_data_get_bool(settings.Get(), SourceKeys::IsWatermark);
+}
+
+void SceneModel::RemoveWatermark()
+{
+    for (const ObsScene &scene : rootScenes) {
+        if (!scene) {
+            continue;
+        }
+        std::vector<ObsSceneItem> watermarks;
+        obs_scene_enum_items(
+            scene.Get(),
+            [](obs_scene_t *, obs_sceneitem_t *item, void *param) {
+                if (IsWatermark(obs_sceneitem_get_source(item))) {
+                    static_cast<std::vector<ObsSceneItem> *>(param)->push_back(ObsSceneItem::Share(item));
+                }
+                return true;
+            },
+            &watermarks);
+        for (const ObsSceneItem &item : watermarks) {
+            obs_sceneitem_remove(item.Get());
+        }
+    }
+}
+
+bool SceneModel::PlaceWatermark(const std::string &pngPath, const StreamingConfiguration &preset, uint8_t corner)
+{
+    const ObsData settings(obs_data_create());
+    obs_data_set_string(settings.Get(), SourceKeys::ImageFile, pngPath.c_str());
+    obs_data_set_bool(settings.Get(), SourceKeys::IsWatermark, true);
+    const std::string name = MakeSourceName(SourceKind::ScreenRegion);
+    const ObsSource watermark = ObsSource::Adopt(
+        obs_source_create(SourceKindInfoOf(SourceKind::Image).sourceId, name.c_str(), settings.Get(), nullptr));
+    if (!watermark) {
+        return false;
+    }
+    const Point2 place = WatermarkPosition(preset, corner);
+    const vec2 position{{{place.x, place.y}}};
+    for (const ObsScene &scene : rootScenes) {
+        if (obs_sceneitem_t *item = scene ? obs_scene_add(scene.Get(), watermark.Get()) : nullptr) {
+            obs_sceneitem_set_locked(item, true);
+            obs_sceneitem_set_pos(item, &position);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "broadcast/ObsHandles.h"
+#include "broadcast/SourceKinds.h"
+#include "broadcast/SourceNameCounters.h"
+#include "broadcast/StreamingConfiguration.h"
+
+#include <array>
+#include <string>
+
+struct CaptureRegion {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The three root scenes (one per scene tab), the one on screen on output channel 0, the naming of
+// new sources, the sources added without an editor, and the watermark over all three scenes.
+class SceneModel {
+public:
+    static constexpr int SceneCount = SourceNameCounters::SceneCount;
+
+    SceneModel();
+    ~SceneModel();
+    SceneModel(const SceneModel &) = delete;
+    SceneModel &operator=(const SceneModel &) = delete;
+
+    int CurrentIndex() const { return currentSceneIndex; }
+    obs_scene_t *Scene(int index) const;
+    obs_scene_t *CurrentScene() const { return Scene(currentSceneIndex); }
+    // Puts the scene on output channel 0.
+    void Select(int index);
+
+    std::string MakeSourceName(SourceKind kind);
+    // Adds an item of the source on top of the scene on screen.
+    ObsSceneItem AddToCurrentScene(obs_source_t *source);
+
+    bool AddFullScreenSource(bool showCursor);
+    bool AddScreenRegionSource(const CaptureRegion &region, bool showCursor);
+
+    // Removes the watermark items from every scene.
+    void RemoveWatermark();
+    // Lays the watermark picture over all three scenes, locked, in the corner.
+    bool PlaceWatermark(const std::string &pngPath, const StreamingConfiguration &preset, uint8_t corner);
+
+    static bool IsWatermark(obs_source_t *source);
+
+private:
+    ObsSource CreateScreenCapture(SourceKind kind, bool showCursor);
+
+    std::array<ObsScene, SceneCount> rootScenes;
+    int currentSceneIndex = 0;
+    SourceNameCounters names;
+};

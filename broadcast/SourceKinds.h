@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+typedef struct obs_source obs_source_t;
+
+// The kinds of source the program creates. The number indexes the name counters.
+enum class SourceKind : int { Camera = 0, Image, Video, Text, ScreenRegion, Window, FullScreen, NetworkStream, Game };
+
+constexpr int SourceKindCount = 9;
+
+// One row of the kind table: everything else goes through it.
+struct SourceKindInfo {
+    SourceKind kind;
+    const char *nameWord; // "摄像头 1" and so on
+    const char *sourceId; // libobs source kind on Linux
+};
+
+const std::array<SourceKindInfo, SourceKindCount> &SourceKindTable();
+const SourceKindInfo &SourceKindInfoOf(SourceKind kind);
+
+// Keys the program writes on sources, with their Linux names.
+namespace SourceKeys {
+constexpr const char *IsWatermark = "VeskLive.IsWatermark";
+constexpr const char *ImageFile = "file";
+constexpr const char *IsLocalFile = "is_local_file";
+constexpr const char *CaptureCursor = "show_cursor";          // screen and window captures
+constexpr const char *Screen = "screen";                      // screen capture: the screen's number
+constexpr const char *CaptureWindow = "capture_window";       // window and game captures
+constexpr const char *CaptureMode = "capture_mode";           // set only on game captures
+constexpr const char *FlipHorizontally = "flip_horizontally"; // camera, carried out on the item
+constexpr const char *FlipVertically = "flip_vertically";     // camera, carried out on the item
+} // namespace SourceKeys
+
+constexpr const char *CropFilterId = "crop_filter";
+
+// The kind of an existing source: by its id, "is_local_file" for media sources and
+// "capture_mode" for window captures. Screen captures are told apart by their crop filter.
+// Nothing for the watermark and for sources the program does not make.
+std::optional<SourceKind> SourceKindOf(obs_source_t *source);

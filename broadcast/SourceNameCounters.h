@@ -1,0 +1,18 @@
+#pragma once
+
+#include "broadcast/SourceKinds.h"
+
+#include <array>
+#include <string>
+
+// Names of new sources: the kind's word and a number counted per root scene and per kind
+// ("摄像头 1" is the first camera of each scene). Numbers are never given back.
+class SourceNameCounters {
+public:
+    static constexpr int SceneCount = 3;
+
+    std::string Next(int sceneIndex, SourceKind kind);
+
+private:
+    std::array<std::array<int32_t, SourceKindCount>, SceneCount> counters{};
+};
