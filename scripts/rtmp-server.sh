@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A local RTMP server (nginx with its RTMP module) on 127.0.0.1 for the demo and the tests.
-#   scripts/rtmp-server.sh start <folder> [port]   writes <folder>/nginx.conf and starts nginx
+#   scripts/rtmp-server.sh start <folder> [port] [stat port]
+#       writes <folder>/nginx.conf and starts nginx; with a stat port, the server's statistics
+#       (XML, bytes received per stream) are at http://127.0.0.1:<stat port>/stat
 #   scripts/rtmp-server.sh stop <folder>
 # Streams are accepted under rtmp://127.0.0.1:<port>/live/<key>; players get them from the same
 # address (ffplay rtmp://127.0.0.1:1935/live/<key>).
@@ -9,6 +11,7 @@ set -euo pipefail
 action=${1:?start or stop}
 folder=$(mkdir -p "${2:?folder}" && cd "$2" && pwd)
 port=${3:-1935}
+stat_port=${4:-}
 
 case "$action" in
 start)
@@ -36,6 +39,22 @@ rtmp {
     }
 }
 CONF
+  if [ -n "$stat_port" ]; then
+    cat >> "$folder/nginx.conf" <<CONF
+http {
+    access_log off;
+    client_body_temp_path $folder/client_body;
+    proxy_temp_path $folder/proxy;
+    fastcgi_temp_path $folder/fastcgi;
+    uwsgi_temp_path $folder/uwsgi;
+    scgi_temp_path $folder/scgi;
+    server {
+        listen 127.0.0.1:$stat_port;
+        location /stat { rtmp_stat all; }
+    }
+}
+CONF
+  fi
   nginx -p "$folder" -e "$folder/error.log" -c "$folder/nginx.conf"
   for _ in $(seq 50); do
     [ -s "$folder/nginx.pid" ] && exit 0

@@ -124,6 +124,18 @@ json PlatformSimulator::RequestLog() const
     return log;
 }
 
+void PlatformSimulator::ClearRequestLog()
+{
+    std::lock_guard lock(mutex);
+    log = json::array();
+}
+
+void PlatformSimulator::SetRtmpBase(const std::string &rtmpBase)
+{
+    std::lock_guard lock(mutex);
+    options.rtmpBase = rtmpBase;
+}
+
 std::string PlatformSimulator::RandomHex(size_t bytes)
 {
     static thread_local std::mt19937_64 generator{std::random_device{}()};

@@ -49,6 +49,9 @@ public:
 
     // The request log, oldest first (what the /sim/log page returns).
     nlohmann::json RequestLog() const;
+    void ClearRequestLog();
+    // Push addresses handed out from now on are <rtmpBase>/<key>.
+    void SetRtmpBase(const std::string &rtmpBase);
 
 private:
     enum class HostKind { Api, Site };

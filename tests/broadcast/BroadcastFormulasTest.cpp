@@ -1,0 +1,132 @@
+#include "broadcast/BroadcastFormulas.h"
+#include "broadcast/ClockText.h"
+#include "broadcast/SourceNameCounters.h"
+#include "broadcast/UsageStatistics.h"
+#include "platform/SystemLoad.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+TEST(BroadcastFormulas, WatermarkPositionsPerPresetAndCorner)
+{
+    struct Case {
+        int preset;
+        uint8_t corner;
+        Point2 position;
+    };
+    const Case cases[] = {
+        {0, 0, {48, 48}},   {0, 1, {1716, 48}},  {0, 2, {1716, 984}}, {0, 3, {48, 984}}, {1, 2, {1716, 984}},
+        {2, 0, {32, 32}},   {2, 1, {1144, 32}},  {2, 2, {1144, 656}}, {3, 3, {32, 656}}, {2, 4, {0, 0}},
+        {0, 255, {0, 0}},
+    };
+    for (const Case &entry : cases) {
+        EXPECT_EQ(WatermarkPosition(StreamingConfigurationTable[entry.preset], entry.corner), entry.position)
+            << "preset " << entry.preset << " corner " << int(entry.corner);
+    }
+}
+
+TEST(BroadcastFormulas, PushAddressSplitsAtTheLastSlash)
+{
+    const std::tuple<const char *, const char *, const char *> cases[] = {
+        {"rtmp://127.0.0.1:1935/live/key1", "rtmp://127.0.0.1:1935/live", "key1"},
+        {"rtmp://cdn.example/app/sub/stream?sign=a/b", "rtmp://cdn.example/app/sub/stream?sign=a", "b"},
+        {"rtmp://host/live/", "rtmp://host/live", ""},
+        {"/key", "", "key"},
+    };
+    for (const auto &[address, server, key] : cases) {
+        const auto target = SplitPushAddress(address);
+        ASSERT_TRUE(target.has_value()) << address;
+        EXPECT_EQ(target->server, server);
+        EXPECT_EQ(target->key, key);
+    }
+    EXPECT_FALSE(SplitPushAddress("rtmp:no-slash-at-all").has_value());
+    EXPECT_FALSE(SplitPushAddress("").has_value());
+}
+
+TEST(BroadcastFormulas, RecordingNamesUseUtcWithBlankPaddingAndNeverOverwrite)
+{
+    std::tm utc{};
+    utc.tm_year = 2024 - 1900;
+    utc.tm_mon = 4;
+    utc.tm_mday = 3;
+    utc.tm_hour = 9;
+    utc.tm_min = 7;
+    EXPECT_EQ(RecordingFileName("/home/a/Videos", utc), "/home/a/Videos/维斯克视频_2024_ 5_ 3_ 9_ 7.mp4");
+    utc.tm_mon = 11;
+    utc.tm_mday = 31;
+    utc.tm_hour = 23;
+    utc.tm_min = 59;
+    EXPECT_EQ(RecordingFileName("/r", utc), "/r/维斯克视频_2024_12_31_23_59.mp4");
+
+    std::set<std::string> existing;
+    const auto exists = [&](const std::string &path) { return existing.count(path) > 0; };
+    const std::string first = UniqueRecordingPath("/r", utc, exists);
+    existing.insert(first);
+    const std::string second = UniqueRecordingPath("/r", utc, exists);
+    existing.insert(second);
+    EXPECT_EQ(second, "/r/维斯克视频_2024_12_31_23_59 (2).mp4");
+    EXPECT_EQ(UniqueRecordingPath("/r", utc, exists), "/r/维斯克视频_2024_12_31_23_59 (3).mp4");
+}
+
+TEST(BroadcastFormulas, ClockTexts)
+{
+    const std::pair<uint64_t, const char *> cases[] = {
+        {0, "00:00:00"}, {999, "00:00:00"}, {61000, "00:01:01"}, {3661000, "01:01:01"}, {360000000, "100:00:00"},
+    };
+    for (const auto &[ms, text] : cases) {
+        EXPECT_EQ(ClockText(ms), text) << ms;
+    }
+    EXPECT_EQ(RunningClockText(0, 123456), "00:00:00") << "not running";
+    EXPECT_EQ(RunningClockText(1000, 3662000), "01:01:01");
+}
+
+TEST(BroadcastFormulas, BitrateSamplingState)
+{
+    BitrateSampler sampler;
+    EXPECT_DOUBLE_EQ(sampler.Sample(0, 1000), 0);
+    EXPECT_DOUBLE_EQ(sampler.Sample(187500, 2000), 1500) << "187 500 bytes in a second are 1500 kbit/s";
+    EXPECT_DOUBLE_EQ(sampler.Sample(187500 + 100000, 2000), 1500) << "no time passed: the last value, no division";
+    EXPECT_DOUBLE_EQ(sampler.Sample(375000, 3000), 1500);
+    EXPECT_DOUBLE_EQ(sampler.Sample(5000, 4000), 0) << "a new output restarts below the stored total";
+    EXPECT_DOUBLE_EQ(sampler.Sample(130000, 4500), 2080) << "counted from zero, as the restart stored it";
+}
+
+TEST(BroadcastFormulas, LoadFormulasAndTheStatisticsLine)
+{
+    CpuLoadSampler cpu;
+    EXPECT_DOUBLE_EQ(cpu.Sample(platform::CpuTimes{50, 100}), 50);
+    EXPECT_DOUBLE_EQ(cpu.Sample(platform::CpuTimes{80, 200}), 30);
+    EXPECT_DOUBLE_EQ(cpu.Sample(platform::CpuTimes{80, 200}), 0) << "no time passed";
+    EXPECT_DOUBLE_EQ(cpu.Sample(std::nullopt), 0);
+
+    const auto times = platform::ParseCpuTimes("cpu  100 5 50 800 40 3 2 0 7 0\ncpu0 1 2 3 4\n");
+    ASSERT_TRUE(times.has_value());
+    EXPECT_EQ(times->total, 1000u);
+    EXPECT_EQ(times->busy, 160u);
+    EXPECT_FALSE(platform::ParseCpuTimes("intr 1 2 3").has_value());
+    EXPECT_TRUE(platform::ReadCpuTimes().has_value());
+
+    const auto memory = platform::ParseMemoryLoad("MemTotal:       16000000 kB\nMemFree: 1 kB\nMemAvailable:   12000000 kB\n");
+    ASSERT_TRUE(memory.has_value());
+    EXPECT_DOUBLE_EQ(*memory, 25);
+    EXPECT_FALSE(platform::ParseMemoryLoad("MemTotal: 0 kB\nMemAvailable: 0 kB\n").has_value());
+
+    EXPECT_DOUBLE_EQ(DroppedPercent(6, 5000), 0.12);
+    EXPECT_DOUBLE_EQ(DroppedPercent(3, 0), 0);
+    EXPECT_EQ(FormatStatisticsLine({2322, 26, 6, 0.12, 38, 27}),
+              "码率:2322kb/s    FPS:26    丢帧:6(0.12%)    CPU:38%    内存:27%");
+    EXPECT_EQ(FormatStatisticsLine({}), "码率:0kb/s    FPS:0    丢帧:0(0.00%)    CPU:0%    内存:0%");
+}
+
+TEST(BroadcastFormulas, SourceNamesCountPerSceneAndKind)
+{
+    SourceNameCounters names;
+    EXPECT_EQ(names.Next(0, SourceKind::Camera), "摄像头 1");
+    EXPECT_EQ(names.Next(1, SourceKind::Camera), "摄像头 1") << "each scene counts on its own";
+    EXPECT_EQ(names.Next(0, SourceKind::Camera), "摄像头 2");
+    EXPECT_EQ(names.Next(0, SourceKind::ScreenRegion), "截屏 1");
+    EXPECT_EQ(names.Next(0, SourceKind::ScreenRegion), "截屏 2");
+    EXPECT_EQ(names.Next(2, SourceKind::NetworkStream), "网络视频源 1");
+    EXPECT_EQ(names.Next(2, SourceKind::Game), "游戏 1");
+}

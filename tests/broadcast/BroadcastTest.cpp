@@ -1,0 +1,349 @@
+// Going live for real: the main window against the simulator, the local RTMP server and ffprobe.
+#include "broadcast/BroadcastEngine.h"
+#include "broadcast/SourceKinds.h"
+#include "config/ConfigurationStore.h"
+#include "ui/VeskLiveMainWindow.h"
+
+#include "GuiTestSupport.h"
+#include "ObsTestEnvironment.h"
+#include "RtmpServer.h"
+#include "support/ChildProcess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+
+json Probe(const std::string &target, int seconds = 20)
+{
+    const std::string output = RtmpServer::Capture(
+        "timeout " + std::to_string(seconds) +
+        " ffprobe -v error -analyzeduration 15000000 -probesize 30000000 -show_entries "
+        "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels:format=duration -of json '" +
+        target + "'");
+    return json::parse(output, nullptr, false);
+}
+
+json StreamOf(const json &probe, const char *type)
+{
+    if (probe.is_object() && probe.contains("streams")) {
+        for (const json &stream : probe["streams"]) {
+            if (stream.value("codec_type", "") == type) {
+                return stream;
+            }
+        }
+    }
+    return {};
+}
+
+class BroadcastTest : public ::testing::Test {
+protected:
+    BroadcastTest() : platform({"live-token"}) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(platform.started);
+        ConfigurationStore::Load({folder.Path(), folder / "keys", folder / "Videos"});
+        ConfigurationStore &store = ConfigurationStore::Instance();
+        store.Token = "live-token";
+        store.StreamingConfigurationIndex = 2; // 高清: 1280 × 720 at 30 fps, 1500 kbit/s
+        store.EnableStopStreamingNotice = false;
+        store.EnableAutomaticRecording = true;
+        store.RecordingPath = folder / "录像";
+    }
+
+    std::unique_ptr<VeskLiveMainWindow> OpenWindow()
+    {
+        auto window = std::make_unique<VeskLiveMainWindow>(platform.session,
+                                                           QString::fromStdString(platform.simulator.SiteOrigin()));
+        window->show();
+        return window;
+    }
+
+    template <typename T = QWidget> static T *Find(QWidget *window, const char *name)
+    {
+        return window->findChild<T *>(QString::fromLatin1(name));
+    }
+
+    // Requests the simulator saw, by path, after the room-information polls are left out.
+    std::vector<json> PlatformCalls()
+    {
+        std::vector<json> calls;
+        for (const json &entry : platform.simulator.RequestLog()) {
+            const std::string path = entry["path"];
+            if (path.rfind("/api/v1/room/12345", 0) != 0 && path != "/api/v1/account/info") {
+                calls.push_back(entry);
+            }
+        }
+        return calls;
+    }
+
+    std::string StreamKey()
+    {
+        for (const json &entry : platform.simulator.RequestLog()) {
+            if (entry["path"] == "/api/v1/room/start_live") {
+                return json::parse(entry["body"].get<std::string>())["stream_id"];
+            }
+        }
+        return {};
+    }
+
+    TemporaryFolder folder;
+    SimulatedPlatform platform;
+};
+
+double StatusBitrate(QLabel *status)
+{
+    const auto match = QRegularExpression(QStringLiteral("码率:(\\d+)kb/s")).match(status->text());
+    return match.hasMatch() ? match.captured(1).toDouble() : -1;
+}
+
+} // namespace
+
+TEST_F(BroadcastTest, GoLiveRecordAndEnd)
+{
+    RtmpServer server;
+    platform.simulator.SetRtmpBase(server.Base());
+    auto window = OpenWindow();
+    window->AddFullScreenSource();
+    ASSERT_EQ(Find<QListWidget>(window.get(), "SceneItemListWidget")->count(), 1);
+    EXPECT_EQ(Find<QListWidget>(window.get(), "SceneItemListWidget")->item(0)->text(), "全屏 1");
+
+    auto *button = Find<QPushButton>(window.get(), "StreamingButton");
+    QElapsedTimer onAir;
+    QTest::mouseClick(button, Qt::LeftButton);
+    onAir.start();
+    ASSERT_EQ(button->text(), "关闭直播");
+    EXPECT_EQ(Find<QPushButton>(window.get(), "RecordingButton")->text(), "停止") << "automatic recording";
+
+    const std::vector<json> calls = PlatformCalls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[calls.size() - 3]["path"], "/api/v1/room/close_live");
+    EXPECT_EQ(calls[calls.size() - 2]["path"], "/api/v1/get_rtmplist");
+    EXPECT_EQ(calls[calls.size() - 2]["body"], R"({"pay_switch_status":0})");
+    EXPECT_EQ(calls[calls.size() - 1]["path"], "/api/v1/room/start_live");
+    const json start = json::parse(calls.back()["body"].get<std::string>());
+    EXPECT_EQ(start["cdn_id"], 1);
+    EXPECT_EQ(start["style"], 1);
+    EXPECT_EQ(start["pay_switch_status"], 0);
+    const std::string key = start["stream_id"];
+
+    // What arrived at the RTMP server.
+    const json live = Probe(server.Base() + "/" + key);
+    const json video = StreamOf(live, "video");
+    const json audio = StreamOf(live, "audio");
+    EXPECT_EQ(video.value("codec_name", ""), "h264") << live.dump();
+    EXPECT_EQ(video.value("width", 0), 1280);
+    EXPECT_EQ(video.value("height", 0), 720);
+    EXPECT_EQ(video.value("r_frame_rate", ""), "30/1");
+    EXPECT_EQ(audio.value("codec_name", ""), "aac");
+    EXPECT_EQ(audio.value("sample_rate", ""), "48000");
+    EXPECT_EQ(audio.value("channels", 0), 2);
+
+    // The statistics line against what the server received over the same seconds.
+    auto *status = Find<QLabel>(window.get(), "StatusLabel");
+    QTest::qWait(1500);
+    const long long bytesBefore = server.BytesIn(key);
+    QElapsedTimer window5s;
+    window5s.start();
+    double shownSum = 0;
+    int shownCount = 0;
+    for (int second = 0; second < 6; ++second) {
+        QTest::qWait(1000);
+        shownSum += StatusBitrate(status);
+        ++shownCount;
+    }
+    const long long bytesAfter = server.BytesIn(key);
+    const double receivedKbps = static_cast<double>(bytesAfter - bytesBefore) * 8.0 / window5s.elapsed();
+    const double shownKbps = shownSum / shownCount;
+    EXPECT_GT(bytesBefore, 0);
+    EXPECT_NEAR(shownKbps, receivedKbps, receivedKbps * 0.25) << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains(QStringLiteral("丢帧:0(0.00%)"))) << status->text().toStdString();
+    const auto fps = QRegularExpression(QStringLiteral("FPS:(\\d+)")).match(status->text());
+    ASSERT_TRUE(fps.hasMatch());
+    EXPECT_NEAR(fps.captured(1).toDouble(), obs_get_active_fps(), 3.0) << "the render frame rate, read a moment apart";
+    EXPECT_NE(Find<QLabel>(window.get(), "StreamingTimeLabel")->text(), "00:00:00");
+    EXPECT_NE(Find<QLabel>(window.get(), "RecordingTimeLabel")->text(), "00:00:00");
+
+    platform.simulator.ClearRequestLog();
+    QTest::mouseClick(button, Qt::LeftButton);
+    const double secondsOnAir = onAir.elapsed() / 1000.0;
+    EXPECT_EQ(button->text(), "开始直播");
+    EXPECT_EQ(Find<QPushButton>(window.get(), "RecordingButton")->text(), "录制");
+    ASSERT_FALSE(PlatformCalls().empty());
+    EXPECT_EQ(PlatformCalls().back()["path"], "/api/v1/room/close_live");
+
+    const QStringList files = QDir(QString::fromStdString(folder / "录像")).entryList({"*.mp4"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith(QStringLiteral("维斯克视频_")));
+    const std::string file = folder / ("录像/" + files[0].toStdString());
+    json recorded;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            recorded = Probe(file, 5);
+            return recorded.is_object() && recorded.contains("format");
+        },
+        10000));
+    EXPECT_EQ(StreamOf(recorded, "video").value("codec_name", ""), "h264");
+    EXPECT_EQ(StreamOf(recorded, "audio").value("codec_name", ""), "aac");
+    const double duration = std::stod(recorded["format"].value("duration", "0"));
+    EXPECT_NEAR(duration, secondsOnAir, 1.0);
+}
+
+TEST_F(BroadcastTest, ReconnectsWhenTheServerComesBack)
+{
+    RtmpServer server;
+    platform.simulator.SetRtmpBase(server.Base());
+    ConfigurationStore::Instance().EnableAutomaticRecording = false;
+    auto window = OpenWindow();
+    window->AddFullScreenSource();
+    QTest::mouseClick(Find<QPushButton>(window.get(), "StreamingButton"), Qt::LeftButton);
+    const std::string key = StreamKey();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(key) > 0; }, 10000));
+
+    server.Stop();
+    auto *status = Find<QLabel>(window.get(), "StatusLabel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith(QStringLiteral("重新连接中")); }, 15000))
+        << status->text().toStdString();
+    EXPECT_EQ(Find<QPushButton>(window.get(), "StreamingButton")->text(), "关闭直播");
+
+    ASSERT_TRUE(server.Start());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(key) > 0; }, 30000)) << "the stream resumes by itself";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith(QStringLiteral("码率:")); }, 5000));
+    EXPECT_TRUE(window->Engine().Streaming());
+    window->StopBroadcast();
+}
+
+TEST_F(BroadcastTest, ABroadcastThatCannotConnectReturnsToOffAir)
+{
+    platform.simulator.SetRtmpBase("rtmp://127.0.0.1:1/live"); // nothing listens there
+    ConfigurationStore::Instance().EnableAutomaticRecording = false;
+    auto window = OpenWindow();
+    auto *button = Find<QPushButton>(window.get(), "StreamingButton");
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->text() == "开始直播"; }, 15000));
+    EXPECT_TRUE(Find<QLabel>(window.get(), "StatusLabel")->text().startsWith(QStringLiteral("直播已中断")))
+        << Find<QLabel>(window.get(), "StatusLabel")->text().toStdString();
+    EXPECT_EQ(PlatformCalls().back()["path"], "/api/v1/room/close_live");
+    EXPECT_FALSE(window->Engine().Streaming());
+}
+
+TEST_F(BroadcastTest, RecordingFolderProblemsAndTwoRecordingsInOneMinute)
+{
+    auto window = OpenWindow();
+    window->AddFullScreenSource();
+    auto *button = Find<QPushButton>(window.get(), "RecordingButton");
+
+    // A folder that cannot be made (a file stands in the way): no recording, and a message.
+    QFile blocker(QString::fromStdString(folder / "not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ConfigurationStore::Instance().RecordingPath = folder / "not-a-folder/录像";
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(button->text(), "录制");
+    EXPECT_TRUE(Find<QLabel>(window.get(), "StatusLabel")->text().startsWith(QStringLiteral("录制失败")));
+
+    // A missing folder is made; two recordings in the same minute leave two files.
+    ConfigurationStore::Instance().RecordingPath = folder / "new/录像";
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(button->text(), "停止") << Find<QLabel>(window.get(), "StatusLabel")->text().toStdString();
+        QTest::qWait(1500);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(button->text(), "录制");
+    }
+    const QDir recordings(QString::fromStdString(folder / "new/录像"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recordings.entryList({"*.mp4"}, QDir::Files).size() == 2; }, 10000))
+        << recordings.entryList().join(", ").toStdString();
+}
+
+TEST_F(BroadcastTest, ScenesWatermarkAndTheKindTable)
+{
+    ConfigurationStore::Instance().EnableWatermark = true;
+    ConfigurationStore::Instance().WatermarkPosition = 2;
+    auto window = OpenWindow();
+    SceneModel &scenes = window->Scenes();
+
+    // Every row of the kind table names a source kind libobs knows here (the text kind is ours and
+    // comes with its editor).
+    for (const SourceKindInfo &info : SourceKindTable()) {
+        if (info.kind == SourceKind::Text) {
+            continue;
+        }
+        EXPECT_NE(obs_source_get_display_name(info.sourceId), nullptr) << info.sourceId;
+    }
+
+    // The watermark took "截屏 1" of scene 1, so the first region capture there is number 2.
+    window->AddScreenRegionSource(CaptureRegion{10, 20, 300, 200});
+    auto *list = Find<QListWidget>(window.get(), "SceneItemListWidget");
+    ASSERT_EQ(list->count(), 1) << "the watermark is not listed";
+    EXPECT_EQ(list->item(0)->text(), "截屏 2");
+    obs_source_t *region = obs_get_source_by_name("截屏 2");
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(SourceKindOf(region), SourceKind::ScreenRegion);
+    obs_source_release(region);
+
+    // The watermark sits bottom right at 720p, locked, in all three scenes, and stays on top.
+    for (int index = 0; index < SceneModel::SceneCount; ++index) {
+        obs_sceneitem_t *top = nullptr;
+        obs_scene_enum_items(
+            scenes.Scene(index),
+            [](obs_scene_t *, obs_sceneitem_t *item, void *param) {
+                *static_cast<obs_sceneitem_t **>(param) = item;
+                return true;
+            },
+            &top);
+        ASSERT_NE(top, nullptr);
+        EXPECT_TRUE(SceneModel::IsWatermark(obs_sceneitem_get_source(top)));
+        EXPECT_TRUE(obs_sceneitem_locked(top));
+        vec2 position;
+        obs_sceneitem_get_pos(top, &position);
+        EXPECT_FLOAT_EQ(position.x, 1280 - 104 - 32);
+        EXPECT_FLOAT_EQ(position.y, 720 - 32 - 32);
+    }
+
+    // Switching scenes changes the programme; names count per scene.
+    Find<QTabWidget>(window.get(), "SceneTabWidget")->setCurrentIndex(1);
+    EXPECT_EQ(scenes.CurrentIndex(), 1);
+    obs_source_t *programme = obs_get_output_source(0);
+    EXPECT_EQ(programme, obs_scene_get_source(scenes.Scene(1)));
+    obs_source_release(programme);
+    EXPECT_EQ(list->count(), 0);
+    window->AddFullScreenSource();
+    EXPECT_EQ(list->item(0)->text(), "全屏 1");
+
+    ConfigurationStore::Instance().EnableWatermark = false;
+    window->ApplyWatermark();
+    for (int index = 0; index < SceneModel::SceneCount; ++index) {
+        bool found = false;
+        obs_scene_enum_items(
+            scenes.Scene(index),
+            [](obs_scene_t *, obs_sceneitem_t *item, void *param) {
+                *static_cast<bool *>(param) |= SceneModel::IsWatermark(obs_sceneitem_get_source(item));
+                return true;
+            },
+            &found);
+        EXPECT_FALSE(found) << "scene " << index;
+    }
+}
+
+int main(int argc, char **argv)
+{
+    SelectX11Platform();
+    QApplication application(argc, argv);
+    // Window captures need a window manager that speaks EWMH.
+    ChildProcess windowManager({"/usr/bin/openbox", "--sm-disable"});
+    QTest::qWait(500);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new ObsTestEnvironment);
+    return RUN_ALL_TESTS();
+}
