@@ -38,13 +38,8 @@ QString OutputStopText(int code, const QString &lastError)
 BroadcastEngine::BroadcastEngine(QObject *parent) : QObject(parent)
 {
     videoEncoder = ObsEncoder::Adopt(obs_video_encoder_create("obs_x264", "VeskLive.VideoEncoder", nullptr, nullptr));
-    if (videoEncoder) {
-        obs_encoder_set_video(videoEncoder.Get(), obs_get_video());
-    }
     audioEncoder = ObsEncoder::Adopt(obs_audio_encoder_create("ffmpeg_aac", "VeskLive.AudioEncoder", nullptr, 0, nullptr));
-    if (audioEncoder) {
-        obs_encoder_set_audio(audioEncoder.Get(), obs_get_audio());
-    }
+    BindEncoders();
     rtmpService = ObsService::Adopt(obs_service_create("rtmp_custom", "VeskLive.RtmpService", nullptr, nullptr));
 }
 
@@ -103,11 +98,23 @@ bool BroadcastEngine::ApplyPushAddress(const std::string &pushUrl)
     return true;
 }
 
+void BroadcastEngine::BindEncoders()
+{
+    // A video reset (a new preset) replaces libobs's video; idle encoders follow it.
+    if (videoEncoder && !obs_encoder_active(videoEncoder.Get())) {
+        obs_encoder_set_video(videoEncoder.Get(), obs_get_video());
+    }
+    if (audioEncoder && !obs_encoder_active(audioEncoder.Get())) {
+        obs_encoder_set_audio(audioEncoder.Get(), obs_get_audio());
+    }
+}
+
 bool BroadcastEngine::StartStreaming(QString *error)
 {
     if (streamOutput) {
         return true;
     }
+    BindEncoders();
     ObsOutput output = ObsOutput::Adopt(obs_output_create("rtmp_output", "VeskLive.Stream", nullptr, nullptr));
     if (!output) {
         *error = QStringLiteral("无法创建推流输出");
@@ -140,6 +147,7 @@ bool BroadcastEngine::StartRecording(const std::string &path, QString *error)
     if (recordOutput) {
         return true;
     }
+    BindEncoders();
     ObsOutput output = ObsOutput::Adopt(obs_output_create("ffmpeg_muxer", "VeskLive.Record", nullptr, nullptr));
     if (!output) {
         *error = QStringLiteral("无法创建录制输出");

@@ -53,6 +53,7 @@ private:
     static void OnReconnect(void *data, calldata_t *call);
     static void OnReconnectSuccess(void *data, calldata_t *call);
 
+    void BindEncoders();
     void Watch(obs_output_t *output);
     void Unwatch(obs_output_t *output);
     void Stopped(obs_output_t *output, int code, const QString &lastError);

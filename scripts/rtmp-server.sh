@@ -55,7 +55,8 @@ http {
 }
 CONF
   fi
-  nginx -p "$folder" -e "$folder/error.log" -c "$folder/nginx.conf"
+  # The daemon keeps none of the caller's streams open.
+  nginx -p "$folder" -e "$folder/error.log" -c "$folder/nginx.conf" </dev/null >/dev/null 2>&1
   for _ in $(seq 50); do
     [ -s "$folder/nginx.pid" ] && exit 0
     sleep 0.1

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ public:
         }
         pid = fork();
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
             dup2(output[1], STDOUT_FILENO);
             close(output[0]);
             close(output[1]);
@@ -38,7 +40,14 @@ public:
     {
         if (pid > 0) {
             kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
+            for (int waited = 0; waitpid(pid, nullptr, WNOHANG) == 0; ++waited) {
+                if (waited == 50) {
+                    kill(pid, SIGKILL);
+                    waitpid(pid, nullptr, 0);
+                    break;
+                }
+                usleep(100000);
+            }
         }
         if (stdoutStream != nullptr) {
             fclose(stdoutStream);

@@ -262,6 +262,11 @@ bool PlatformSimulator::ApplyFault(const httplib::Request &request, httplib::Res
 void PlatformSimulator::Route(httplib::Server &server, HostKind kind)
 {
     server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // SO_REUSEADDR only: a port another simulator holds must fail to bind, not be shared.
+    server.set_socket_options([](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.set_pre_routing_handler([this, kind](const httplib::Request &request, httplib::Response &response) {
         if (request.path.rfind("/sim/", 0) == 0) {
             return httplib::Server::HandlerResponse::Unhandled;

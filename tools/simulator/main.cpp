@@ -12,16 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
+#include <pthread.h>
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void OnSignal(int)
-{
-    stopRequested = 1;
-}
 
 int Usage(const char *program)
 {
@@ -60,8 +53,12 @@ int main(int argc, char **argv)
         }
     }
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    // The server threads inherit a mask without SIGINT and SIGTERM; main waits for them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     PlatformSimulator simulator(options);
     if (!simulator.Start()) {
@@ -71,9 +68,8 @@ int main(int argc, char **argv)
     }
     std::printf("api=%s site=%s\n", simulator.ApiOrigin().c_str(), simulator.SiteOrigin().c_str());
     std::fflush(stdout);
-    while (!stopRequested) {
-        pause();
-    }
+    int received = 0;
+    sigwait(&stopSignals, &received);
     simulator.Stop();
     return 0;
 }

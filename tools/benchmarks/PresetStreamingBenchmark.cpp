@@ -1,0 +1,105 @@
+// Streams a full-screen capture at each of the four presets to a local RTMP server and prints,
+// per preset: CPU time per second of this process, frames rendered, lagged and dropped, and the
+// bitrate the server received.
+//   PresetStreamingBenchmark <rtmp base, e.g. rtmp://127.0.0.1:1935/live> <stat URL> [seconds]
+#include "app/MediaStartup.h"
+#include "broadcast/BroadcastEngine.h"
+#include "broadcast/MediaPipeline.h"
+#include "broadcast/ObsRuntime.h"
+#include "broadcast/SceneModel.h"
+#include "broadcast/StreamingConfiguration.h"
+#include "platform/X11Display.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <obs.h>
+
+#include <cstdio>
+#include <ctime>
+#include <regex>
+#include <string>
+
+namespace {
+
+double ProcessCpuSeconds()
+{
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
+long long ServerBytesIn(const std::string &statUrl, const std::string &key)
+{
+    std::string xml;
+    if (FILE *pipe = popen(("curl -s --max-time 2 '" + statUrl + "'").c_str(), "r")) {
+        char buffer[4096];
+        for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            xml.append(buffer, got);
+        }
+        pclose(pipe);
+    }
+    std::smatch match;
+    const std::regex stream("<stream>\\s*<name>" + key + "</name>[\\s\\S]*?<bytes_in>(\\d+)</bytes_in>");
+    return std::regex_search(xml, match, stream) ? std::stoll(match[1]) : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <rtmp base> <stat URL> [seconds]\n", argv[0]);
+        return 2;
+    }
+    const std::string rtmpBase = argv[1];
+    const std::string statUrl = argv[2];
+    const int seconds = argc > 3 ? std::atoi(argv[3]) : 60;
+
+    SelectX11Platform();
+    QApplication application(argc, argv);
+    QTemporaryDir folder;
+    StartMediaPipeline(folder.path().toStdString() + "/PluginConfig", 2, "", "");
+    {
+        SceneModel scenes;
+        scenes.AddFullScreenSource(true);
+        BroadcastEngine engine;
+        std::printf("| preset | size | CPU s per s | frames rendered | lagged | dropped | received kbit/s |\n");
+        std::printf("|---|---|---|---|---|---|---|\n");
+        int index = 0;
+        for (const StreamingConfiguration &preset : StreamingConfigurationTable) {
+            ResetVideo(preset.width, preset.height, preset.fpsNumerator, preset.fpsDenominator);
+            engine.ApplyEncoderSettings(preset.bitrate);
+            const std::string key = "benchmark" + std::to_string(index++);
+            engine.ApplyPushAddress(rtmpBase + "/" + key);
+            QString error;
+            if (!engine.StartStreaming(&error)) {
+                std::printf("| %s | could not start: %s |\n", preset.name, qPrintable(error));
+                continue;
+            }
+            QTest::qWait(3000); // connected and warmed up
+            const uint32_t renderedBefore = obs_get_total_frames();
+            const uint32_t laggedBefore = obs_get_lagged_frames();
+            const int droppedBefore = obs_output_get_frames_dropped(engine.StreamOutput());
+            const long long bytesBefore = ServerBytesIn(statUrl, key);
+            const double cpuBefore = ProcessCpuSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            QTest::qWait(seconds * 1000);
+            const double elapsed = wall.elapsed() / 1000.0;
+            std::printf("| %s | %ux%u@%u | %.2f | %u | %u | %d | %.0f |\n", preset.name, preset.width, preset.height,
+                        preset.displayFps, (ProcessCpuSeconds() - cpuBefore) / elapsed,
+                        obs_get_total_frames() - renderedBefore, obs_get_lagged_frames() - laggedBefore,
+                        obs_output_get_frames_dropped(engine.StreamOutput()) - droppedBefore,
+                        static_cast<double>(ServerBytesIn(statUrl, key) - bytesBefore) * 8.0 / 1000.0 / elapsed);
+            std::fflush(stdout);
+            engine.StopStreaming();
+            QTest::qWaitFor([&] { return !engine.Streaming(); }, 5000);
+            QTest::qWait(2000); // the stopped output is released
+        }
+    }
+    ShutdownObs();
+    return 0;
+}
