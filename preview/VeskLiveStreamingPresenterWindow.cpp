@@ -1,7 +1,359 @@
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 
-VeskLiveStreamingPresenterWindow::VeskLiveStreamingPresenterWindow(QWidget *parent) : QWidget(parent)
+#include <QMouseEvent>
+#include <QWindow>
+
+#include <graphics/graphics.h>
+#include <graphics/matrix4.h>
+#include <graphics/vec4.h>
+#include <obs-nix-platform.h>
+#include <obs.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+uint64_t PackView(float scale, int offsetX, int offsetY)
 {
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("background-color: #000000;"));
+    return static_cast<uint64_t>(std::bit_cast<uint32_t>(scale)) << 32 |
+           static_cast<uint64_t>(static_cast<uint16_t>(static_cast<int16_t>(offsetX))) << 16 |
+           static_cast<uint64_t>(static_cast<uint16_t>(static_cast<int16_t>(offsetY)));
+}
+
+BoxTransform ToBoxTransform(const matrix4 &box)
+{
+    return {box.x.x, box.y.x, box.x.y, box.y.y, box.t.x, box.t.y};
+}
+
+int ScaledDimension(double value)
+{
+    const double rounded = std::round(value);
+    return rounded > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(rounded);
+}
+
+// A scene on output channel 0, borrowed for the call.
+obs_scene_t *ProgrammeScene()
+{
+    const ObsSource programme = ObsSource::Adopt(obs_get_output_source(0));
+    return programme ? obs_scene_from_source(programme.Get()) : nullptr;
+}
+
+struct PickRecord {
+    CanvasPoint position;
+    float scale = 1;
+    obs_sceneitem_t *item = nullptr;
+    PreviewHandle handle = PreviewHandle::None;
+};
+
+} // namespace
+
+VeskLiveStreamingPresenterWindow::VeskLiveStreamingPresenterWindow(QWidget *parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), previewView(PackView(1.0f, 0, 0))
+{
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_StaticContents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setAttribute(Qt::WA_NativeWindow);
+}
+
+VeskLiveStreamingPresenterWindow::~VeskLiveStreamingPresenterWindow()
+{
+    // No draw callback may run on a widget that is going away.
+    display.Reset();
+}
+
+float VeskLiveStreamingPresenterWindow::PreviewScale() const
+{
+    return std::bit_cast<float>(static_cast<uint32_t>(previewView.load(std::memory_order_relaxed) >> 32));
+}
+
+QPoint VeskLiveStreamingPresenterWindow::PreviewOffset() const
+{
+    const uint64_t view = previewView.load(std::memory_order_relaxed);
+    return {static_cast<int16_t>(static_cast<uint16_t>(view >> 16)), static_cast<int16_t>(static_cast<uint16_t>(view))};
+}
+
+QSize VeskLiveStreamingPresenterWindow::DisplaySize(QSize size) const
+{
+    const double ratio = devicePixelRatio();
+    return {ScaledDimension(size.width() * ratio), ScaledDimension(size.height() * ratio)};
+}
+
+void VeskLiveStreamingPresenterWindow::WatchWindow()
+{
+    QWindow *window = windowHandle();
+    if (watchingWindow || window == nullptr) {
+        return;
+    }
+    watchingWindow = true;
+    window->installEventFilter(this);
+    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible) {
+            return;
+        }
+        display ? ResizeDisplay(size()) : CreateDisplay();
+    });
+    connect(window, &QWindow::screenChanged, this, [this](QScreen *) {
+        CreateDisplay();
+        ResizeDisplay(size());
+    });
+}
+
+bool VeskLiveStreamingPresenterWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) {
+        WatchWindow();
+    }
+    return QWidget::event(event);
+}
+
+bool VeskLiveStreamingPresenterWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Expose events reach the QWindow, not the widget.
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        CreateDisplay();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VeskLiveStreamingPresenterWindow::CreateDisplay()
+{
+    WatchWindow();
+    if (display || windowHandle() == nullptr || !windowHandle()->isExposed()) {
+        return;
+    }
+    const QSize pixels = DisplaySize(size());
+    gs_init_data info{};
+    info.window.id = static_cast<uint32_t>(winId());
+    info.window.display = obs_get_nix_platform_display();
+    info.cx = static_cast<uint32_t>(pixels.width());
+    info.cy = static_cast<uint32_t>(pixels.height());
+    info.num_backbuffers = 0;
+    info.format = GS_BGRA;
+    info.zsformat = GS_ZS_NONE;
+    info.adapter = 0;
+    display.Reset(obs_display_create(&info, 0));
+    if (display) {
+        obs_display_add_draw_callback(display.Get(), &VeskLiveStreamingPresenterWindow::Draw, this);
+    }
+}
+
+void VeskLiveStreamingPresenterWindow::ResizeDisplay(QSize newSize)
+{
+    if (display && isVisible()) {
+        const QSize pixels = DisplaySize(newSize);
+        obs_display_resize(display.Get(), static_cast<uint32_t>(pixels.width()), static_cast<uint32_t>(pixels.height()));
+    }
+}
+
+void VeskLiveStreamingPresenterWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    CreateDisplay();
+    ResizeDisplay(event->size());
+}
+
+void VeskLiveStreamingPresenterWindow::paintEvent(QPaintEvent *event)
+{
+    CreateDisplay();
+    QWidget::paintEvent(event);
+}
+
+// libobs graphics thread.
+void VeskLiveStreamingPresenterWindow::Draw(void *data, uint32_t cx, uint32_t cy)
+{
+    auto *window = static_cast<VeskLiveStreamingPresenterWindow *>(data);
+    obs_video_info video{};
+    if (!obs_get_video_info(&video) || cx == 0 || cy == 0) {
+        return;
+    }
+    gs_viewport_push();
+    gs_projection_push();
+
+    const PreviewFit fit = FitCanvas(cx, cy, video.base_width, video.base_height);
+    window->previewView.store(PackView(fit.scale, fit.offsetX, fit.offsetY), std::memory_order_relaxed);
+    const int viewW = static_cast<int>(static_cast<float>(video.base_width) * fit.scale);
+    const int viewH = static_cast<int>(static_cast<float>(video.base_height) * fit.scale);
+    uint32_t dw = cx, dh = cy;
+    obs_display_size(window->display.Get(), &dw, &dh);
+
+    gs_ortho(0.0f, static_cast<float>(video.base_width), 0.0f, static_cast<float>(video.base_height), -100.0f, 100.0f);
+    gs_set_viewport(fit.offsetX, fit.offsetY, viewW, viewH);
+    obs_render_main_texture_src_color_only();
+    gs_load_vertexbuffer(nullptr);
+
+    gs_ortho(static_cast<float>(-fit.offsetX), static_cast<float>(static_cast<int>(dw) - fit.offsetX),
+             static_cast<float>(-fit.offsetY), static_cast<float>(static_cast<int>(dh) - fit.offsetY), -100.0f, 100.0f);
+    gs_reset_viewport();
+
+    gs_effect_t *solid = obs_get_base_effect(OBS_EFFECT_SOLID);
+    gs_technique_t *technique = gs_effect_get_technique(solid, "Solid");
+    vec4 yellow;
+    vec4_set(&yellow, 1.0f, 0.847f, 0.0f, 1.0f);
+    gs_effect_set_vec4(gs_effect_get_param_by_name(solid, "color"), &yellow);
+    gs_technique_begin(technique);
+    gs_technique_begin_pass(technique, 0);
+    if (obs_scene_t *scene = ProgrammeScene()) {
+        gs_matrix_push();
+        gs_matrix_scale3f(fit.scale, fit.scale, 1.0f);
+        obs_scene_enum_items(scene, &VeskLiveStreamingPresenterWindow::DrawItem, window);
+        gs_matrix_pop();
+    }
+    gs_load_vertexbuffer(nullptr);
+    gs_technique_end_pass(technique);
+    gs_technique_end(technique);
+    gs_projection_pop();
+    gs_viewport_pop();
+}
+
+bool VeskLiveStreamingPresenterWindow::DrawItem(obs_scene_t *, obs_sceneitem_t *item, void *data)
+{
+    auto *window = static_cast<VeskLiveStreamingPresenterWindow *>(data);
+    if (obs_sceneitem_locked(item) || item != window->SelectedItem()) {
+        return true;
+    }
+    matrix4 box;
+    obs_sceneitem_get_box_transform(item, &box);
+    CanvasPoint unit;
+    const BoxTransform transform = ToBoxTransform(box);
+    for (const CanvasPoint corner : {CanvasPoint{0, 0}, CanvasPoint{1, 0}, CanvasPoint{0, 1}, CanvasPoint{1, 1}}) {
+        if (!transform.Invert(transform.Apply(corner), &unit) || std::fabs(unit.x - corner.x) > 0.01f ||
+            std::fabs(unit.y - corner.y) > 0.01f) {
+            return true; // a box that cannot be inverted gets no frame
+        }
+    }
+
+    matrix4 current;
+    gs_matrix_get(&current);
+    vec2 boxScale;
+    obs_sceneitem_get_box_scale(item, &boxScale);
+    const float a = 2.0f / (boxScale.x * current.x.x);
+    const float b = 2.0f / (boxScale.y * current.y.y);
+
+    gs_matrix_push();
+    gs_matrix_mul(&box);
+
+    gs_render_start(true);
+    const float frame[13][2] = {{0, 0}, {a, 0},     {0, 1},     {a, 1}, {0, 1 - b}, {1, 1}, {1, 1 - b},
+                                {1 - a, 1}, {1, 0}, {1 - a, 0}, {1, b}, {0, 0},     {0, b}};
+    for (const auto &vertex : frame) {
+        gs_vertex2f(vertex[0], vertex[1]);
+    }
+    gs_vertbuffer_t *frameBuffer = gs_render_save();
+    gs_load_vertexbuffer(frameBuffer);
+    gs_draw(GS_TRISTRIP, 0, 0);
+    gs_vertexbuffer_destroy(frameBuffer);
+
+    gs_render_start(true);
+    gs_vertex2f(0, 0);
+    gs_vertex2f(0, 1);
+    gs_vertex2f(1, 0);
+    gs_vertex2f(1, 1);
+    gs_vertbuffer_t *square = gs_render_save();
+    gs_load_vertexbuffer(square);
+    const float handles[8][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
+    for (const auto &handle : handles) {
+        matrix4 now;
+        gs_matrix_get(&now);
+        vec3 position;
+        vec3_set(&position, handle[0], handle[1], 0.0f);
+        vec3_transform(&position, &position, &now);
+        gs_matrix_push();
+        gs_matrix_identity();
+        gs_matrix_translate(&position);
+        gs_matrix_translate3f(-4.0f, -4.0f, 0.0f);
+        gs_matrix_scale3f(8.0f, 8.0f, 1.0f);
+        gs_draw(GS_TRISTRIP, 0, 0);
+        gs_matrix_pop();
+    }
+    gs_vertexbuffer_destroy(square);
+    gs_matrix_pop();
+    return true;
+}
+
+CanvasPoint VeskLiveStreamingPresenterWindow::ToCanvas(const QPointF &position) const
+{
+    const QPoint offset = PreviewOffset();
+    return WidgetToCanvas(position.x(), position.y(), devicePixelRatio(), PreviewScale(), offset.x(), offset.y());
+}
+
+bool VeskLiveStreamingPresenterWindow::PickItem(obs_scene_t *, obs_sceneitem_t *item, void *data)
+{
+    auto *record = static_cast<PickRecord *>(data);
+    if ((obs_source_get_output_flags(obs_sceneitem_get_source(item)) & OBS_SOURCE_VIDEO) == 0 ||
+        obs_sceneitem_locked(item)) {
+        return true;
+    }
+    matrix4 box;
+    obs_sceneitem_get_box_transform(item, &box);
+    const BoxTransform transform = ToBoxTransform(box);
+    const PreviewHandle handle = NearestHandle(transform, record->position, record->scale);
+    if (!BoxContains(transform, record->position)) {
+        return true;
+    }
+    record->item = item; // later (higher) items replace lower ones
+    record->handle = handle;
+    return true;
+}
+
+void VeskLiveStreamingPresenterWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        mouseDown = true;
+    } else if (event->button() == Qt::RightButton) {
+        setCursor(Qt::ArrowCursor);
+    } else {
+        return;
+    }
+    lastCanvasPos = ToCanvas(event->position());
+    obs_scene_t *scene = ProgrammeScene();
+    if (scene == nullptr) {
+        selectedItem = nullptr;
+        activeHandle = PreviewHandle::None;
+        return;
+    }
+    PickRecord record{lastCanvasPos, PreviewScale(), nullptr, PreviewHandle::None};
+    obs_scene_enum_items(scene, &VeskLiveStreamingPresenterWindow::PickItem, &record);
+    selectedItem = record.item;
+    activeHandle = record.handle;
+}
+
+void VeskLiveStreamingPresenterWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    obs_sceneitem_t *item = SelectedItem();
+    if (!mouseDown || item == nullptr) {
+        return;
+    }
+    const CanvasPoint now = ToCanvas(event->position());
+    const float dx = now.x - lastCanvasPos.x;
+    const float dy = now.y - lastCanvasPos.y;
+    lastCanvasPos = now;
+
+    vec2 position, scale;
+    obs_sceneitem_get_pos(item, &position);
+    obs_sceneitem_get_scale(item, &scale);
+    obs_source_t *source = obs_sceneitem_get_source(item);
+    const ItemPlacement moved = DragItem({position.x, position.y, scale.x, scale.y}, obs_source_get_width(source),
+                                         obs_source_get_height(source), activeHandle, dx, dy);
+    if (activeHandle != PreviewHandle::None) {
+        const vec2 newScale{{{moved.scaleX, moved.scaleY}}};
+        obs_sceneitem_set_scale(item, &newScale);
+    }
+    if (moved.x != position.x || moved.y != position.y) {
+        const vec2 newPosition{{{moved.x, moved.y}}};
+        obs_sceneitem_set_pos(item, &newPosition);
+    }
+}
+
+void VeskLiveStreamingPresenterWindow::mouseReleaseEvent(QMouseEvent *)
+{
+    if (mouseDown) {
+        mouseDown = false;
+        unsetCursor();
+        activeHandle = PreviewHandle::None;
+    }
 }
