@@ -77,6 +77,12 @@ QPoint VeskLiveStreamingPresenterWindow::PreviewOffset() const
     return {static_cast<int16_t>(static_cast<uint16_t>(view >> 16)), static_cast<int16_t>(static_cast<uint16_t>(view))};
 }
 
+void VeskLiveStreamingPresenterWindow::Unselect(obs_sceneitem_t *item)
+{
+    obs_sceneitem_t *expected = item;
+    selectedItem.compare_exchange_strong(expected, nullptr);
+}
+
 QSize VeskLiveStreamingPresenterWindow::DisplaySize(QSize size) const
 {
     const double ratio = devicePixelRatio();

@@ -23,6 +23,8 @@ public:
     QPoint PreviewOffset() const;
     obs_sceneitem_t *SelectedItem() const { return selectedItem.load(std::memory_order_relaxed); }
     bool HasDisplay() const { return static_cast<bool>(display); }
+    // Forgets the picked item when it is about to leave its scene.
+    void Unselect(obs_sceneitem_t *item);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -16,6 +16,8 @@
 #include "ui/VeskLiveQrCodeLoginWindow.h"
 #include "ui/VeskLiveStopStreamingNoticeWindow.h"
 #include "ui/WatermarkImage.h"
+#include "preview/VeskLiveSceneItemWindow.h"
+#include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "ui_VeskLiveMainWindow.h"
 
 #include <VeskUai/VeskUai.h>
@@ -449,12 +451,12 @@ void VeskLiveMainWindow::ApplyWatermark()
 
 void VeskLiveMainWindow::RebuildSceneItemList()
 {
+    // Rows are deleted later by the list, so a row may rebuild the list from its own click.
     ui->SceneItemListWidget->clear();
     obs_scene_t *scene = scenes->CurrentScene();
     if (scene == nullptr) {
         return;
     }
-    // The watermark stays on top and out of the list; the other items are listed topmost first.
     std::vector<ObsSceneItem> items;
     obs_scene_enum_items(
         scene,
@@ -463,12 +465,19 @@ void VeskLiveMainWindow::RebuildSceneItemList()
             return true;
         },
         &items);
-    for (auto item = items.rbegin(); item != items.rend(); ++item) {
-        obs_source_t *source = obs_sceneitem_get_source(item->Get());
-        if (SceneModel::IsWatermark(source)) {
-            obs_sceneitem_set_order(item->Get(), OBS_ORDER_MOVE_TOP);
+    // Bottom item first; each row goes to the top, so the topmost item ends up first. The watermark
+    // stays on top of the picture and out of the list.
+    for (const ObsSceneItem &item : items) {
+        if (SceneModel::IsWatermark(obs_sceneitem_get_source(item.Get()))) {
+            obs_sceneitem_set_order(item.Get(), OBS_ORDER_MOVE_TOP);
             continue;
         }
-        ui->SceneItemListWidget->addItem(QString::fromUtf8(obs_source_get_name(source)));
+        auto *entry = new QListWidgetItem;
+        ui->SceneItemListWidget->insertItem(0, entry);
+        VeskLiveSceneItemWindow::Actions actions;
+        actions.rebuildList = [this] { RebuildSceneItemList(); };
+        actions.aboutToRemove = [this](obs_sceneitem_t *removed) { ui->StreamingPresenter->Unselect(removed); };
+        // Editors come with their own windows; kinds without one do nothing here.
+        ui->SceneItemListWidget->setItemWidget(entry, new VeskLiveSceneItemWindow(item.Get(), std::move(actions)));
     }
 }

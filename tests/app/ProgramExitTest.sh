@@ -15,6 +15,8 @@ printf 'Token = "exit-test-token"\n' > "$work/app/UserData/Credential"
 
 "$simulator" --api-port "$api_port" --site-port "$site_port" --token exit-test-token > "$work/simulator.log" 2>&1 &
 simulator_pid=$!
+sleep 0.5
+kill -0 "$simulator_pid" 2>/dev/null || { echo "the simulator could not start (ports $api_port and $site_port in use?)"; cat "$work/simulator.log"; exit 1; }
 
 HOME="$work/home" XDG_DATA_HOME="$work/home/data" "$work/app/VeskLive" 2> "$work/stderr.log" &
 program_pid=$!

@@ -1,0 +1,78 @@
+#include "preview/VeskLiveSceneItemWindow.h"
+
+#include "ui_VeskLiveSceneItemWindow.h"
+
+#include <obs.h>
+
+namespace {
+
+QString IconButtonSheet(const QString &name)
+{
+    return QStringLiteral(R"(QPushButton {
+    background-position: center center;
+    background-repeat: no-repeat;
+    border-style: outset;
+    background: transparent;
+    icon: url(:/VeskLive/MainWindow/SceneArea/%1/Normal);
+}
+QPushButton:pressed {
+    icon: url(:/VeskLive/MainWindow/SceneArea/%1/Normal);
+}
+QPushButton:hover {
+    icon: url(:/VeskLive/MainWindow/SceneArea/%1/Hover);
+}
+)")
+        .arg(name);
+}
+
+QString VisibilitySheet()
+{
+    return IconButtonSheet(QStringLiteral("Hidden")) + QStringLiteral(R"(QPushButton:checked, QPushButton:checked:pressed {
+    icon: url(:/VeskLive/MainWindow/SceneArea/Visible/Normal);
+}
+QPushButton:checked:hover {
+    icon: url(:/VeskLive/MainWindow/SceneArea/Visible/Hover);
+}
+)");
+}
+
+} // namespace
+
+VeskLiveSceneItemWindow::VeskLiveSceneItemWindow(obs_sceneitem_t *item, Actions actions)
+    : ui(std::make_unique<Ui::VeskLiveSceneItemWindow>()), item(item), actions(std::move(actions))
+{
+    ui->setupUi(this);
+    ui->SettingButton->setStyleSheet(IconButtonSheet(QStringLiteral("Setting")));
+    ui->ArrowUpButton->setStyleSheet(IconButtonSheet(QStringLiteral("ArrowUp")));
+    ui->ArrowDownButton->setStyleSheet(IconButtonSheet(QStringLiteral("ArrowDown")));
+    ui->RemoveButton->setStyleSheet(IconButtonSheet(QStringLiteral("Remove")));
+    ui->VisibilityButton->setStyleSheet(VisibilitySheet());
+
+    ui->DescriptionLabel->setText(QString::fromUtf8(obs_source_get_name(obs_sceneitem_get_source(item))));
+    ui->VisibilityButton->setChecked(obs_sceneitem_visible(item));
+
+    connect(ui->SettingButton, &QPushButton::clicked, this, [this] {
+        if (this->actions.openSettings) {
+            this->actions.openSettings(this->item);
+        }
+    });
+    connect(ui->ArrowUpButton, &QPushButton::clicked, this, [this] {
+        obs_sceneitem_set_order(this->item, OBS_ORDER_MOVE_UP);
+        this->actions.rebuildList();
+    });
+    connect(ui->ArrowDownButton, &QPushButton::clicked, this, [this] {
+        obs_sceneitem_set_order(this->item, OBS_ORDER_MOVE_DOWN);
+        this->actions.rebuildList();
+    });
+    connect(ui->RemoveButton, &QPushButton::clicked, this, [this] {
+        if (this->actions.aboutToRemove) {
+            this->actions.aboutToRemove(this->item);
+        }
+        obs_sceneitem_remove(this->item);
+        this->actions.rebuildList();
+    });
+    connect(ui->VisibilityButton, &QPushButton::clicked, this,
+            [this](bool checked) { obs_sceneitem_set_visible(this->item, checked); });
+}
+
+VeskLiveSceneItemWindow::~VeskLiveSceneItemWindow() = default;
