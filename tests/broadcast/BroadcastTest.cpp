@@ -115,8 +115,7 @@ TEST_F(BroadcastTest, GoLiveRecordAndEnd)
     platform.simulator.SetRtmpBase(server.Base());
     auto window = OpenWindow();
     window->AddFullScreenSource();
-    ASSERT_EQ(Find<QListWidget>(window.get(), "SceneItemListWidget")->count(), 1);
-    EXPECT_EQ(Find<QListWidget>(window.get(), "SceneItemListWidget")->item(0)->text(), "全屏 1");
+    EXPECT_EQ(RowNames(Find<QListWidget>(window.get(), "SceneItemListWidget")), std::vector<std::string>{"全屏 1"});
 
     auto *button = Find<QPushButton>(window.get(), "StreamingButton");
     QElapsedTimer onAir;
@@ -285,8 +284,7 @@ TEST_F(BroadcastTest, ScenesWatermarkAndTheKindTable)
     // The watermark took "截屏 1" of scene 1, so the first region capture there is number 2.
     window->AddScreenRegionSource(CaptureRegion{10, 20, 300, 200});
     auto *list = Find<QListWidget>(window.get(), "SceneItemListWidget");
-    ASSERT_EQ(list->count(), 1) << "the watermark is not listed";
-    EXPECT_EQ(list->item(0)->text(), "截屏 2");
+    EXPECT_EQ(RowNames(list), std::vector<std::string>{"截屏 2"}) << "the watermark is not listed";
     obs_source_t *region = obs_get_source_by_name("截屏 2");
     ASSERT_NE(region, nullptr);
     EXPECT_EQ(SourceKindOf(region), SourceKind::ScreenRegion);
@@ -319,7 +317,7 @@ TEST_F(BroadcastTest, ScenesWatermarkAndTheKindTable)
     obs_source_release(programme);
     EXPECT_EQ(list->count(), 0);
     window->AddFullScreenSource();
-    EXPECT_EQ(list->item(0)->text(), "全屏 1");
+    EXPECT_EQ(RowNames(list), std::vector<std::string>{"全屏 1"});
 
     ConfigurationStore::Instance().EnableWatermark = false;
     window->ApplyWatermark();

@@ -10,6 +10,9 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 
 namespace {
@@ -199,6 +202,71 @@ TEST_F(PreviewTest, BarsAndTheFrameAtTwoWidgetSizes)
     QTest::mousePress(preview, Qt::LeftButton, {}, QPoint(preview->width() / 2, 1));
     QTest::mouseRelease(preview, Qt::LeftButton, {}, QPoint(preview->width() / 2, 1));
     EXPECT_EQ(preview->SelectedItem(), nullptr);
+}
+
+namespace {
+
+QPushButton *RowButton(QListWidget *list, int row, const char *name)
+{
+    return list->itemWidget(list->item(row))->findChild<QPushButton *>(name);
+}
+
+// Names from top to bottom of the scene, the watermark included.
+std::vector<std::string> SceneOrder(obs_scene_t *scene)
+{
+    std::vector<std::string> names;
+    obs_scene_enum_items(
+        scene,
+        [](obs_scene_t *, obs_sceneitem_t *item, void *param) {
+            auto *list = static_cast<std::vector<std::string> *>(param);
+            list->insert(list->begin(), obs_source_get_name(obs_sceneitem_get_source(item)));
+            return true;
+        },
+        &names);
+    return names;
+}
+
+} // namespace
+
+TEST_F(PreviewTest, ItemListRowsActOnLibobs)
+{
+    auto *list = window->findChild<QListWidget *>("SceneItemListWidget");
+    obs_scene_t *scene = window->Scenes().CurrentScene();
+    const std::string watermark = SceneOrder(scene).front();
+    EXPECT_EQ(RowNames(list), (std::vector<std::string>{"blue", "red"})) << "topmost first, no watermark";
+
+    // Down on "blue": it goes below "red"; the rows follow, the watermark stays on top.
+    QTest::mouseClick(RowButton(list, 0, "ArrowDownButton"), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(RowNames(list), (std::vector<std::string>{"red", "blue"}));
+    EXPECT_EQ(SceneOrder(scene), (std::vector<std::string>{watermark, "red", "blue"}));
+
+    // Up on the first row moves it above the watermark for a moment; the rebuild puts it back.
+    QTest::mouseClick(RowButton(list, 0, "ArrowUpButton"), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(SceneOrder(scene), (std::vector<std::string>{watermark, "red", "blue"}));
+    QTest::mouseClick(RowButton(list, 1, "ArrowUpButton"), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(RowNames(list), (std::vector<std::string>{"blue", "red"}));
+
+    // Hiding keeps the row with only its name and visibility button.
+    QTest::mouseClick(RowButton(list, 1, "VisibilityButton"), Qt::LeftButton);
+    EXPECT_FALSE(obs_sceneitem_visible(red));
+    EXPECT_FALSE(RowButton(list, 1, "RemoveButton")->isVisibleTo(list->itemWidget(list->item(1))));
+    EXPECT_TRUE(RowButton(list, 1, "VisibilityButton")->isVisibleTo(list->itemWidget(list->item(1))));
+    QTest::mouseClick(RowButton(list, 1, "VisibilityButton"), Qt::LeftButton);
+    EXPECT_TRUE(obs_sceneitem_visible(red));
+    EXPECT_TRUE(RowButton(list, 1, "RemoveButton")->isVisibleTo(list->itemWidget(list->item(1))));
+
+    // Removing the picked item leaves no frame behind.
+    QTest::mousePress(preview, Qt::LeftButton, {}, ToWidget(150, 150));
+    QTest::mouseRelease(preview, Qt::LeftButton, {}, ToWidget(150, 150));
+    ASSERT_EQ(preview->SelectedItem(), blue);
+    QTest::mouseClick(RowButton(list, 0, "RemoveButton"), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(preview->SelectedItem(), nullptr);
+    EXPECT_EQ(RowNames(list), (std::vector<std::string>{"red"}));
+    EXPECT_EQ(SceneOrder(scene), (std::vector<std::string>{watermark, "red"}));
 }
 
 VESK_OBS_TEST_MAIN()

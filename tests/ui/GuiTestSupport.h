@@ -4,6 +4,8 @@
 #include "uai/VeskUaiSession.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -66,4 +68,14 @@ template <typename T> T *FindTopLevel()
         }
     }
     return nullptr;
+}
+
+// The names shown by the rows of the scene item list, top row first.
+inline std::vector<std::string> RowNames(QListWidget *list)
+{
+    std::vector<std::string> names;
+    for (int row = 0; row < list->count(); ++row) {
+        names.push_back(list->itemWidget(list->item(row))->findChild<QLabel *>("DescriptionLabel")->text().toStdString());
+    }
+    return names;
 }
