@@ -16,6 +16,7 @@
 #include "ui/VeskLiveQrCodeLoginWindow.h"
 #include "ui/VeskLiveStopStreamingNoticeWindow.h"
 #include "ui/WatermarkImage.h"
+#include "preview/CaptureScreen.h"
 #include "preview/VeskLiveSceneItemWindow.h"
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "ui_VeskLiveMainWindow.h"
@@ -79,10 +80,11 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     ui->SceneTabWidget->setCurrentIndex(0);
 
     connect(ui->FullScreenAssetButton, &QToolButton::clicked, this, &VeskLiveMainWindow::AddFullScreenSource);
-    // Kinds whose editor or region picker is not there yet are not offered.
+    connect(ui->ScreenCaptureAssetButton, &QToolButton::clicked, this, &VeskLiveMainWindow::PickScreenRegion);
+    // Kinds whose editor is not there yet are not offered.
     for (QToolButton *button : {ui->CameraAssetButton, ui->ImageAssetButton, ui->VideoAssetButton, ui->TextAssetButton,
-                                ui->ScreenCaptureAssetButton, ui->WindowAssetButton, ui->StreamAssetButton,
-                                ui->MobileGameAssetButton, ui->GameAssetButton}) {
+                                ui->WindowAssetButton, ui->StreamAssetButton, ui->MobileGameAssetButton,
+                                ui->GameAssetButton}) {
         button->setEnabled(false);
     }
 
@@ -426,6 +428,17 @@ void VeskLiveMainWindow::AddFullScreenSource()
 {
     scenes->AddFullScreenSource(ConfigurationStore::Instance().ShowMouseCursor);
     RebuildSceneItemList();
+}
+
+void VeskLiveMainWindow::PickScreenRegion()
+{
+    // The overlay holds a full-screen screenshot: it goes away as soon as it closes.
+    auto *overlay = new CaptureScreen;
+    overlay->setAttribute(Qt::WA_DeleteOnClose);
+    connect(overlay, &CaptureScreen::signalCompleteCapture, this, [this](QRect rect, const QPixmap &) {
+        AddScreenRegionSource(CaptureRegion{rect.x(), rect.y(), rect.width(), rect.height()});
+    });
+    overlay->show();
 }
 
 void VeskLiveMainWindow::AddScreenRegionSource(const CaptureRegion &region)

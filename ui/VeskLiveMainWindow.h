@@ -41,6 +41,8 @@ public:
     void SelectRootScene(int index);
     void AddFullScreenSource();
     void AddScreenRegionSource(const CaptureRegion &region);
+    // Opens the screen-region overlay; its rectangle becomes a region capture.
+    void PickScreenRegion();
     // (Re)lays the watermark over the three scenes from the stored settings.
     void ApplyWatermark();
     void ApplyEncoderSettings();
