@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -187,20 +188,28 @@ void BroadcastEngine::Retire(ObsOutput output)
     obs_output_stop(raw);
 }
 
+const std::array<std::pair<const char *, signal_callback_t>, 3> &BroadcastEngine::OutputSignals()
+{
+    static const std::array<std::pair<const char *, signal_callback_t>, 3> table{{
+        {"stop", &BroadcastEngine::OnStop},
+        {"reconnect", &BroadcastEngine::OnReconnect},
+        {"reconnect_success", &BroadcastEngine::OnReconnectSuccess},
+    }};
+    return table;
+}
+
 void BroadcastEngine::Watch(obs_output_t *output)
 {
-    signal_handler_t *handler = obs_output_get_signal_handler(output);
-    signal_handler_connect(handler, "stop", &BroadcastEngine::OnStop, this);
-    signal_handler_connect(handler, "reconnect", &BroadcastEngine::OnReconnect, this);
-    signal_handler_connect(handler, "reconnect_success", &BroadcastEngine::OnReconnectSuccess, this);
+    for (const auto &[name, callback] : OutputSignals()) {
+        signal_handler_connect(obs_output_get_signal_handler(output), name, callback, this);
+    }
 }
 
 void BroadcastEngine::Unwatch(obs_output_t *output)
 {
-    signal_handler_t *handler = obs_output_get_signal_handler(output);
-    signal_handler_disconnect(handler, "stop", &BroadcastEngine::OnStop, this);
-    signal_handler_disconnect(handler, "reconnect", &BroadcastEngine::OnReconnect, this);
-    signal_handler_disconnect(handler, "reconnect_success", &BroadcastEngine::OnReconnectSuccess, this);
+    for (const auto &[name, callback] : OutputSignals()) {
+        signal_handler_disconnect(obs_output_get_signal_handler(output), name, callback, this);
+    }
 }
 
 // libobs threads: only post to the GUI thread. The output pointer serves as a key; the engine

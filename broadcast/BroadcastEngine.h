@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,7 @@ private:
     static void OnReconnect(void *data, calldata_t *call);
     static void OnReconnectSuccess(void *data, calldata_t *call);
 
+    static const std::array<std::pair<const char *, signal_callback_t>, 3> &OutputSignals();
     void BindEncoders();
     void Watch(obs_output_t *output);
     void Unwatch(obs_output_t *output);

@@ -69,9 +69,13 @@ void SetMicrophoneDevice(const std::string &deviceId)
     SetChannelCapture(MicrophoneChannel, SourceKindIds::Microphone, "VeskLive.AuxDevice", deviceId);
 }
 
-std::vector<DeviceEntry> ListPropertyStrings(obs_properties_t *properties, const char *name)
+namespace {
+
+// Every item of a list property, read by the given item reader.
+template <typename Entry, typename ReadItem>
+std::vector<Entry> ListProperty(obs_properties_t *properties, const char *name, ReadItem readItem)
 {
-    std::vector<DeviceEntry> entries;
+    std::vector<Entry> entries;
     obs_property_t *property = properties != nullptr ? obs_properties_get(properties, name) : nullptr;
     if (property == nullptr) {
         return entries;
@@ -79,25 +83,24 @@ std::vector<DeviceEntry> ListPropertyStrings(obs_properties_t *properties, const
     const size_t count = obs_property_list_item_count(property);
     for (size_t i = 0; i < count; ++i) {
         const char *itemName = obs_property_list_item_name(property, i);
-        const char *itemText = obs_property_list_item_string(property, i);
-        entries.push_back({itemName ? itemName : "", itemText ? itemText : ""});
+        entries.push_back({itemName ? itemName : "", readItem(property, i)});
     }
     return entries;
 }
 
+} // namespace
+
+std::vector<DeviceEntry> ListPropertyStrings(obs_properties_t *properties, const char *name)
+{
+    return ListProperty<DeviceEntry>(properties, name, [](obs_property_t *property, size_t i) {
+        const char *text = obs_property_list_item_string(property, i);
+        return std::string(text ? text : "");
+    });
+}
+
 std::vector<IntegerEntry> ListPropertyIntegers(obs_properties_t *properties, const char *name)
 {
-    std::vector<IntegerEntry> entries;
-    obs_property_t *property = properties != nullptr ? obs_properties_get(properties, name) : nullptr;
-    if (property == nullptr) {
-        return entries;
-    }
-    const size_t count = obs_property_list_item_count(property);
-    for (size_t i = 0; i < count; ++i) {
-        const char *itemName = obs_property_list_item_name(property, i);
-        entries.push_back({itemName ? itemName : "", obs_property_list_item_int(property, i)});
-    }
-    return entries;
+    return ListProperty<IntegerEntry>(properties, name, &obs_property_list_item_int);
 }
 
 std::vector<DeviceEntry> ListAudioOutputDevices()

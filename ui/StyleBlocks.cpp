@@ -4,78 +4,63 @@
 
 namespace StyleBlocks {
 
-QString CheckBox()
+namespace {
+
+// Check boxes and radio buttons: text, spacing and indicator images in the same pattern.
+QString IndicatorBlock(const QString &control, const QString &selector, int spacing, int indicatorSize)
 {
-    return QStringLiteral(R"(/* The Qt Style Sheet of Check Box. */
-QCheckBox {
-    spacing: 5px;
+    const QString images = QStringLiteral(":/VeskLive/CommonControls/") + control;
+    return QStringLiteral(R"(/* The Qt Style Sheet of %1. */
+%2 {
+    spacing: %3px;
     font-family: "Microsoft YaHei";
     font-size: 12px;
     color: rgba(255, 255, 255, 0.7);
 }
-QCheckBox:disabled {
+%2:disabled {
     color: rgba(255, 255, 255, 0.35);
 }
-QCheckBox::indicator {
-    width: 16px;
-    height: 16px;
+%2::indicator {
+    width: %4px;
+    height: %4px;
 }
-QCheckBox::indicator:unchecked {
-    image: url(:/VeskLive/CommonControls/CheckBox/Unchecked/Normal);
+)")
+               .arg(control == QLatin1String("CheckBox") ? QStringLiteral("Check Box") : QStringLiteral("Radio Button"),
+                    selector)
+               .arg(spacing)
+               .arg(indicatorSize) +
+           QStringLiteral(R"(%1::indicator:unchecked {
+    image: url(%2/Unchecked/Normal);
 }
-QCheckBox::indicator:unchecked:hover {
-    image: url(:/VeskLive/CommonControls/CheckBox/Unchecked/Hover);
+%1::indicator:unchecked:hover {
+    image: url(%2/Unchecked/Hover);
 }
-QCheckBox::indicator:unchecked:pressed {
-    image: url(:/VeskLive/CommonControls/CheckBox/Unchecked/Normal);
+%1::indicator:unchecked:pressed {
+    image: url(%2/Unchecked/Normal);
 }
-QCheckBox::indicator:checked {
-    image: url(:/VeskLive/CommonControls/CheckBox/Checked/Normal);
+%1::indicator:checked {
+    image: url(%2/Checked/Normal);
 }
-QCheckBox::indicator:checked:hover {
-    image: url(:/VeskLive/CommonControls/CheckBox/Checked/Hover);
+%1::indicator:checked:hover {
+    image: url(%2/Checked/Hover);
 }
-QCheckBox::indicator:checked:pressed {
-    image: url(:/VeskLive/CommonControls/CheckBox/Checked/Normal);
+%1::indicator:checked:pressed {
+    image: url(%2/Checked/Normal);
 }
-)");
+)")
+               .arg(selector, images);
+}
+
+} // namespace
+
+QString CheckBox()
+{
+    return IndicatorBlock(QStringLiteral("CheckBox"), QStringLiteral("QCheckBox"), 5, 16);
 }
 
 QString RadioButton()
 {
-    return QStringLiteral(R"(/* The Qt Style Sheet of Radio Button. */
-QRadioButton {
-    spacing: 6px;
-    font-family: "Microsoft YaHei";
-    font-size: 12px;
-    color: rgba(255, 255, 255, 0.7);
-}
-QRadioButton:disabled {
-    color: rgba(255, 255, 255, 0.35);
-}
-QRadioButton::indicator {
-    width: 12px;
-    height: 12px;
-}
-QRadioButton::indicator:unchecked {
-    image: url(:/VeskLive/CommonControls/RadioButton/Unchecked/Normal);
-}
-QRadioButton::indicator:unchecked:hover {
-    image: url(:/VeskLive/CommonControls/RadioButton/Unchecked/Hover);
-}
-QRadioButton::indicator:unchecked:pressed {
-    image: url(:/VeskLive/CommonControls/RadioButton/Unchecked/Normal);
-}
-QRadioButton::indicator:checked {
-    image: url(:/VeskLive/CommonControls/RadioButton/Checked/Normal);
-}
-QRadioButton::indicator:checked:hover {
-    image: url(:/VeskLive/CommonControls/RadioButton/Checked/Hover);
-}
-QRadioButton::indicator:checked:pressed {
-    image: url(:/VeskLive/CommonControls/RadioButton/Checked/Normal);
-}
-)");
+    return IndicatorBlock(QStringLiteral("RadioButton"), QStringLiteral("QRadioButton"), 6, 12);
 }
 
 QString ComboBox()

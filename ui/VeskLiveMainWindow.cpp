@@ -424,6 +424,36 @@ void VeskLiveMainWindow::SelectRootScene(int index)
     RebuildSceneItemList();
 }
 
+void VeskLiveMainWindow::AddEditedSource(SourceKind kind, const std::function<QWidget *(obs_source_t *)> &makeEditor)
+{
+    const std::string name = scenes->MakeSourceName(kind);
+    const ObsSource source =
+        ObsSource::Adopt(obs_source_create(SourceKindInfoOf(kind).sourceId, name.c_str(), nullptr, nullptr));
+    if (source && RunHostedDialog(this, makeEditor(source.Get())) == 1) {
+        const ObsSceneItem item = scenes->AddToCurrentScene(source.Get());
+        const ObsData settings(obs_source_get_settings(source.Get()));
+        const bool horizontally = obs_data_get_bool(settings.Get(), SourceKeys::FlipHorizontally);
+        const bool vertically = obs_data_get_bool(settings.Get(), SourceKeys::FlipVertically);
+        if (kind == SourceKind::Camera && item && (horizontally || vertically)) {
+            // A camera reports its size once frames arrive; flip it a second later without
+            // holding up the window meanwhile.
+            QTimer::singleShot(1000, this, [held = item.Clone(), horizontally, vertically] {
+                vec2 position, scale;
+                obs_sceneitem_get_pos(held.Get(), &position);
+                obs_sceneitem_get_scale(held.Get(), &scale);
+                obs_source_t *camera = obs_sceneitem_get_source(held.Get());
+                const ItemPose pose = MirroredPose({position.x, position.y, scale.x, scale.y},
+                                                   obs_source_get_base_width(camera), obs_source_get_base_height(camera),
+                                                   horizontally, vertically);
+                const vec2 newPosition{{{pose.x, pose.y}}}, newScale{{{pose.scaleX, pose.scaleY}}};
+                obs_sceneitem_set_scale(held.Get(), &newScale);
+                obs_sceneitem_set_pos(held.Get(), &newPosition);
+            });
+        }
+    }
+    RebuildSceneItemList();
+}
+
 void VeskLiveMainWindow::AddFullScreenSource()
 {
     scenes->AddFullScreenSource(ConfigurationStore::Instance().ShowMouseCursor);

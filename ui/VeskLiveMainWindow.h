@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -39,6 +40,9 @@ public:
     // Ends a running broadcast and a recording that it started, and tells the platform.
     void StopBroadcast();
     void SelectRootScene(int index);
+    // Creates a source of the kind, lets its editor fill it in a hosted dialog, and adds it to the
+    // scene on screen when the editor was confirmed; a camera is then mirrored as its editor asked.
+    void AddEditedSource(SourceKind kind, const std::function<QWidget *(obs_source_t *)> &makeEditor);
     void AddFullScreenSource();
     void AddScreenRegionSource(const CaptureRegion &region);
     // Opens the screen-region overlay; its rectangle becomes a region capture.
