@@ -68,6 +68,9 @@ int main(int argc, char **argv)
     QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"));
 
     auto mainWindow = std::make_unique<VeskLiveMainWindow>(processSession, SiteHost());
+    mainWindow->SetWebPages({QUrl(QStringLiteral(VESK_HELP_URL)), QUrl(QStringLiteral(VESK_FEEDBACK_URL)),
+                             QUrl(QStringLiteral(VESK_QUICKGUIDE_URL)), QUrl(QStringLiteral(VESK_IOS_GUIDE_URL)),
+                             QUrl(QStringLiteral(VESK_ANDROID_GUIDE_URL))});
     mainWindow->show();
     const int result = application.exec();
 

@@ -225,33 +225,39 @@ void BroadcastEngine::OnStop(void *data, calldata_t *call)
                               Qt::QueuedConnection);
 }
 
-void BroadcastEngine::OnReconnect(void *data, calldata_t *call)
+void BroadcastEngine::OnStreamSignal(void *data, calldata_t *call, void (BroadcastEngine::*handle)())
 {
     auto *engine = static_cast<BroadcastEngine *>(data);
     obs_output_t *output = OutputOf(call);
     QMetaObject::invokeMethod(
         engine,
-        [engine, output] {
+        [engine, output, handle] {
             if (output == engine->streamOutput.Get()) {
-                emit engine->StreamingReconnecting(++engine->reconnectAttempt);
+                (engine->*handle)();
             }
         },
         Qt::QueuedConnection);
 }
 
+void BroadcastEngine::OnReconnect(void *data, calldata_t *call)
+{
+    OnStreamSignal(data, call, &BroadcastEngine::Reconnecting);
+}
+
 void BroadcastEngine::OnReconnectSuccess(void *data, calldata_t *call)
 {
-    auto *engine = static_cast<BroadcastEngine *>(data);
-    obs_output_t *output = OutputOf(call);
-    QMetaObject::invokeMethod(
-        engine,
-        [engine, output] {
-            if (output == engine->streamOutput.Get()) {
-                engine->reconnectAttempt = 0;
-                emit engine->StreamingReconnected();
-            }
-        },
-        Qt::QueuedConnection);
+    OnStreamSignal(data, call, &BroadcastEngine::Reconnected);
+}
+
+void BroadcastEngine::Reconnecting()
+{
+    emit StreamingReconnecting(++reconnectAttempt);
+}
+
+void BroadcastEngine::Reconnected()
+{
+    reconnectAttempt = 0;
+    emit StreamingReconnected();
 }
 
 void BroadcastEngine::Stopped(obs_output_t *output, int code, const QString &lastError)

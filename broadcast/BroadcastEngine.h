@@ -54,6 +54,10 @@ private:
     static void OnStop(void *data, calldata_t *call);
     static void OnReconnect(void *data, calldata_t *call);
     static void OnReconnectSuccess(void *data, calldata_t *call);
+    // Posts a signal of the streaming output to the GUI thread.
+    static void OnStreamSignal(void *data, calldata_t *call, void (BroadcastEngine::*handle)());
+    void Reconnecting();
+    void Reconnected();
 
     static const std::array<std::pair<const char *, signal_callback_t>, 3> &OutputSignals();
     void BindEncoders();

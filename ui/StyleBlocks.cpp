@@ -328,28 +328,33 @@ QString SecondaryButton()
     return QStringLiteral("QPushButton {\n    border-radius: 15px;\n}\n");
 }
 
-QString ComboBox30()
+namespace {
+
+QString SizedComboBox(int radius, int padding, int arrowRight)
 {
     return QStringLiteral(R"(QComboBox {
-    border-radius: 15px;
-    padding: 0px 20px;
+    border-radius: %1px;
+    padding: 0px %2px;
 }
 QComboBox::drop-down {
-    right: 16px;
+    right: %3px;
 }
-)");
+)")
+        .arg(radius)
+        .arg(padding)
+        .arg(arrowRight);
+}
+
+} // namespace
+
+QString ComboBox30()
+{
+    return SizedComboBox(15, 20, 16);
 }
 
 QString ComboBox24()
 {
-    return QStringLiteral(R"(QComboBox {
-    border-radius: 12px;
-    padding: 0px 10px;
-}
-QComboBox::drop-down {
-    right: 10px;
-}
-)");
+    return SizedComboBox(12, 10, 10);
 }
 
 QString LineEdit30()

@@ -4,6 +4,8 @@
 #include "broadcast/BroadcastFormulas.h"
 #include "broadcast/ClockText.h"
 #include "config/ConfigurationStore.h"
+#include "broadcast/AudioControls.h"
+#include "platform/GlobalHotkey.h"
 #include "platform/SystemLoad.h"
 #include "platform/WebPage.h"
 #include "ui/FramelessWindowAgent.h"
@@ -26,7 +28,9 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QListWidget>
+#include <QToolButton>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWidgetAction>
@@ -57,6 +61,15 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     connect(ui->CloseButton, &QPushButton::clicked, this, &QWidget::close);
 
     SetUpTray();
+    SetUpMenus();
+
+    microphoneHotkey = new platform::GlobalHotkey(this);
+    streamingHotkey = new platform::GlobalHotkey(this);
+    danmukuAssistantHotkey = new platform::GlobalHotkey(this);
+    connect(microphoneHotkey, &platform::GlobalHotkey::activated, ui->MicrophoneButton, &QPushButton::click);
+    connect(streamingHotkey, &platform::GlobalHotkey::activated, ui->StreamingButton, &QPushButton::click);
+    connect(danmukuAssistantHotkey, &platform::GlobalHotkey::activated, ui->DanmukuAssistantButton, &QToolButton::click);
+    RegisterHotkeys();
 
     engine = new BroadcastEngine(this);
     ApplyEncoderSettings();
@@ -79,12 +92,12 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     connect(ui->SceneTabWidget, &QTabWidget::currentChanged, this, &VeskLiveMainWindow::SelectRootScene);
     ui->SceneTabWidget->setCurrentIndex(0);
 
+    SetUpAudioControls();
     connect(ui->FullScreenAssetButton, &QToolButton::clicked, this, &VeskLiveMainWindow::AddFullScreenSource);
     connect(ui->ScreenCaptureAssetButton, &QToolButton::clicked, this, &VeskLiveMainWindow::PickScreenRegion);
     // Kinds whose editor is not there yet are not offered.
     for (QToolButton *button : {ui->CameraAssetButton, ui->ImageAssetButton, ui->VideoAssetButton, ui->TextAssetButton,
-                                ui->WindowAssetButton, ui->StreamAssetButton, ui->MobileGameAssetButton,
-                                ui->GameAssetButton}) {
+                                ui->WindowAssetButton, ui->StreamAssetButton, ui->GameAssetButton}) {
         button->setEnabled(false);
     }
 
@@ -523,4 +536,106 @@ void VeskLiveMainWindow::RebuildSceneItemList()
         // Editors come with their own windows; kinds without one do nothing here.
         ui->SceneItemListWidget->setItemWidget(entry, new VeskLiveSceneItemWindow(item.Get(), std::move(actions)));
     }
+}
+
+void VeskLiveMainWindow::RegisterHotkeys()
+{
+    const ConfigurationStore &store = ConfigurationStore::Instance();
+    const auto sequence = [](const std::string &text) {
+        return QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText);
+    };
+    microphoneHotkey->setShortcut(sequence(store.MicrophoneHotkey), true);
+    streamingHotkey->setShortcut(sequence(store.StreamingHotkey), true);
+    danmukuAssistantHotkey->setShortcut(sequence(store.DanmukuAssistantHotkey), true);
+}
+
+void VeskLiveMainWindow::OpenPage(const QUrl &page)
+{
+    platform::OpenWebPage(page); // only http and https addresses open; a failure is ignored
+}
+
+void VeskLiveMainWindow::SetUpMenus()
+{
+    mainMenu = new QMenu(this);
+    mainMenu->setObjectName(QStringLiteral("MainMenu"));
+    mainMenu->setStyleSheet(QStringLiteral("border: none;background: #2E3133;"));
+    const QString toolButtonSheet = StyleBlocks::ReadStyleSheet(QStringLiteral(":/VeskLive/StyleSheets/MainWindowMenuToolButton"));
+    const std::pair<const char *, const char *> entries[] = {
+        {"设置", "SettingsMenuButton"}, {"帮助", "HelpMenuButton"},         {"反馈", "FeedbackMenuButton"},
+        {"注销", "LogoutMenuButton"},   {"退出", "ExitMenuButton"},         {"向导", "QuickguideMenuButton"},
+        {"关于", "AboutMenuButton"},
+    };
+    for (const auto &[text, icon] : entries) {
+        auto *button = new QToolButton;
+        button->setObjectName(QLatin1String(icon));
+        button->setText(QString::fromUtf8(text));
+        button->setFixedSize(130, 30);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setStyleSheet(toolButtonSheet);
+        button->setIcon(QIcon(QStringLiteral(":/VeskLive/MainWindow/ContextMenu/%1/Normal").arg(QLatin1String(icon))));
+        auto *action = new QWidgetAction(mainMenu);
+        action->setDefaultWidget(button);
+        mainMenu->addAction(action);
+        const QString name = QLatin1String(icon);
+        connect(button, &QToolButton::clicked, this, [this, name] {
+            mainMenu->hide();
+            if (name == QLatin1String("HelpMenuButton")) {
+                OpenPage(webPages.help);
+            } else if (name == QLatin1String("FeedbackMenuButton")) {
+                OpenPage(webPages.feedback);
+            } else if (name == QLatin1String("LogoutMenuButton")) {
+                SignOut();
+            } else if (name == QLatin1String("ExitMenuButton")) {
+                QCoreApplication::exit(0); // at once, without the exit notice
+            } else if (name == QLatin1String("QuickguideMenuButton")) {
+                OpenPage(webPages.quickguide);
+            } else if (name == QLatin1String("AboutMenuButton")) {
+                ShowAboutWindow();
+            } else if (name == QLatin1String("SettingsMenuButton")) {
+                ui->LiveSettingsButton->click();
+            }
+        });
+    }
+    connect(ui->MenuButton, &QPushButton::clicked, this, &VeskLiveMainWindow::ShowMainMenu);
+
+    mobileGameMenu = new QMenu(this);
+    mobileGameMenu->setObjectName(QStringLiteral("MobileGameMenu"));
+    mobileGameMenu->setStyleSheet(StyleBlocks::ReadStyleSheet(QStringLiteral(":/VeskLive/StyleSheets/SimpleContextMenu")));
+    const QString buttonSheet = StyleBlocks::ReadStyleSheet(QStringLiteral(":/VeskLive/StyleSheets/SimpleContextMenuButton"));
+    for (const auto &[text, ios] : {std::pair<const char *, bool>{"iOS直播", true}, {"Android直播", false}}) {
+        auto *button = new QPushButton(QString::fromUtf8(text));
+        button->setFixedSize(90, 30);
+        button->setStyleSheet(buttonSheet);
+        auto *action = new QWidgetAction(mobileGameMenu);
+        action->setDefaultWidget(button);
+        mobileGameMenu->addAction(action);
+        connect(button, &QPushButton::clicked, this, [this, ios = ios] {
+            mobileGameMenu->hide();
+            OpenPage(ios ? webPages.iosGuide : webPages.androidGuide);
+        });
+    }
+    connect(ui->MobileGameAssetButton, &QToolButton::clicked, this, &VeskLiveMainWindow::ShowMobileGameMenu);
+}
+
+void VeskLiveMainWindow::ShowMainMenu()
+{
+    const QRect frame = geometry();
+    mainMenu->move(frame.x() + frame.width() - 195, frame.y() + 50);
+    mainMenu->show();
+}
+
+void VeskLiveMainWindow::ShowMobileGameMenu()
+{
+    const int width = ui->MobileGameAssetButton->width();
+    mobileGameMenu->move(ui->MobileGameAssetButton->mapToGlobal(QPoint(-((92 - width) / 2), -62)));
+    mobileGameMenu->show();
+}
+
+void VeskLiveMainWindow::SetUpAudioControls()
+{
+    connect(ui->MicrophoneSlider, &QSlider::valueChanged, this, [](int value) { SetMicrophoneVolume(value / 100.0f); });
+    connect(ui->MicrophoneButton, &QPushButton::clicked, this, [](bool checked) { SetMicrophoneMuted(!checked); });
+    connect(ui->VolumeSlider, &QSlider::valueChanged, this,
+            [this](int value) { SetProgrammeVolume(*scenes, value / 100.0f); });
+    connect(ui->VolumeButton, &QPushButton::clicked, this, [this](bool checked) { SetProgrammeMuted(*scenes, !checked); });
 }

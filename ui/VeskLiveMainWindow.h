@@ -3,6 +3,7 @@
 #include "broadcast/SceneModel.h"
 #include "broadcast/UsageStatistics.h"
 #include "ui/RoomPanel.h"
+#include "ui/WebPages.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -17,6 +18,9 @@ class VeskLiveMainWindow;
 }
 class BroadcastEngine;
 class FramelessWindowAgent;
+namespace platform {
+class GlobalHotkey;
+}
 class QMenu;
 class QSystemTrayIcon;
 class RoomInfoFetcher;
@@ -52,6 +56,12 @@ public:
     void ApplyEncoderSettings();
     void RebuildSceneItemList();
 
+    void SetWebPages(const WebPages &pages) { webPages = pages; }
+    // Registers the three global hotkeys from the stored sequences.
+    void RegisterHotkeys();
+    void ShowMainMenu();
+    void ShowMobileGameMenu();
+
     SceneModel &Scenes() { return *scenes; }
     BroadcastEngine &Engine() { return *engine; }
 
@@ -80,6 +90,9 @@ private:
     void ApplyRoomPanel(const RoomPanelState &state);
     void OpenRoomPage();
     void SetUpTray();
+    void SetUpMenus();
+    void SetUpAudioControls();
+    void OpenPage(const QUrl &page);
     void ToggleFromTray();
     // Hides the window to the notification area, or minimises it where no tray host exists.
     void HideToTray();
@@ -102,6 +115,12 @@ private:
     FramelessWindowAgent *agent = nullptr;
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *trayMenu = nullptr;
+    QMenu *mainMenu = nullptr;
+    QMenu *mobileGameMenu = nullptr;
+    platform::GlobalHotkey *microphoneHotkey = nullptr;
+    platform::GlobalHotkey *streamingHotkey = nullptr;
+    platform::GlobalHotkey *danmukuAssistantHotkey = nullptr;
+    WebPages webPages;
     RoomInfoFetcher *roomInfoFetcher = nullptr;
     QPointer<VeskLiveQrCodeLoginWindow> loginWindow;
 };

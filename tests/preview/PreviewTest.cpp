@@ -176,7 +176,16 @@ TEST_F(PreviewTest, BarsAndTheFrameAtTwoWidgetSizes)
         const PreviewFit fit = WaitForFit();
         const bool wide = preview->width() * 720 > preview->height() * 1280;
         SCOPED_TRACE(wide ? "wider than 16:9" : "taller than 16:9");
-        const QImage image = Grab();
+        // The display shows the new size a frame or two after the fit was published.
+        const int left = fit.offsetX + static_cast<int>(100 * fit.scale);
+        const int middleY = fit.offsetY + static_cast<int>(250 * fit.scale);
+        QImage image;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                image = Grab();
+                return IsYellow(image.pixelColor(left + 1, middleY));
+            },
+            5000));
         if (const QByteArray shots = qgetenv("VESK_SCREENSHOT_DIR"); !shots.isEmpty()) {
             image.save(QString::fromUtf8(shots) + (wide ? "/preview-wide.png" : "/preview-tall.png"));
         }
@@ -190,8 +199,6 @@ TEST_F(PreviewTest, BarsAndTheFrameAtTwoWidgetSizes)
             EXPECT_TRUE(IsBlack(image.pixelColor(image.width() / 2, fit.offsetY / 2))) << "bar on top";
         }
         // The blue item's frame: two yellow display pixels along the inside of its box.
-        const int left = fit.offsetX + static_cast<int>(100 * fit.scale);
-        const int middleY = fit.offsetY + static_cast<int>(250 * fit.scale);
         EXPECT_TRUE(IsYellow(image.pixelColor(left + 1, middleY))) << image.pixelColor(left + 1, middleY).name().toStdString();
         const QColor inside = image.pixelColor(left + 8, middleY);
         EXPECT_FALSE(IsYellow(inside));

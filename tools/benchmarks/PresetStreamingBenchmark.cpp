@@ -96,7 +96,7 @@ int main(int argc, char **argv)
                         static_cast<double>(ServerBytesIn(statUrl, key) - bytesBefore) * 8.0 / 1000.0 / elapsed);
             std::fflush(stdout);
             engine.StopStreaming();
-            QTest::qWaitFor([&] { return !engine.Streaming(); }, 5000);
+            (void)QTest::qWaitFor([&] { return !engine.Streaming(); }, 5000);
             QTest::qWait(2000); // the stopped output is released
         }
     }

@@ -418,6 +418,19 @@ void PlatformSimulator::RouteSite(httplib::Server &server)
         SendJson(response, {{"error", 0},
                             {"data", {{"fms_val", key}, {"list", {{"1", options.rtmpBase + "/" + key}}}}}});
     });
+    // The pages the program's menus open.
+    const std::pair<const char *, const char *> pages[] = {{"/help", "帮助中心"},
+                                                           {"/service", "在线客服"},
+                                                           {"/guide", "新手向导"},
+                                                           {"/guide/ios", "iOS直播教程"},
+                                                           {"/guide/android", "Android直播教程"}};
+    for (const auto &[path, title] : pages) {
+        server.Get(path, [title = std::string(title)](const httplib::Request &, httplib::Response &response) {
+            response.set_content("<!doctype html><meta charset=utf-8><title>" + title + "</title><h1>" + title +
+                                     "</h1><p>维斯克直播平台模拟器</p>",
+                                 "text/html; charset=utf-8");
+        });
+    }
     server.Get(R"(/room/(\d+))", [this](const httplib::Request &, httplib::Response &response) {
         std::lock_guard lock(mutex);
         response.set_content("<!doctype html><meta charset=utf-8><title>" + HtmlEscape(room["room_name"]) +

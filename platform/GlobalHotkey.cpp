@@ -1,0 +1,188 @@
+#include "platform/GlobalHotkey.h"
+
+#include <QGuiApplication>
+#include <QtDebug>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+constexpr uint16_t NumLockMask = XCB_MOD_MASK_2;
+constexpr uint16_t LockVariants[] = {0, XCB_MOD_MASK_LOCK, NumLockMask, XCB_MOD_MASK_LOCK | NumLockMask};
+
+xcb_connection_t *Connection()
+{
+    auto *x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_window_t RootWindow(xcb_connection_t *connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+// The X keysym of a Qt key; 0 when there is none.
+uint32_t KeySym(int key)
+{
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35) {
+        return 0xffbe + static_cast<uint32_t>(key - Qt::Key_F1);
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        return 'a' + static_cast<uint32_t>(key - Qt::Key_A);
+    }
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        return '0' + static_cast<uint32_t>(key - Qt::Key_0);
+    }
+    switch (key) {
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_Escape: return 0xff1b;
+    case Qt::Key_Tab: return 0xff09;
+    case Qt::Key_Return: return 0xff0d;
+    case Qt::Key_Enter: return 0xff8d;
+    case Qt::Key_Insert: return 0xff63;
+    case Qt::Key_Delete: return 0xffff;
+    case Qt::Key_Pause: return 0xff13;
+    case Qt::Key_Print: return 0xff61;
+    case Qt::Key_Home: return 0xff50;
+    case Qt::Key_End: return 0xff57;
+    case Qt::Key_Left: return 0xff51;
+    case Qt::Key_Up: return 0xff52;
+    case Qt::Key_Right: return 0xff53;
+    case Qt::Key_Down: return 0xff54;
+    case Qt::Key_PageUp: return 0xff55;
+    case Qt::Key_PageDown: return 0xff56;
+    case Qt::Key_Minus: return '-';
+    case Qt::Key_Equal: return '=';
+    case Qt::Key_Comma: return ',';
+    case Qt::Key_Period: return '.';
+    case Qt::Key_Slash: return '/';
+    default: return 0;
+    }
+}
+
+uint16_t NativeModifiers(Qt::KeyboardModifiers modifiers)
+{
+    uint16_t native = 0;
+    if (modifiers & Qt::ShiftModifier) {
+        native |= XCB_MOD_MASK_SHIFT;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        native |= XCB_MOD_MASK_CONTROL;
+    }
+    if (modifiers & Qt::AltModifier) {
+        native |= XCB_MOD_MASK_1;
+    }
+    if (modifiers & Qt::MetaModifier) {
+        native |= XCB_MOD_MASK_4;
+    }
+    return native;
+}
+
+} // namespace
+
+GlobalHotkey::GlobalHotkey(QObject *parent) : QObject(parent)
+{
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+GlobalHotkey::~GlobalHotkey()
+{
+    Unregister();
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+}
+
+bool GlobalHotkey::setShortcut(const QKeySequence &newSequence, bool autoRegister)
+{
+    Unregister();
+    sequence = newSequence;
+    if (sequence.isEmpty()) {
+        return true;
+    }
+    if (sequence.count() > 1) {
+        qWarning("GlobalHotkey: only the first key combination of \"%s\" is used",
+                 qPrintable(sequence.toString(QKeySequence::PortableText)));
+    }
+    return autoRegister ? Register() : true;
+}
+
+bool GlobalHotkey::Register()
+{
+    xcb_connection_t *connection = Connection();
+    if (connection == nullptr) {
+        qWarning("GlobalHotkey: no X11 connection");
+        return false;
+    }
+    const QKeyCombination combination = sequence[0];
+    const uint32_t keysym = KeySym(combination.key());
+    std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(connection),
+                                                                                 &xcb_key_symbols_free);
+    std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(
+        keysym != 0 && symbols ? xcb_key_symbols_get_keycode(symbols.get(), keysym) : nullptr, &std::free);
+    if (!codes || *codes.get() == XCB_NO_SYMBOL) {
+        qWarning("GlobalHotkey: \"%s\" cannot be mapped to a key", qPrintable(sequence.toString()));
+        return false;
+    }
+    keycode = *codes.get();
+    modifiers = NativeModifiers(combination.keyboardModifiers());
+    const xcb_window_t root = RootWindow(connection);
+    bool refused = false;
+    for (const uint16_t variant : LockVariants) {
+        const xcb_void_cookie_t cookie = xcb_grab_key_checked(connection, 1, root, modifiers | variant, keycode,
+                                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (xcb_generic_error_t *error = xcb_request_check(connection, cookie)) {
+            refused = true; // BadAccess: another program holds the combination
+            std::free(error);
+        }
+    }
+    registered = !refused;
+    if (refused) {
+        Unregister();
+        qWarning("GlobalHotkey: \"%s\" is taken by another program", qPrintable(sequence.toString()));
+        return false;
+    }
+    registered = true;
+    return true;
+}
+
+void GlobalHotkey::Unregister()
+{
+    xcb_connection_t *connection = Connection();
+    if (keycode != 0 && connection != nullptr) {
+        const xcb_window_t root = RootWindow(connection);
+        for (const uint16_t variant : LockVariants) {
+            xcb_ungrab_key(connection, keycode, root, modifiers | variant);
+        }
+        xcb_flush(connection);
+    }
+    registered = false;
+    keycode = 0;
+    modifiers = 0;
+}
+
+bool GlobalHotkey::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (!registered || eventType != "xcb_generic_event_t") {
+        return false;
+    }
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    if ((event->response_type & ~0x80) != XCB_KEY_PRESS) {
+        return false;
+    }
+    auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
+    const uint16_t relevant = press->state & ~(XCB_MOD_MASK_LOCK | NumLockMask);
+    if (press->detail == keycode && relevant == modifiers) {
+        emit activated();
+        return true;
+    }
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QKeySequence>
+#include <QObject>
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// A system-wide hotkey on X11: the first key combination of a sequence is grabbed on the root
+// window (with and without CapsLock and NumLock), and activated() fires on the GUI thread when it
+// is pressed, whichever window has the focus. Problems go to Qt's log as warnings only.
+class GlobalHotkey : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+
+public:
+    explicit GlobalHotkey(QObject *parent = nullptr);
+    ~GlobalHotkey() override;
+
+    // Replaces the shortcut; an empty sequence releases it. Returns whether the new shortcut is
+    // registered (with autoRegister) or merely stored.
+    bool setShortcut(const QKeySequence &sequence, bool autoRegister);
+    QKeySequence shortcut() const { return sequence; }
+    bool isRegistered() const { return registered; }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+signals:
+    void activated();
+
+private:
+    bool Register();
+    void Unregister();
+
+    QKeySequence sequence;
+    bool registered = false;
+    uint8_t keycode = 0;
+    uint16_t modifiers = 0;
+};
+
+} // namespace platform
