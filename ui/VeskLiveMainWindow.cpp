@@ -15,6 +15,8 @@
 #include "ui/StyleBlocks.h"
 #include "ui/VeskLiveAboutWindow.h"
 #include "ui/VeskLiveExitNoticeWindow.h"
+#include "ui/VeskLiveModifyRoomNameWindow.h"
+#include "ui/VeskLiveModifyRoomTypeWindow.h"
 #include "ui/VeskLiveQrCodeLoginWindow.h"
 #include "ui/VeskLiveStopStreamingNoticeWindow.h"
 #include "ui/WatermarkImage.h"
@@ -83,6 +85,11 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     usageTimer.start(1000);
 
     connect(ui->RoomButton, &QPushButton::clicked, this, &VeskLiveMainWindow::OpenRoomPage);
+    // The room panel shows the change on its next refresh.
+    connect(ui->ModifyRoomNameButton, &QPushButton::clicked, this,
+            [this] { RunHostedDialog(this, new VeskLiveModifyRoomNameWindow(this->session)); });
+    connect(ui->ModifyRoomTypeButton, &QPushButton::clicked, this,
+            [this] { RunHostedDialog(this, new VeskLiveModifyRoomTypeWindow(this->session)); });
     connect(ui->LoginButton, SIGNAL(clicked()), this, SLOT(ClickedLoginButton()));
     connect(ui->StreamingButton, SIGNAL(clicked()), this, SLOT(ClickedStreamingButton()));
     connect(ui->RecordingButton, SIGNAL(clicked()), this, SLOT(ClickedRecordingButton()));

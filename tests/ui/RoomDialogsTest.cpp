@@ -1,0 +1,116 @@
+// The room title and category dialogs against the simulator.
+#include "config/ConfigurationStore.h"
+#include "ui/HostedDialog.h"
+#include "ui/VeskLiveMainWindow.h"
+#include "ui/VeskLiveModifyRoomNameWindow.h"
+#include "ui/VeskLiveModifyRoomTypeWindow.h"
+
+#include "GuiTestSupport.h"
+#include "ObsTestEnvironment.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+class RoomDialogsTest : public ::testing::Test {
+protected:
+    RoomDialogsTest() : platform({"room-token"}) {}
+
+    void SetUp() override
+    {
+        ASSERT_EQ(platform.session->LoginByToken("room-token"), S_OK);
+        ConfigurationStore::Load({folder.Path(), folder / "keys", folder / "Videos"});
+        ConfigurationStore::Instance().Token = "room-token";
+    }
+
+    std::vector<nlohmann::json> Calls(const std::string &path)
+    {
+        std::vector<nlohmann::json> calls;
+        for (const auto &entry : platform.simulator.RequestLog()) {
+            if (entry["path"] == path) {
+                calls.push_back(entry);
+            }
+        }
+        return calls;
+    }
+
+    TemporaryFolder folder;
+    SimulatedPlatform platform;
+};
+
+} // namespace
+
+TEST_F(RoomDialogsTest, CategoryPagePreselectsTheRoomsChoices)
+{
+    // Category "3", child "12", no dialect.
+    ASSERT_TRUE(platform.Control("/sim/room", R"({"cate_id":"3","child_id":"12","fangyan":""})"));
+    platform.simulator.ClearRequestLog();
+    VeskLiveModifyRoomTypeWindow page(platform.session);
+    auto *category = page.findChild<QComboBox *>("RoomTypeComboBox");
+    auto *child = page.findChild<QComboBox *>("RoomChildTypeComboBox");
+    auto *dialect = page.findChild<QComboBox *>("DialectTypeComboBox");
+    EXPECT_EQ(category->currentIndex(), 2) << "ids 1, 2, 3, 4: the third";
+    EXPECT_EQ(category->currentText(), "娱乐天地");
+    EXPECT_EQ(child->currentText(), "颜值") << "child 12 of category 3";
+    EXPECT_EQ(dialect->currentIndex(), 0) << "no dialect: the first";
+    EXPECT_EQ(Calls("/api/v1/room/cate/child").size(), 1u) << "the children of category 3, loaded once";
+
+    // Another category whose children do not include 12: its first child.
+    category->setCurrentIndex(1);
+    EXPECT_EQ(child->currentIndex(), 0);
+    EXPECT_EQ(child->currentText(), "我的世界");
+    // Category "1" also has a child 12: it is preselected there.
+    category->setCurrentIndex(0);
+    EXPECT_EQ(child->currentText(), "穿越火线");
+}
+
+TEST_F(RoomDialogsTest, OkSendsTheChoicesAndCancelSendsNothing)
+{
+    WhenModalShown([](QWidget *modal) {
+        QTest::mouseClick(modal->findChild<QPushButton *>("OkButton"), Qt::LeftButton);
+    });
+    auto *page = new VeskLiveModifyRoomTypeWindow(platform.session);
+    page->findChild<QComboBox *>("RoomTypeComboBox")->setCurrentIndex(1);
+    page->findChild<QComboBox *>("RoomChildTypeComboBox")->setCurrentIndex(2);
+    page->findChild<QComboBox *>("DialectTypeComboBox")->setCurrentIndex(3);
+    platform.simulator.ClearRequestLog();
+    EXPECT_EQ(RunHostedDialog(nullptr, page), 1);
+    ASSERT_EQ(Calls("/api/v1/room/modify_cate").size(), 1u);
+    EXPECT_EQ(Calls("/api/v1/room/modify_cate")[0]["body"], R"({"cate_id":"2","child_id":23,"room_id":"12345"})");
+    ASSERT_EQ(Calls("/api/v1/room/modify_fangyan").size(), 1u);
+    EXPECT_EQ(Calls("/api/v1/room/modify_fangyan")[0]["body"], R"({"fangyan":"东北话","room_id":"12345"})");
+
+    platform.simulator.ClearRequestLog();
+    WhenModalShown([](QWidget *modal) {
+        QTest::mouseClick(modal->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
+    });
+    EXPECT_EQ(RunHostedDialog(nullptr, new VeskLiveModifyRoomNameWindow(platform.session)), 0);
+    EXPECT_TRUE(Calls("/api/v1/room/modify_room_title").empty());
+}
+
+TEST_F(RoomDialogsTest, TitleArrivesAsUtf8AndThePanelFollows)
+{
+    auto window = std::make_unique<VeskLiveMainWindow>(platform.session,
+                                                       QString::fromStdString(platform.simulator.SiteOrigin()));
+    window->show();
+    auto *title = window->findChild<QLabel *>("RoomNameLabel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->text() == "维斯克的直播间"; }, 3000));
+
+    WhenModalShown([](QWidget *modal) {
+        auto *edit = modal->findChild<QLineEdit *>("RoomNameLineEdit");
+        EXPECT_EQ(edit->text(), "维斯克的直播间");
+        edit->setText("周末一起开黑 🎮");
+        QTest::mouseClick(modal->findChild<QPushButton *>("OkButton"), Qt::LeftButton);
+    });
+    QTest::mouseClick(window->findChild<QPushButton *>("ModifyRoomNameButton"), Qt::LeftButton);
+    const auto calls = Calls("/api/v1/room/modify_room_title");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0]["form"]["title"]["content"], "周末一起开黑 🎮");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return title->text() == "周末一起开黑 🎮"; }, 3000)) << "on the next tick";
+}
+
+VESK_OBS_TEST_MAIN()
