@@ -334,6 +334,40 @@ TEST_F(BroadcastTest, ScenesWatermarkAndTheKindTable)
     }
 }
 
+TEST_F(BroadcastTest, TheStreamingHotkeyStartsAndEndsTheBroadcast)
+{
+    RtmpServer server;
+    platform.simulator.SetRtmpBase(server.Base());
+    ConfigurationStore::Instance().EnableAutomaticRecording = false;
+    ConfigurationStore::Instance().EnableStopStreamingNotice = true;
+    auto window = OpenWindow();
+    window->AddFullScreenSource();
+    QWidget other; // another program has the focus
+    other.show();
+    other.activateWindow();
+    auto *button = Find<QPushButton>(window.get(), "StreamingButton");
+
+    ASSERT_EQ(std::system("xdotool key F9"), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->text() == "关闭直播"; }, 10000));
+    const std::string key = StreamKey();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(key) > 0; }, 10000)) << "the server receives the stream";
+
+    // With the notice on, F9 asks first; cancelling keeps the broadcast.
+    QString asked;
+    WhenModalShown([&](QWidget *modal) {
+        asked = modal->findChild<QLabel *>("DescriptionTitleLabel")->text();
+        QTest::mouseClick(modal->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
+    });
+    ASSERT_EQ(std::system("xdotool key F9"), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 5000));
+    EXPECT_EQ(asked, "是否确定关闭直播？");
+    EXPECT_EQ(button->text(), "关闭直播");
+
+    ConfigurationStore::Instance().EnableStopStreamingNotice = false;
+    ASSERT_EQ(std::system("xdotool key F9"), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->text() == "开始直播"; }, 5000));
+}
+
 int main(int argc, char **argv)
 {
     SelectX11Platform();
