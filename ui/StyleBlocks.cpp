@@ -262,16 +262,12 @@ QToolButton:disabled {
 )");
 }
 
-QString DialogPageHeader()
+namespace {
+
+// Labels of dialog pages and pickers.
+QString LabelRules()
 {
-    return QStringLiteral(R"(QWidget {
-    background-color: #222429;
-    color: rgba(255, 255, 255, 0.7);
-}
-QWidget#DialogSelectionWidget {
-    background-color: #2E3133;
-}
-QLabel {
+    return QStringLiteral(R"(QLabel {
     color: rgba(255, 255, 255, 0.7);
     font-family: "Microsoft YaHei";
     font-size: 12px;
@@ -281,6 +277,20 @@ QLabel:disabled {
     color: rgba(255, 255, 255, 0.35);
 }
 )");
+}
+
+} // namespace
+
+QString DialogPageHeader()
+{
+    return QStringLiteral(R"(QWidget {
+    background-color: #222429;
+    color: rgba(255, 255, 255, 0.7);
+}
+QWidget#DialogSelectionWidget {
+    background-color: #2E3133;
+}
+)") + LabelRules();
 }
 
 QString NoticePageHeader()
@@ -423,27 +433,13 @@ QPushButton, QPushButton:pressed, QPushButton:hover, QPushButton:disabled {
 )");
 }
 
-QString PickerLabels()
-{
-    return QStringLiteral(R"(QLabel {
-    color: rgba(255, 255, 255, 0.7);
-    font-family: "Microsoft YaHei";
-    font-size: 12px;
-    letter-spacing: 0px;
-}
-QLabel:disabled {
-    color: rgba(255, 255, 255, 0.35);
-}
-)");
-}
-
 } // namespace
 
 QString ColorDialogSheet()
 {
     return QStringLiteral("/* The Qt Style Sheet of the colour pickers. */\n"
                           "QWidget {\n    background-color: #3D4043;\n    color: rgba(255, 255, 255, 0.7);\n}\n") +
-           PickerLabels() + PickerButtons() +
+           LabelRules() + PickerButtons() +
            QStringLiteral(R"(QSpinBox {
     min-width: 24px;
     min-height: 24px;
@@ -493,7 +489,7 @@ QWidget {
     background-color: #3D4043;
     color: rgba(255, 255, 255, 0.7);
 }
-)") + PickerLabels() +
+)") + LabelRules() +
            PickerButtons() + QStringLiteral(R"(QLineEdit {
     min-width: 72px;
     min-height: 24px;
