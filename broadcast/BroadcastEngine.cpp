@@ -121,17 +121,22 @@ bool BroadcastEngine::StartStreaming(QString *error)
         *error = QStringLiteral("无法创建推流输出");
         return false;
     }
+    obs_output_set_service(output.Get(), rtmpService.Get());
+    reconnectAttempt = 0;
+    return StartOutput(std::move(output), streamOutput, error);
+}
+
+bool BroadcastEngine::StartOutput(ObsOutput output, ObsOutput &slot, QString *error)
+{
     obs_output_set_video_encoder(output.Get(), videoEncoder.Get());
     obs_output_set_audio_encoder(output.Get(), audioEncoder.Get(), 0);
-    obs_output_set_service(output.Get(), rtmpService.Get());
     Watch(output.Get());
-    reconnectAttempt = 0;
     if (!obs_output_start(output.Get())) {
         *error = OutputStopText(OBS_OUTPUT_ERROR, QString::fromUtf8(obs_output_get_last_error(output.Get())));
         Unwatch(output.Get());
         return false;
     }
-    streamOutput = std::move(output);
+    slot = std::move(output);
     return true;
 }
 
@@ -158,16 +163,7 @@ bool BroadcastEngine::StartRecording(const std::string &path, QString *error)
         obs_data_set_string(settings.Get(), "path", path.c_str());
         obs_output_update(output.Get(), settings.Get());
     }
-    obs_output_set_video_encoder(output.Get(), videoEncoder.Get());
-    obs_output_set_audio_encoder(output.Get(), audioEncoder.Get(), 0);
-    Watch(output.Get());
-    if (!obs_output_start(output.Get())) {
-        *error = OutputStopText(OBS_OUTPUT_ERROR, QString::fromUtf8(obs_output_get_last_error(output.Get())));
-        Unwatch(output.Get());
-        return false;
-    }
-    recordOutput = std::move(output);
-    return true;
+    return StartOutput(std::move(output), recordOutput, error);
 }
 
 void BroadcastEngine::StopRecording()

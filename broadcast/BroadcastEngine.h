@@ -61,6 +61,8 @@ private:
 
     static const std::array<std::pair<const char *, signal_callback_t>, 3> &OutputSignals();
     void BindEncoders();
+    // Connects the shared encoders, watches and starts the output; on success it goes into slot.
+    bool StartOutput(ObsOutput output, ObsOutput &slot, QString *error);
     void Watch(obs_output_t *output);
     void Unwatch(obs_output_t *output);
     void Stopped(obs_output_t *output, int code, const QString &lastError);

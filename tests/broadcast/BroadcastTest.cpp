@@ -285,10 +285,9 @@ TEST_F(BroadcastTest, ScenesWatermarkAndTheKindTable)
     window->AddScreenRegionSource(CaptureRegion{10, 20, 300, 200});
     auto *list = Find<QListWidget>(window.get(), "SceneItemListWidget");
     EXPECT_EQ(RowNames(list), std::vector<std::string>{"截屏 2"}) << "the watermark is not listed";
-    obs_source_t *region = obs_get_source_by_name("截屏 2");
-    ASSERT_NE(region, nullptr);
-    EXPECT_EQ(SourceKindOf(region), SourceKind::ScreenRegion);
-    obs_source_release(region);
+    const ObsSource region = ObsSource::Adopt(obs_get_source_by_name("截屏 2"));
+    ASSERT_TRUE(region);
+    EXPECT_EQ(SourceKindOf(region.Get()), SourceKind::ScreenRegion);
 
     // The watermark sits bottom right at 720p, locked, in all three scenes, and stays on top.
     for (int index = 0; index < SceneModel::SceneCount; ++index) {
@@ -312,9 +311,8 @@ TEST_F(BroadcastTest, ScenesWatermarkAndTheKindTable)
     // Switching scenes changes the programme; names count per scene.
     Find<QTabWidget>(window.get(), "SceneTabWidget")->setCurrentIndex(1);
     EXPECT_EQ(scenes.CurrentIndex(), 1);
-    obs_source_t *programme = obs_get_output_source(0);
-    EXPECT_EQ(programme, obs_scene_get_source(scenes.Scene(1)));
-    obs_source_release(programme);
+    const ObsSource programme = ObsSource::Adopt(obs_get_output_source(0));
+    EXPECT_EQ(programme.Get(), obs_scene_get_source(scenes.Scene(1)));
     EXPECT_EQ(list->count(), 0);
     window->AddFullScreenSource();
     EXPECT_EQ(RowNames(list), std::vector<std::string>{"全屏 1"});
