@@ -18,6 +18,7 @@
 #include "ui/VeskLiveModifyRoomNameWindow.h"
 #include "ui/VeskLiveModifyRoomTypeWindow.h"
 #include "ui/VeskLiveQrCodeLoginWindow.h"
+#include "ui/VeskLiveSettingsWindow.h"
 #include "ui/VeskLiveStopStreamingNoticeWindow.h"
 #include "ui/WatermarkImage.h"
 #include "preview/CaptureScreen.h"
@@ -90,6 +91,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
             [this] { RunHostedDialog(this, new VeskLiveModifyRoomNameWindow(this->session)); });
     connect(ui->ModifyRoomTypeButton, &QPushButton::clicked, this,
             [this] { RunHostedDialog(this, new VeskLiveModifyRoomTypeWindow(this->session)); });
+    connect(ui->LiveSettingsButton, &QPushButton::clicked, this, &VeskLiveMainWindow::OpenSettings);
     connect(ui->LoginButton, SIGNAL(clicked()), this, SLOT(ClickedLoginButton()));
     connect(ui->StreamingButton, SIGNAL(clicked()), this, SLOT(ClickedStreamingButton()));
     connect(ui->RecordingButton, SIGNAL(clicked()), this, SLOT(ClickedRecordingButton()));
@@ -472,6 +474,15 @@ void VeskLiveMainWindow::AddEditedSource(SourceKind kind, const std::function<QW
         }
     }
     RebuildSceneItemList();
+}
+
+void VeskLiveMainWindow::OpenSettings()
+{
+    if (RunHostedDialog(this, new VeskLiveSettingsWindow) == 1) {
+        RegisterHotkeys();
+        ApplyEncoderSettings();
+        ApplyWatermark();
+    }
 }
 
 void VeskLiveMainWindow::AddFullScreenSource()

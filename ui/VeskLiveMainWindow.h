@@ -39,6 +39,8 @@ public:
     ~VeskLiveMainWindow() override;
 
     void SignOut();
+    // Runs the settings window; a confirmed change reaches the hotkeys, encoders and watermark.
+    void OpenSettings();
     void ShowAboutWindow();
 
     // Ends a running broadcast and a recording that it started, and tells the platform.

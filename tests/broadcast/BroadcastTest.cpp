@@ -9,7 +9,10 @@
 #include "RtmpServer.h"
 #include "support/ChildProcess.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QKeySequenceEdit>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -361,8 +364,23 @@ TEST_F(BroadcastTest, TheStreamingHotkeyStartsAndEndsTheBroadcast)
     EXPECT_EQ(asked, "是否确定关闭直播？");
     EXPECT_EQ(button->text(), "关闭直播");
 
-    ConfigurationStore::Instance().EnableStopStreamingNotice = false;
+    // The hotkey moves to F7 in the settings; the preset cannot change while live.
+    bool presetLocked = false;
+    WhenModalShown([&](QWidget *frame) {
+        auto *settings = frame->findChild<QWidget *>("VeskLiveSettingsWindow");
+        presetLocked = !settings->findChild<QComboBox *>("StreamQualityComboBox")->isEnabled();
+        settings->findChild<QKeySequenceEdit *>("StreamingHotkeySequenceEdit")->setKeySequence(QKeySequence(Qt::Key_F7));
+        settings->findChild<QCheckBox *>("EnableStopStreamingNoticeWindowCheckBox")->setChecked(false);
+        QTest::mouseClick(settings->findChild<QPushButton *>("OkButton"), Qt::LeftButton);
+    });
+    QTest::mouseClick(Find<QPushButton>(window.get(), "LiveSettingsButton"), Qt::LeftButton);
+    EXPECT_TRUE(presetLocked);
+    EXPECT_EQ(ConfigurationStore::Instance().StreamingHotkey, "F7");
+    other.activateWindow();
     ASSERT_EQ(std::system("xdotool key F9"), 0);
+    QTest::qWait(500);
+    EXPECT_EQ(button->text(), "关闭直播") << "F9 no longer acts";
+    ASSERT_EQ(std::system("xdotool key F7"), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return button->text() == "开始直播"; }, 5000));
 }
 

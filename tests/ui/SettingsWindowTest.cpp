@@ -1,0 +1,205 @@
+// The settings window on the real libobs pipeline: what it shows, what "确定" stores and applies,
+// and that "取消" changes nothing.
+#include "broadcast/BroadcastEngine.h"
+#include "broadcast/MediaPipeline.h"
+#include "broadcast/ObsHandles.h"
+#include "config/ConfigurationStore.h"
+#include "platform/AtomicFile.h"
+#include "ui/HostedDialog.h"
+#include "ui/VeskLiveMainWindow.h"
+#include "ui/VeskLiveSettingsWindow.h"
+
+#include "GuiTestSupport.h"
+#include "ObsTestEnvironment.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeySequenceEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <filesystem>
+
+namespace {
+
+class SettingsWindowTest : public ::testing::Test {
+protected:
+    SettingsWindowTest() : platform({"settings-token"}) {}
+
+    void SetUp() override
+    {
+        ConfigurationStore::Load({folder.Path(), folder / "keys", folder / "Videos"});
+        ConfigurationStore &store = ConfigurationStore::Instance();
+        store.Token = "settings-token";
+        store.StreamingConfigurationIndex = 2;
+        ASSERT_EQ(ResetVideo(1280, 720, 30, 1), OBS_VIDEO_SUCCESS);
+    }
+
+    // Opens the window hosted like the program does; the handler acts on it while it runs.
+    int RunSettings(const std::function<void(QWidget *)> &handler)
+    {
+        WhenModalShown([handler](QWidget *frame) { handler(frame->findChild<QWidget *>("VeskLiveSettingsWindow")); });
+        return RunHostedDialog(nullptr, new VeskLiveSettingsWindow);
+    }
+
+    static void Click(QWidget *window, const char *button)
+    {
+        QTest::mouseClick(window->findChild<QPushButton *>(button), Qt::LeftButton);
+    }
+
+    std::string PreferencePath() const { return folder / "UserData/Preference"; }
+
+    TemporaryFolder folder;
+    SimulatedPlatform platform;
+};
+
+} // namespace
+
+TEST_F(SettingsWindowTest, ConfirmingWithoutChangesRewritesEveryKeyWithoutResettingVideo)
+{
+    ConfigurationStore &store = ConfigurationStore::Instance();
+    store.MicrophoneHotkey = "Ctrl+F8";
+    store.RecordingPath = folder / "录像";
+    store.VideoInformationColor = 0xFF12AB34;
+    store.VideoInformationFontSize = 3;
+    store.EnableExitNotice = true;
+    ASSERT_FALSE(std::filesystem::exists(PreferencePath()));
+    video_t *video = obs_get_video();
+    const ObsSource microphone = ObsSource::Adopt(obs_get_output_source(MicrophoneChannel));
+
+    QString bitrate, recordingFolder, hotkey;
+    bool danmukuSelectable = true;
+    EXPECT_EQ(RunSettings([&](QWidget *window) {
+                  bitrate = window->findChild<QLineEdit *>("BitrateLineEdit")->text();
+                  recordingFolder = window->findChild<QLineEdit *>("RecordingFolderLineEdit")->text();
+                  hotkey = window->findChild<QKeySequenceEdit *>("MicrophoneHotkeySequenceEdit")->keySequence().toString();
+                  auto *menu = window->findChild<QListWidget *>("MenuWidget");
+                  danmukuSelectable = menu->item(4)->flags().testFlag(Qt::ItemIsEnabled);
+                  Click(window, "OkButton");
+              }),
+              1);
+
+    EXPECT_EQ(bitrate, "1500");
+    EXPECT_EQ(recordingFolder.toStdString(), store.RecordingPath);
+    EXPECT_EQ(hotkey, "Ctrl+F8");
+    EXPECT_FALSE(danmukuSelectable);
+    EXPECT_EQ(obs_get_video(), video) << "the video was not reset";
+    const ObsSource newMicrophone = ObsSource::Adopt(obs_get_output_source(MicrophoneChannel));
+    EXPECT_NE(newMicrophone.Get(), microphone.Get()) << "the microphone was re-created";
+
+    const std::string preference = platform::ReadWholeFile(PreferencePath());
+    for (const char *key : {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice",
+                            "StreamingConfigurationIndex", "AudioInputDevice", "AudioOutputDevice", "MicrophoneHotkey",
+                            "StreamingHotkey", "DanmukuAssistantHotkey", "EnableAutomaticRecording", "RecordingPath",
+                            "ShowMouseCursor", "EnableWatermark", "WatermarkPosition", "EnableHardwareVideoDecoding",
+                            "EnableVideoInformation", "VideoInformationFontSize", "VideoInformationColor"}) {
+        EXPECT_NE(preference.find(key), std::string::npos) << key;
+    }
+    EXPECT_EQ(store.MicrophoneHotkey, "Ctrl+F8");
+    EXPECT_EQ(store.VideoInformationColor, 0xFF12AB34u) << "the swatch keeps the colour";
+    EXPECT_EQ(store.VideoInformationFontSize, 3);
+    EXPECT_TRUE(store.EnableExitNotice);
+    EXPECT_EQ(store.StreamingConfigurationIndex, 2);
+}
+
+TEST_F(SettingsWindowTest, CancelChangesNothing)
+{
+    video_t *video = obs_get_video();
+    EXPECT_EQ(RunSettings([&](QWidget *window) {
+                  auto *quality = window->findChild<QComboBox *>("StreamQualityComboBox");
+                  quality->setCurrentIndex(3);
+                  EXPECT_EQ(window->findChild<QLineEdit *>("BitrateLineEdit")->text(), "800");
+                  EXPECT_EQ(window->findChild<QLineEdit *>("FramerateLineEdit")->text(), "25 fps");
+                  window->findChild<QCheckBox *>("ShowMouseOptionCheckBox")->setChecked(false);
+                  window->findChild<QKeySequenceEdit *>("StreamingHotkeySequenceEdit")->clear();
+                  Click(window, "CancelButton");
+              }),
+              0);
+    EXPECT_EQ(obs_get_video(), video);
+    EXPECT_EQ(ConfigurationStore::Instance().StreamingConfigurationIndex, 2);
+    EXPECT_TRUE(ConfigurationStore::Instance().ShowMouseCursor);
+    EXPECT_EQ(ConfigurationStore::Instance().StreamingHotkey, "F9");
+    EXPECT_FALSE(std::filesystem::exists(PreferencePath()));
+}
+
+TEST_F(SettingsWindowTest, WatermarkCornerButtonsNameWhereTheirCodesPlaceIt)
+{
+    const std::pair<uint8_t, const char *> corners[] = {{0, "左上角"}, {1, "右上角"}, {2, "右下角"}, {3, "左下角"}};
+    for (const auto &[code, text] : corners) {
+        ConfigurationStore::Instance().EnableWatermark = true;
+        ConfigurationStore::Instance().WatermarkPosition = code;
+        QString checked;
+        RunSettings([&](QWidget *window) {
+            for (QRadioButton *button : window->findChildren<QRadioButton *>(QRegularExpression("^Watermark"))) {
+                if (button->isChecked()) {
+                    checked = button->text();
+                }
+            }
+            if (code == 2) {
+                // Off keeps the chosen corner's code but disables the buttons.
+                window->findChild<QCheckBox *>("EnableWatermarkCheckBox")->setChecked(false);
+                EXPECT_FALSE(window->findChild<QRadioButton *>("WatermarkLeftBottomRadioButton")->isEnabled());
+            }
+            Click(window, "OkButton");
+        });
+        EXPECT_EQ(checked.toStdString(), text);
+        EXPECT_EQ(ConfigurationStore::Instance().WatermarkPosition, code);
+        EXPECT_EQ(ConfigurationStore::Instance().EnableWatermark, code != 2);
+    }
+}
+
+TEST_F(SettingsWindowTest, AnUnknownMicrophoneSelectsTheFirstDeviceAndAClearedHotkeyStoresEmptyText)
+{
+    const std::vector<DeviceEntry> devices = ListAudioInputDevices();
+    ConfigurationStore::Instance().AudioInputDevice = "gone-microphone";
+    QString shown;
+    RunSettings([&](QWidget *window) {
+        shown = window->findChild<QComboBox *>("MicrophoneComboBox")->currentText();
+        window->findChild<QKeySequenceEdit *>("DanmukuAssistantHotkeySequenceEdit")->clear();
+        Click(window, "OkButton");
+    });
+    if (devices.empty()) {
+        EXPECT_EQ(shown, "默认");
+        EXPECT_EQ(ConfigurationStore::Instance().AudioInputDevice, "gone-microphone") << "no entry, nothing to read";
+    } else {
+        EXPECT_EQ(shown.toStdString(), devices.front().name);
+        EXPECT_EQ(ConfigurationStore::Instance().AudioInputDevice, devices.front().id);
+    }
+    EXPECT_EQ(ConfigurationStore::Instance().DanmukuAssistantHotkey, "");
+}
+
+TEST_F(SettingsWindowTest, AnotherPresetResetsVideoAndTheEncoderBitrate)
+{
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    WhenModalShown([](QWidget *frame) {
+        QWidget *settings = frame->findChild<QWidget *>("VeskLiveSettingsWindow");
+        settings->findChild<QComboBox *>("StreamQualityComboBox")->setCurrentIndex(3);
+        Click(settings, "OkButton");
+    });
+    QTest::mouseClick(window.findChild<QPushButton *>("LiveSettingsButton"), Qt::LeftButton);
+
+    obs_video_info info{};
+    ASSERT_TRUE(obs_get_video_info(&info));
+    EXPECT_EQ(info.base_width, 1280u);
+    EXPECT_EQ(info.fps_num, 25u);
+    EXPECT_EQ(ConfigurationStore::Instance().StreamingConfigurationIndex, 3);
+    const ObsData settings(obs_encoder_get_settings(window.Engine().VideoEncoder()));
+    EXPECT_EQ(obs_data_get_int(settings.Get(), "bitrate"), 800);
+
+    WhenModalShown([](QWidget *frame) {
+        QWidget *settings = frame->findChild<QWidget *>("VeskLiveSettingsWindow");
+        settings->findChild<QComboBox *>("StreamQualityComboBox")->setCurrentIndex(0);
+        Click(settings, "OkButton");
+    });
+    QTest::mouseClick(window.findChild<QPushButton *>("LiveSettingsButton"), Qt::LeftButton);
+    ASSERT_TRUE(obs_get_video_info(&info));
+    EXPECT_EQ(info.base_width, 1920u);
+    EXPECT_EQ(info.base_height, 1080u);
+    const ObsData widerSettings(obs_encoder_get_settings(window.Engine().VideoEncoder()));
+    EXPECT_EQ(obs_data_get_int(widerSettings.Get(), "bitrate"), 3000);
+}
+
+VESK_OBS_TEST_MAIN()
