@@ -4,6 +4,7 @@
 #include "broadcast/MediaPipeline.h"
 #include "broadcast/ObsRuntime.h"
 #include "broadcast/StreamingConfiguration.h"
+#include "broadcast/TextSource.h"
 #include "platform/X11Display.h"
 
 #include <obs.h>
@@ -18,6 +19,7 @@ bool StartMediaPipeline(const std::string &pluginConfigFolder, int presetIndex, 
         ResetVideo(preset.width, preset.height, preset.fpsNumerator, preset.fpsDenominator) == OBS_VIDEO_SUCCESS;
     const bool audioReset = ResetAudio();
     LoadPluginModules();
+    RegisterTextSource();
     SetDesktopAudioDevice(desktopAudioDevice);
     SetMicrophoneDevice(microphoneDevice);
     return started && videoReset && audioReset;

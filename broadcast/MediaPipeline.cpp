@@ -115,7 +115,15 @@ std::vector<DeviceEntry> ListAudioInputDevices()
 
 std::vector<DeviceEntry> ListVideoCaptureDevices()
 {
-    return ListKindStrings(SourceKindIds::Camera, "device_id");
+    // The v4l2 kind lists its devices only for a source of its own (its properties read the
+    // source's data), so a private probe source asks.
+    const ObsSource source =
+        ObsSource::Adopt(obs_source_create_private(SourceKindIds::Camera, "VeskBroadcast.GetVideoCaptureDevices", nullptr));
+    if (!source) {
+        return {};
+    }
+    const ObsProperties properties(obs_source_properties(source.Get()));
+    return ListPropertyStrings(properties.Get(), "device_id");
 }
 
 std::vector<VideoCaptureMode> ListVideoCaptureModes(const std::string &deviceId)

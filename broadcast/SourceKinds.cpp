@@ -1,6 +1,7 @@
 #include "broadcast/SourceKinds.h"
 
 #include "broadcast/ObsHandles.h"
+#include "broadcast/TextSource.h"
 
 #include <obs.h>
 
@@ -12,7 +13,7 @@ const std::array<SourceKindInfo, SourceKindCount> &SourceKindTable()
         {SourceKind::Camera, "摄像头", "v4l2_input"},
         {SourceKind::Image, "图像", "image_source"},
         {SourceKind::Video, "视频", "ffmpeg_source"},
-        {SourceKind::Text, "文本", "VeskLive.TextSource"},
+        {SourceKind::Text, "文本", TextSourceId},
         {SourceKind::ScreenRegion, "截屏", "xshm_input"},
         {SourceKind::Window, "窗口", "xcomposite_input"},
         {SourceKind::FullScreen, "全屏", "xshm_input"},

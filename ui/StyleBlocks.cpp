@@ -293,6 +293,15 @@ QWidget#DialogSelectionWidget {
 )") + LabelRules();
 }
 
+QString PlainDialogPageHeader()
+{
+    return QStringLiteral(R"(QWidget {
+    background-color: #222429;
+    color: rgba(255, 255, 255, 0.7);
+}
+)") + LabelRules();
+}
+
 QString NoticePageHeader()
 {
     return QStringLiteral(R"(QWidget {

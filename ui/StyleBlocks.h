@@ -20,6 +20,8 @@ QString ToolButton();
 QString DialogPageHeader();
 QString NoticePageHeader();
 QString StopStreamingNoticePageHeader();
+// The dialog page header without the darker button strip (the text editor has none).
+QString PlainDialogPageHeader();
 
 // Sheets for single controls.
 QString PrimaryButton();

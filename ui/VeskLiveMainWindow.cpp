@@ -8,6 +8,7 @@
 #include "platform/GlobalHotkey.h"
 #include "platform/SystemLoad.h"
 #include "platform/WebPage.h"
+#include "editors/SourceEditors.h"
 #include "ui/FramelessWindowAgent.h"
 #include "ui/HostedDialog.h"
 #include "ui/MainWindowStyle.h"
@@ -104,10 +105,14 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     SetUpAudioControls();
     connect(ui->FullScreenAssetButton, &QToolButton::clicked, this, &VeskLiveMainWindow::AddFullScreenSource);
     connect(ui->ScreenCaptureAssetButton, &QToolButton::clicked, this, &VeskLiveMainWindow::PickScreenRegion);
-    // Kinds whose editor is not there yet are not offered.
-    for (QToolButton *button : {ui->CameraAssetButton, ui->ImageAssetButton, ui->VideoAssetButton, ui->TextAssetButton,
-                                ui->WindowAssetButton, ui->StreamAssetButton, ui->GameAssetButton}) {
-        button->setEnabled(false);
+    const std::pair<QToolButton *, SourceKind> editedKinds[] = {
+        {ui->CameraAssetButton, SourceKind::Camera}, {ui->ImageAssetButton, SourceKind::Image},
+        {ui->VideoAssetButton, SourceKind::Video},   {ui->TextAssetButton, SourceKind::Text},
+        {ui->WindowAssetButton, SourceKind::Window}, {ui->StreamAssetButton, SourceKind::NetworkStream},
+        {ui->GameAssetButton, SourceKind::Game},
+    };
+    for (const auto &[button, kind] : editedKinds) {
+        connect(button, &QToolButton::clicked, this, [this, kind = kind] { AddSource(kind); });
     }
 
     CheckStoredLogin();
@@ -446,11 +451,34 @@ void VeskLiveMainWindow::SelectRootScene(int index)
     RebuildSceneItemList();
 }
 
+void VeskLiveMainWindow::AddSource(SourceKind kind)
+{
+    AddEditedSource(kind, [kind](obs_source_t *source) { return MakeSourceEditor(kind, source); });
+}
+
+void VeskLiveMainWindow::EditSource(obs_source_t *source)
+{
+    const std::optional<SourceKind> kind = SourceKindOf(source);
+    if (!kind) {
+        return;
+    }
+    // The item may go away while the editor runs; its source stays until the editor is done.
+    const ObsSource held = ObsSource::Share(source);
+    if (QWidget *editor = MakeSourceEditor(*kind, held.Get())) {
+        RunHostedDialog(this, editor); // the result does not matter: OK has updated the source
+    }
+}
+
 void VeskLiveMainWindow::AddEditedSource(SourceKind kind, const std::function<QWidget *(obs_source_t *)> &makeEditor)
 {
     const std::string name = scenes->MakeSourceName(kind);
+    // Window and game captures show the pointer as the streamer chose in the settings.
+    const ObsData initial(obs_data_create());
+    if (kind == SourceKind::Window || kind == SourceKind::Game) {
+        obs_data_set_bool(initial.Get(), SourceKeys::CaptureCursor, ConfigurationStore::Instance().ShowMouseCursor);
+    }
     const ObsSource source =
-        ObsSource::Adopt(obs_source_create(SourceKindInfoOf(kind).sourceId, name.c_str(), nullptr, nullptr));
+        ObsSource::Adopt(obs_source_create(SourceKindInfoOf(kind).sourceId, name.c_str(), initial.Get(), nullptr));
     if (source && RunHostedDialog(this, makeEditor(source.Get())) == 1) {
         const ObsSceneItem item = scenes->AddToCurrentScene(source.Get());
         const ObsData settings(obs_source_get_settings(source.Get()));
@@ -551,7 +579,7 @@ void VeskLiveMainWindow::RebuildSceneItemList()
         VeskLiveSceneItemWindow::Actions actions;
         actions.rebuildList = [this] { RebuildSceneItemList(); };
         actions.aboutToRemove = [this](obs_sceneitem_t *removed) { ui->StreamingPresenter->Unselect(removed); };
-        // Editors come with their own windows; kinds without one do nothing here.
+        actions.openSettings = [this](obs_sceneitem_t *edited) { EditSource(obs_sceneitem_get_source(edited)); };
         ui->SceneItemListWidget->setItemWidget(entry, new VeskLiveSceneItemWindow(item.Get(), std::move(actions)));
     }
 }

@@ -49,6 +49,10 @@ public:
     // Creates a source of the kind, lets its editor fill it in a hosted dialog, and adds it to the
     // scene on screen when the editor was confirmed; a camera is then mirrored as its editor asked.
     void AddEditedSource(SourceKind kind, const std::function<QWidget *(obs_source_t *)> &makeEditor);
+    // Adds a source of the kind through its own editor.
+    void AddSource(SourceKind kind);
+    // Opens the editor of an existing source (the settings button of its row).
+    void EditSource(obs_source_t *source);
     void AddFullScreenSource();
     void AddScreenRegionSource(const CaptureRegion &region);
     // Opens the screen-region overlay; its rectangle becomes a region capture.

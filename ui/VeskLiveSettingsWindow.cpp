@@ -568,8 +568,9 @@ void VeskLiveSettingsWindow::OpenRecordingFolder()
 void VeskLiveSettingsWindow::PickVideoInformationColor()
 {
     auto *swatch = findChild<QPushButton *>(QStringLiteral("VideoInformationFontColorPushButton"));
-    auto *picker = new QColorDialog(SwatchColor(swatch));
+    auto *picker = new QColorDialog;
     picker->setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::DontUseNativeDialog);
+    picker->setCurrentColor(SwatchColor(swatch));
     if (const QString sheet = StyleBlocks::ReadStyleSheet(QStringLiteral(":/VeskLive/StyleSheets/ColorDialog"));
         !sheet.isEmpty()) {
         picker->setStyleSheet(sheet);

@@ -275,12 +275,8 @@ TEST_F(BroadcastTest, ScenesWatermarkAndTheKindTable)
     auto window = OpenWindow();
     SceneModel &scenes = window->Scenes();
 
-    // Every row of the kind table names a source kind libobs knows here (the text kind is ours and
-    // comes with its editor).
+    // Every row of the kind table names a source kind libobs knows here.
     for (const SourceKindInfo &info : SourceKindTable()) {
-        if (info.kind == SourceKind::Text) {
-            continue;
-        }
         EXPECT_NE(obs_source_get_display_name(info.sourceId), nullptr) << info.sourceId;
     }
 

@@ -1,0 +1,399 @@
+// The source editors on the real libobs pipeline, opened as the program opens them: from the
+// asset buttons of the main window (adding) and on existing sources (editing).
+#include "broadcast/MediaPipeline.h"
+#include "broadcast/ObsHandles.h"
+#include "broadcast/SourceKinds.h"
+#include "broadcast/TextSource.h"
+#include "config/ConfigurationStore.h"
+#include "editors/SourceEditors.h"
+#include "preview/PreviewGeometry.h"
+#include "preview/VeskLiveStreamingPresenterWindow.h"
+#include "ui/HostedDialog.h"
+#include "ui/VeskLiveMainWindow.h"
+
+#include "GuiTestSupport.h"
+#include "ObsTestEnvironment.h"
+#include "support/ChildProcess.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+class SourceEditorsTest : public ::testing::Test {
+protected:
+    SourceEditorsTest() : platform({"editor-token"}) {}
+
+    void SetUp() override
+    {
+        ConfigurationStore::Load({folder.Path(), folder / "keys", folder / "Videos"});
+        ConfigurationStore &store = ConfigurationStore::Instance();
+        store.Token = "editor-token";
+        store.StreamingConfigurationIndex = 2;
+        store.EnableWatermark = false;
+        ResetVideo(1280, 720, 30, 1);
+        window = std::make_unique<VeskLiveMainWindow>(platform.session,
+                                                      QString::fromStdString(platform.simulator.SiteOrigin()));
+        window->setGeometry(0, 0, 1200, 700);
+        window->show();
+        preview = window->findChild<VeskLiveStreamingPresenterWindow *>("StreamingPresenter");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview->HasDisplay(); }, 5000));
+    }
+
+    void TearDown() override { window.reset(); }
+
+    // Clicks an asset button; the handler gets the editor inside its frame.
+    void AddThrough(const char *button, const std::function<void(QWidget *)> &handler)
+    {
+        WhenModalShown([handler](QWidget *frame) { handler(Editor(frame)); });
+        QTest::mouseClick(window->findChild<QToolButton *>(button), Qt::LeftButton);
+    }
+
+    // Opens the editor of an existing source as its row's settings button does.
+    void Edit(obs_source_t *source, const std::function<void(QWidget *)> &handler)
+    {
+        WhenModalShown([handler](QWidget *frame) { handler(Editor(frame)); });
+        window->EditSource(source);
+    }
+
+    static QWidget *Editor(QWidget *frame)
+    {
+        for (QWidget *child : frame->findChildren<QWidget *>()) {
+            if (child->objectName().startsWith("VeskLive")) {
+                return child;
+            }
+        }
+        return nullptr;
+    }
+
+    static void Click(QWidget *editor, const char *button)
+    {
+        QTest::mouseClick(editor->findChild<QPushButton *>(button), Qt::LeftButton);
+    }
+
+    std::vector<std::string> Rows() { return RowNames(window->findChild<QListWidget *>("SceneItemListWidget")); }
+
+    static ObsSource Source(const char *name) { return ObsSource::Adopt(obs_get_source_by_name(name)); }
+
+    static ObsData Settings(const ObsSource &source) { return ObsData(obs_source_get_settings(source.Get())); }
+
+    // What the preview shows, after a few frames.
+    QImage Programme()
+    {
+        QTest::qWait(300);
+        return QGuiApplication::primaryScreen()->grabWindow(preview->winId()).toImage();
+    }
+
+    // Where a canvas point is in the preview's picture.
+    QPoint OnScreen(float x, float y) const
+    {
+        const QPoint offset = preview->PreviewOffset();
+        return QPoint(static_cast<int>(std::lround(x * preview->PreviewScale() + offset.x())),
+                      static_cast<int>(std::lround(y * preview->PreviewScale() + offset.y())));
+    }
+
+    TemporaryFolder folder;
+    SimulatedPlatform platform;
+    std::unique_ptr<VeskLiveMainWindow> window;
+    VeskLiveStreamingPresenterWindow *preview = nullptr;
+};
+
+} // namespace
+
+TEST_F(SourceEditorsTest, ImageOpacityIsBakedIntoANewPicture)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(200, 10, 10));
+    const std::string chosen = folder / "图片.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(chosen)));
+
+    AddThrough("ImageAssetButton", [&](QWidget *editor) {
+        EXPECT_EQ(editor->findChild<QSlider *>("TransparentSettingSlider")->value(), 100);
+        editor->findChild<QLineEdit *>("ImageSettingLineEdit")->setText(QString::fromStdString(chosen));
+        editor->findChild<QSlider *>("TransparentSettingSlider")->setValue(40);
+        EXPECT_EQ(editor->findChild<QLabel *>("TransparentSettingIndicatorLabel")->text(), "100")
+            << "only dragging moves the number";
+        Click(editor, "OkButton");
+    });
+    ASSERT_EQ(Rows(), std::vector<std::string>{"图像 1"});
+    const ObsSource image = Source("图像 1");
+    const ObsData settings = Settings(image);
+    const std::string baked = obs_data_get_string(settings.Get(), "file");
+    EXPECT_EQ(std::filesystem::path(baked).parent_path(), std::filesystem::path(folder / "UserData/AssetStorage"));
+    const QImage bakedImage(QString::fromStdString(baked));
+    ASSERT_EQ(bakedImage.size(), QSize(40, 30));
+    EXPECT_NEAR(bakedImage.pixelColor(5, 5).alpha(), 102, 1) << "40 % of 255";
+    EXPECT_NEAR(bakedImage.pixelColor(5, 5).red(), 200, 2);
+    EXPECT_EQ(obs_data_get_int(settings.Get(), "VeskLive.ImageSourceOpacity"), 40);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return obs_source_get_width(image.Get()) == 40; }, 3000));
+
+    QString shownFile, shownNumber;
+    int shownValue = -1;
+    Edit(image.Get(), [&](QWidget *editor) {
+        shownFile = editor->findChild<QLineEdit *>("ImageSettingLineEdit")->text();
+        shownValue = editor->findChild<QSlider *>("TransparentSettingSlider")->value();
+        shownNumber = editor->findChild<QLabel *>("TransparentSettingIndicatorLabel")->text();
+        editor->findChild<QSlider *>("TransparentSettingSlider")->setValue(90);
+        Click(editor, "CancelButton");
+    });
+    EXPECT_EQ(shownFile.toStdString(), chosen);
+    EXPECT_EQ(shownValue, 40);
+    EXPECT_EQ(shownNumber, "40");
+    EXPECT_EQ(std::string(obs_data_get_string(Settings(image).Get(), "file")), baked) << "cancel writes nothing";
+}
+
+TEST_F(SourceEditorsTest, CancelWhenAddingLeavesTheSceneAndAnEmptyStreamAddressIsAccepted)
+{
+    AddThrough("ImageAssetButton", [](QWidget *editor) { Click(editor, "CancelButton"); });
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_FALSE(Source("图像 1")) << "the cancelled source was released";
+
+    AddThrough("StreamAssetButton", [](QWidget *editor) {
+        EXPECT_EQ(editor->findChild<QLineEdit *>("StreamUrlLineEdit")->placeholderText(),
+                  "请输入视频流URL，一般以rtmp或http开头");
+        Click(editor, "OkButton");
+    });
+    ASSERT_EQ(Rows(), std::vector<std::string>{"网络视频源 1"});
+    const ObsData stream = Settings(Source("网络视频源 1"));
+    EXPECT_TRUE(obs_data_has_user_value(stream.Get(), "input"));
+    EXPECT_STREQ(obs_data_get_string(stream.Get(), "input"), "");
+    EXPECT_FALSE(obs_data_get_bool(stream.Get(), "is_local_file"));
+    EXPECT_TRUE(obs_data_get_bool(stream.Get(), "looping"));
+    EXPECT_EQ(SourceKindOf(Source("网络视频源 1").Get()), SourceKind::NetworkStream);
+
+    // These machines have no camera: empty lists, and OK writes nothing but still adds it.
+    AddThrough("CameraAssetButton", [](QWidget *editor) {
+        EXPECT_EQ(editor->findChild<QComboBox *>("DeviceSelectionComboBox")->count(), 0);
+        EXPECT_EQ(editor->findChild<QComboBox *>("OutputResolutionComboBox")->count(), 0);
+        editor->findChild<QCheckBox *>("HorizontalFlipCheckBox")->setChecked(true);
+        Click(editor, "ResetToDefaultPushButton");
+        EXPECT_FALSE(editor->findChild<QCheckBox *>("HorizontalFlipCheckBox")->isChecked());
+        Click(editor, "OkButton");
+    });
+    const ObsData camera = Settings(Source("摄像头 1"));
+    ASSERT_TRUE(camera);
+    EXPECT_FALSE(obs_data_has_user_value(camera.Get(), "device_id"));
+    EXPECT_FALSE(obs_data_has_user_value(camera.Get(), "flip_horizontally"));
+}
+
+TEST_F(SourceEditorsTest, AVideoFilePlaysInTheProgramme)
+{
+    const std::string video = folder / "clip.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=25 -t 2 -pix_fmt yuv420p '" + video +
+                           "'")
+                              .c_str()),
+              0);
+    ConfigurationStore::Instance().EnableHardwareVideoDecoding = true;
+    AddThrough("VideoAssetButton", [&](QWidget *editor) {
+        editor->findChild<QLineEdit *>("VideoSettingLineEdit")->setText(QString::fromStdString(video));
+        Click(editor, "OkButton");
+    });
+    ConfigurationStore::Instance().EnableHardwareVideoDecoding = false; // later changes do not reach it
+    const ObsSource source = Source("视频 1");
+    ASSERT_TRUE(source);
+    const ObsData settings = Settings(source);
+    EXPECT_EQ(std::string(obs_data_get_string(settings.Get(), "local_file")), video);
+    EXPECT_TRUE(obs_data_get_bool(settings.Get(), "is_local_file"));
+    EXPECT_TRUE(obs_data_get_bool(settings.Get(), "looping"));
+    EXPECT_TRUE(obs_data_get_bool(settings.Get(), "hw_decode"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return obs_source_get_width(source.Get()) == 320; }, 10000))
+        << "the file is decoded";
+    EXPECT_EQ(obs_source_get_height(source.Get()), 240u);
+}
+
+TEST_F(SourceEditorsTest, WindowAndGameCapturesShowAChosenWindow)
+{
+    QWidget target;
+    target.setWindowTitle("VeskLive capture target");
+    target.setStyleSheet("background: #FF00FF;");
+    target.setAutoFillBackground(true);
+    QPalette palette = target.palette();
+    palette.setColor(QPalette::Window, QColor(255, 0, 255));
+    target.setPalette(palette);
+    target.setGeometry(1500, 700, 300, 200);
+    target.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+    QTest::qWait(500);
+
+    QStringList offered;
+    AddThrough("WindowAssetButton", [&](QWidget *editor) {
+        auto *box = editor->findChild<QComboBox *>("WindowSelectionComboBox");
+        for (int i = 0; i < box->count(); ++i) {
+            offered << box->itemText(i);
+        }
+        box->setCurrentIndex(static_cast<int>(offered.indexOf(QRegularExpression(".*VeskLive capture target.*"))));
+        Click(editor, "OkButton");
+    });
+    ASSERT_TRUE(offered.filter("VeskLive capture target").size() == 1) << offered.join(" | ").toStdString();
+    const ObsSource capture = Source("窗口 1");
+    ASSERT_TRUE(capture);
+    EXPECT_NE(std::string(obs_data_get_string(Settings(capture).Get(), "capture_window")).find("VeskLive capture target"),
+              std::string::npos);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return obs_source_get_width(capture.Get()) > 0; }, 5000));
+    const QColor shown = Programme().pixelColor(OnScreen(150, 100));
+    EXPECT_GT(shown.red(), 200);
+    EXPECT_LT(shown.green(), 60);
+    EXPECT_GT(shown.blue(), 200);
+
+    // The game editor offers the same windows and marks the capture as a game.
+    AddThrough("GameAssetButton", [&](QWidget *editor) {
+        auto *box = editor->findChild<QComboBox *>("ProcessSelectionComboBox");
+        box->setCurrentIndex(box->findText("VeskLive capture target", Qt::MatchContains));
+        Click(editor, "OkButton");
+    });
+    const ObsSource game = Source("游戏 1");
+    ASSERT_TRUE(game);
+    EXPECT_STREQ(obs_data_get_string(Settings(game).Get(), "capture_mode"), "window");
+    EXPECT_EQ(SourceKindOf(game.Get()), SourceKind::Game);
+}
+
+TEST_F(SourceEditorsTest, TextEditorWritesItsKeysAndTheSourceLaysOutTheText)
+{
+    // Pure red with full alpha from the colour picker, shown over the editor's frame.
+    AddThrough("TextAssetButton", [&](QWidget *editor) {
+        editor->findChild<QPlainTextEdit *>("PlainTextEdit")->setPlainText("维斯克直播");
+        editor->findChild<QSpinBox *>("OutlineSpinBox")->setValue(3);
+        WhenModalShown([](QWidget *frame) {
+            auto *picker = frame->findChild<QColorDialog *>();
+            picker->setCurrentColor(QColor(255, 0, 0, 255));
+            picker->accept();
+        });
+        Click(editor, "ColorSettingPushButton");
+        Click(editor, "OkButton");
+    });
+    const ObsSource text = Source("文本 1");
+    ASSERT_TRUE(text);
+    ObsData settings = Settings(text);
+    EXPECT_STREQ(obs_data_get_string(settings.Get(), "text"), "维斯克直播");
+    EXPECT_EQ(obs_data_get_int(settings.Get(), "color"), 255);
+    EXPECT_EQ(obs_data_get_int(settings.Get(), "opacity"), 100);
+    EXPECT_TRUE(obs_data_get_bool(settings.Get(), "outline"));
+    EXPECT_EQ(obs_data_get_int(settings.Get(), "outline_size"), 3);
+    // libobs hands new settings to a video source on its next frame.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return obs_source_get_width(text.Get()) > 0; }, 3000));
+    const uint32_t width = obs_source_get_width(text.Get()), height = obs_source_get_height(text.Get());
+    EXPECT_GT(width, height) << "horizontal text is wider than tall";
+    // Somewhere on the row through the middle of the text the letters are red.
+    const QImage programme = Programme();
+    bool redFound = false;
+    for (float x = 0; x < static_cast<float>(width) && !redFound; x += 1) {
+        const QColor colour = programme.pixelColor(OnScreen(x, static_cast<float>(height) / 2));
+        redFound = colour.red() > 180 && colour.green() < 80 && colour.blue() < 80;
+    }
+    EXPECT_TRUE(redFound);
+
+    // Reopened: width 3 shown, alpha 128 picked stores 50 and shows 127 the next time; the
+    // outline back to 0 turns it off; bold italic stores flags 3; vertical text is taller.
+    int shownOutline = -1, reopenedAlpha = -1;
+    Edit(text.Get(), [&](QWidget *editor) {
+        shownOutline = editor->findChild<QSpinBox *>("OutlineSpinBox")->value();
+        WhenModalShown([](QWidget *frame) {
+            auto *picker = frame->findChild<QColorDialog *>();
+            picker->setCurrentColor(QColor(0, 0, 255, 128));
+            picker->accept();
+        });
+        Click(editor, "ColorSettingPushButton");
+        WhenModalShown([&](QWidget *frame) {
+            auto *picker = frame->findChild<QColorDialog *>();
+            reopenedAlpha = picker->currentColor().alpha();
+            picker->reject();
+        });
+        Click(editor, "ColorSettingPushButton");
+        WhenModalShown([](QWidget *frame) {
+            auto *picker = frame->findChild<QFontDialog *>();
+            QFont font("DejaVu Sans", 30);
+            font.setBold(true);
+            font.setItalic(true);
+            picker->setCurrentFont(font);
+            picker->accept();
+        });
+        Click(editor, "FontSettingPushButton");
+        editor->findChild<QSpinBox *>("OutlineSpinBox")->setValue(0);
+        editor->findChild<QCheckBox *>("HorizontalLayoutCheckBox")->setChecked(true);
+        Click(editor, "OkButton");
+    });
+    EXPECT_EQ(shownOutline, 3);
+    EXPECT_EQ(reopenedAlpha, 127);
+    settings = Settings(text);
+    EXPECT_EQ(obs_data_get_int(settings.Get(), "color"), 16711680);
+    EXPECT_EQ(obs_data_get_int(settings.Get(), "opacity"), 50);
+    EXPECT_FALSE(obs_data_get_bool(settings.Get(), "outline"));
+    EXPECT_EQ(obs_data_get_int(settings.Get(), "outline_size"), 0);
+    const ObsData font(obs_data_get_obj(settings.Get(), "font"));
+    EXPECT_EQ(obs_data_get_int(font.Get(), "flags"), 3);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return obs_source_get_height(text.Get()) > obs_source_get_width(text.Get()); }, 3000))
+        << "vertical text is taller";
+
+    // Text changed and then cancelled is not written.
+    QTest::qWait(200);
+    const uint32_t before = obs_source_get_width(text.Get());
+    Edit(text.Get(), [](QWidget *editor) {
+        editor->findChild<QPlainTextEdit *>("PlainTextEdit")->setPlainText("a much longer text than before");
+        Click(editor, "CancelButton");
+    });
+    QTest::qWait(200);
+    EXPECT_EQ(obs_source_get_width(text.Get()), before);
+    EXPECT_STREQ(obs_data_get_string(Settings(text).Get(), "text"), "维斯克直播");
+}
+
+TEST_F(SourceEditorsTest, TextImagesFollowTheirStyle)
+{
+    TextStyle style;
+    style.text = "Vesk 直播";
+    style.face = "WenQuanYi Micro Hei";
+    style.size = 40;
+    const QImage plain = RenderTextImage(style);
+    ASSERT_FALSE(plain.isNull());
+    style.outline = true;
+    style.outlineSize = 3;
+    style.outlineColor = 0x00FF00;
+    const QImage outlined = RenderTextImage(style);
+    EXPECT_EQ(outlined.size(), plain.size() + QSize(6, 6)) << "the outline widens each side";
+    bool green = false;
+    for (int x = 0; x < outlined.width() && !green; ++x) {
+        const QColor colour = outlined.pixelColor(x, outlined.height() / 2);
+        green = colour.green() > 200 && colour.red() < 60 && colour.alpha() == 255;
+    }
+    EXPECT_TRUE(green) << "the outline has its own colour";
+
+    style.outline = false;
+    style.opacity = 50;
+    const QImage halfOpaque = RenderTextImage(style);
+    int strongest = 0;
+    for (int y = 0; y < halfOpaque.height(); ++y) {
+        for (int x = 0; x < halfOpaque.width(); ++x) {
+            strongest = std::max(strongest, halfOpaque.pixelColor(x, y).alpha());
+        }
+    }
+    EXPECT_NEAR(strongest, 127, 2);
+
+    style.text.clear();
+    EXPECT_TRUE(RenderTextImage(style).isNull()) << "no text, no picture";
+}
+
+int main(int argc, char **argv)
+{
+    SelectX11Platform();
+    QApplication application(argc, argv);
+    // Window captures need a window manager that speaks EWMH.
+    ChildProcess windowManager({"/usr/bin/openbox", "--sm-disable"});
+    QTest::qWait(500);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new ObsTestEnvironment);
+    return RUN_ALL_TESTS();
+}
