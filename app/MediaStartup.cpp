@@ -5,6 +5,7 @@
 #include "broadcast/ObsRuntime.h"
 #include "broadcast/StreamingConfiguration.h"
 #include "broadcast/TextSource.h"
+#include "broadcast/WindowCaptureSource.h"
 #include "platform/X11Display.h"
 
 #include <obs.h>
@@ -20,6 +21,7 @@ bool StartMediaPipeline(const std::string &pluginConfigFolder, int presetIndex, 
     const bool audioReset = ResetAudio();
     LoadPluginModules();
     RegisterTextSource();
+    RegisterWindowCaptureSource();
     SetDesktopAudioDevice(desktopAudioDevice);
     SetMicrophoneDevice(microphoneDevice);
     return started && videoReset && audioReset;

@@ -2,6 +2,7 @@
 
 #include "broadcast/ObsHandles.h"
 #include "broadcast/TextSource.h"
+#include "broadcast/WindowCaptureSource.h"
 
 #include <obs.h>
 
@@ -15,10 +16,10 @@ const std::array<SourceKindInfo, SourceKindCount> &SourceKindTable()
         {SourceKind::Video, "视频", "ffmpeg_source"},
         {SourceKind::Text, "文本", TextSourceId},
         {SourceKind::ScreenRegion, "截屏", "xshm_input"},
-        {SourceKind::Window, "窗口", "xcomposite_input"},
+        {SourceKind::Window, "窗口", WindowCaptureSourceId},
         {SourceKind::FullScreen, "全屏", "xshm_input"},
         {SourceKind::NetworkStream, "网络视频源", "ffmpeg_source"},
-        {SourceKind::Game, "游戏", "xcomposite_input"},
+        {SourceKind::Game, "游戏", WindowCaptureSourceId},
     }};
     return table;
 }

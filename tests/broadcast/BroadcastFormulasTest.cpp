@@ -2,6 +2,7 @@
 #include "broadcast/ClockText.h"
 #include "broadcast/SourceNameCounters.h"
 #include "broadcast/UsageStatistics.h"
+#include "broadcast/WindowCaptureSource.h"
 #include "platform/SystemLoad.h"
 
 #include <gtest/gtest.h>
@@ -138,4 +139,27 @@ TEST(BroadcastFormulas, SourceNamesCountPerSceneAndKind)
     EXPECT_EQ(names.Next(0, SourceKind::ScreenRegion), "截屏 2");
     EXPECT_EQ(names.Next(2, SourceKind::NetworkStream), "网络视频源 1");
     EXPECT_EQ(names.Next(2, SourceKind::Game), "游戏 1");
+}
+
+TEST(CaptureWindowValue, ReadsAndWritesTheWindowCaptureKey)
+{
+    struct Case {
+        std::string text;
+        uint32_t id;
+        std::string title;
+        std::string windowClass;
+    };
+    const Case cases[] = {
+        {"4194305\r\n维斯克 - 窗口\r\nvesk", 4194305, "维斯克 - 窗口", "vesk"},
+        {"77\r\ntitle only", 77, "title only", ""},
+        {"", 0, "", ""},
+        {"not a number\r\nx\r\ny", 0, "x", "y"},
+    };
+    for (const Case &entry : cases) {
+        const CaptureWindowValue value = ParseCaptureWindow(entry.text);
+        EXPECT_EQ(value.id, entry.id) << entry.text;
+        EXPECT_EQ(value.title, entry.title) << entry.text;
+        EXPECT_EQ(value.windowClass, entry.windowClass) << entry.text;
+    }
+    EXPECT_EQ(FormatCaptureWindow({12, "a\tb", "c"}), "12\r\na\tb\r\nc");
 }
