@@ -40,6 +40,7 @@ struct WindowCaptureData {
 
     obs_source_t *source;
     std::atomic<uint32_t> window{0};
+    std::atomic<bool> showCursor{true};
     platform::X11WindowReader reader; // video thread only
     platform::WindowFrame reading;    // video thread only
     std::mutex mutex;
@@ -52,11 +53,12 @@ struct WindowCaptureData {
     void Update(obs_data_t *settings)
     {
         window = FindWindow(ParseCaptureWindow(obs_data_get_string(settings, SourceKeys::CaptureWindow)));
+        showCursor = obs_data_get_bool(settings, SourceKeys::CaptureCursor);
     }
 
     void Tick()
     {
-        if (!obs_source_showing(source) || !reader.Read(window, reading)) {
+        if (!obs_source_showing(source) || !reader.Read(window, reading, showCursor)) {
             return; // a minimised or closed window keeps its last picture
         }
         const std::lock_guard lock(mutex);

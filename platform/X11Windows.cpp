@@ -2,7 +2,9 @@
 
 #include <xcb/composite.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -29,7 +31,7 @@ xcb_atom_t Atom(xcb_connection_t *connection, const char *name)
 {
     const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 Reply<xcb_get_property_reply_t> Property(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
@@ -54,7 +56,7 @@ std::string PropertyText(xcb_get_property_reply_t *reply)
 xcb_window_t Root(xcb_connection_t *connection)
 {
     const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    return screens.rem > 0 ? screens.data->root : XCB_WINDOW_NONE;
+    return screens.rem > 0 ? screens.data->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
 std::vector<xcb_window_t> ClientWindows(xcb_connection_t *connection, xcb_window_t root)
@@ -112,11 +114,19 @@ std::vector<X11Window> ListTopLevelWindows()
     return result;
 }
 
-X11WindowReader::X11WindowReader() : connection(xcb_connect(nullptr, nullptr)) {}
+X11WindowReader::X11WindowReader() : connection(xcb_connect(nullptr, nullptr))
+{
+    if (xcb_connection_has_error(connection) == 0) {
+        const Reply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+            connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+            nullptr));
+        cursorImages = version && version->major_version >= 2;
+    }
+}
 
 X11WindowReader::~X11WindowReader() { xcb_disconnect(connection); }
 
-bool X11WindowReader::Read(uint32_t window, WindowFrame &frame)
+bool X11WindowReader::Read(uint32_t window, WindowFrame &frame, bool withCursor)
 {
     if (xcb_connection_has_error(connection) != 0 || window == 0) {
         return false;
@@ -144,7 +154,43 @@ bool X11WindowReader::Read(uint32_t window, WindowFrame &frame)
     frame.hasAlpha = geometry->depth == 32;
     const uint8_t *data = xcb_get_image_data(image.get());
     frame.pixels.assign(data, data + size);
+    if (withCursor && cursorImages) {
+        DrawCursor(window, frame);
+    }
     return true;
+}
+
+void X11WindowReader::DrawCursor(uint32_t window, WindowFrame &frame)
+{
+    const Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
+        xcb_xfixes_get_cursor_image_reply(connection, xcb_xfixes_get_cursor_image(connection), nullptr));
+    const Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, Root(connection), 0, 0), nullptr));
+    if (!cursor || !origin ||
+        xcb_xfixes_get_cursor_image_cursor_image_length(cursor.get()) < cursor->width * cursor->height) {
+        return;
+    }
+    DrawCursorImage(frame, xcb_xfixes_get_cursor_image_cursor_image(cursor.get()), cursor->width, cursor->height,
+                    cursor->x - cursor->xhot - origin->dst_x, cursor->y - cursor->yhot - origin->dst_y);
+}
+
+void DrawCursorImage(WindowFrame &frame, const uint32_t *cursor, int width, int height, int left, int top)
+{
+    const int frameWidth = static_cast<int>(frame.width), frameHeight = static_cast<int>(frame.height);
+    for (int y = std::max(0, -top); y < height && top + y < frameHeight; ++y) {
+        for (int x = std::max(0, -left); x < width && left + x < frameWidth; ++x) {
+            const uint32_t source = cursor[y * width + x];
+            const uint32_t alpha = source >> 24;
+            uint8_t *target = &frame.pixels[(static_cast<size_t>(top + y) * frame.width + static_cast<size_t>(left + x)) * 4];
+            for (int channel = 0; channel < 3; ++channel) {
+                const uint32_t over = (source >> (8 * channel)) & 0xFFu;
+                target[channel] = static_cast<uint8_t>(over + target[channel] * (255 - alpha) / 255);
+            }
+            if (frame.hasAlpha) {
+                target[3] = static_cast<uint8_t>(alpha + target[3] * (255 - alpha) / 255);
+            }
+        }
+    }
 }
 
 } // namespace platform

@@ -36,12 +36,20 @@ public:
     X11WindowReader(const X11WindowReader &) = delete;
     X11WindowReader &operator=(const X11WindowReader &) = delete;
 
-    // False when the window is gone, unmapped (minimised) or cannot be read.
-    bool Read(uint32_t window, WindowFrame &frame);
+    // False when the window is gone, unmapped (minimised) or cannot be read. With withCursor the
+    // pointer is drawn where it is over the window.
+    bool Read(uint32_t window, WindowFrame &frame, bool withCursor);
 
 private:
+    void DrawCursor(uint32_t window, WindowFrame &frame);
+
     xcb_connection_t *connection = nullptr;
     uint32_t redirected = 0;
+    bool cursorImages = false; // the server speaks XFixes 2 or later
 };
+
+// Draws a cursor picture (premultiplied ARGB words, as XFixes gives it) over a frame with its
+// top-left corner at (left, top) in the frame; parts outside the frame are left out.
+void DrawCursorImage(WindowFrame &frame, const uint32_t *cursor, int width, int height, int left, int top);
 
 } // namespace platform

@@ -63,11 +63,20 @@ protected:
         QTest::mouseClick(window->findChild<QToolButton *>(button), Qt::LeftButton);
     }
 
-    // Opens the editor of an existing source as its row's settings button does.
+    // Opens the editor of an existing source with the settings button of its row.
     void Edit(obs_source_t *source, const std::function<void(QWidget *)> &handler)
     {
+        auto *list = window->findChild<QListWidget *>("SceneItemListWidget");
+        QPushButton *settings = nullptr;
+        for (int row = 0; row < list->count(); ++row) {
+            QWidget *entry = list->itemWidget(list->item(row));
+            if (entry->findChild<QLabel *>("DescriptionLabel")->text() == QString::fromUtf8(obs_source_get_name(source))) {
+                settings = entry->findChild<QPushButton *>("SettingButton");
+            }
+        }
+        ASSERT_NE(settings, nullptr) << obs_source_get_name(source);
         WhenModalShown([handler](QWidget *frame) { handler(Editor(frame)); });
-        window->EditSource(source);
+        QTest::mouseClick(settings, Qt::LeftButton);
     }
 
     static QWidget *Editor(QWidget *frame)
