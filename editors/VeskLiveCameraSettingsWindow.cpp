@@ -90,7 +90,11 @@ VeskLiveCameraSettingsWindow::VeskLiveCameraSettingsWindow(obs_source_t *source)
     open->setObjectName(QStringLiteral("OpenDevicePushButton"));
     open->setFixedSize(100, 24);
     open->setStyleSheet(EditorSheets::RoundButton12());
-    // The preview shows the camera once it is added; the editor has no picture of its own.
+    // The preview shows the camera once it is added; the editor has no picture of its own. The
+    // button keeps its place so the row stays laid out as designed.
+    QSizePolicy keepPlace = open->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    open->setSizePolicy(keepPlace);
     open->setVisible(false);
     deviceContent->addWidget(deviceBox);
     deviceContent->addWidget(open);
