@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -222,6 +223,69 @@ TEST_F(SourceEditorsTest, AVideoFilePlaysInTheProgramme)
     EXPECT_TRUE(QTest::qWaitFor([&] { return obs_source_get_width(source.Get()) == 320; }, 10000))
         << "the file is decoded";
     EXPECT_EQ(obs_source_get_height(source.Get()), 240u);
+}
+
+// The keys a source holds as its own (not libobs's defaults).
+std::set<std::string> UserKeys(obs_data_t *settings)
+{
+    std::set<std::string> keys;
+    for (obs_data_item_t *item = obs_data_first(settings); item != nullptr; obs_data_item_next(&item)) {
+        if (obs_data_item_has_user_value(item)) {
+            keys.insert(obs_data_item_get_name(item));
+        }
+    }
+    return keys;
+}
+
+TEST_F(SourceEditorsTest, EachEditorWritesItsOwnKeysShowsThemAgainAndCancelWritesNothing)
+{
+    struct Case {
+        const char *button;
+        const char *name;
+        const char *field; // the control that shows the stored choice
+        QString entered;   // typed into a line edit; empty: the first entry of a combo box
+        std::set<std::string> keys;
+    };
+    const Case cases[] = {
+        {"VideoAssetButton", "视频 1", "VideoSettingLineEdit", "/nowhere/clip.mp4",
+         {"local_file", "is_local_file", "looping", "hw_decode"}},
+        {"StreamAssetButton", "网络视频源 1", "StreamUrlLineEdit", "rtmp://127.0.0.1/live/abc",
+         {"input", "is_local_file", "looping"}},
+        // Window and game captures are created showing the pointer or not as the settings say.
+        {"WindowAssetButton", "窗口 1", "WindowSelectionComboBox", "", {"show_cursor", "capture_window"}},
+        {"GameAssetButton", "游戏 1", "ProcessSelectionComboBox", "", {"show_cursor", "capture_window", "capture_mode"}},
+    };
+    const auto shown = [](QWidget *editor, const char *field) {
+        if (auto *edit = editor->findChild<QLineEdit *>(field)) {
+            return edit->text();
+        }
+        return editor->findChild<QComboBox *>(field)->currentText();
+    };
+    for (const Case &entry : cases) {
+        QString chosen;
+        AddThrough(entry.button, [&](QWidget *editor) {
+            if (!entry.entered.isEmpty()) {
+                editor->findChild<QLineEdit *>(entry.field)->setText(entry.entered);
+            }
+            chosen = shown(editor, entry.field);
+            Click(editor, "OkButton");
+        });
+        const ObsSource source = Source(entry.name);
+        ASSERT_TRUE(source) << entry.name;
+        EXPECT_EQ(UserKeys(Settings(source).Get()), entry.keys) << entry.name;
+        const std::string before = obs_data_get_json(Settings(source).Get());
+
+        QString reopened;
+        Edit(source.Get(), [&](QWidget *editor) {
+            reopened = shown(editor, entry.field);
+            if (auto *edit = editor->findChild<QLineEdit *>(entry.field)) {
+                edit->setText("changed and cancelled");
+            }
+            Click(editor, "CancelButton");
+        });
+        EXPECT_EQ(reopened, chosen) << entry.name;
+        EXPECT_EQ(obs_data_get_json(Settings(source).Get()), before) << entry.name;
+    }
 }
 
 TEST_F(SourceEditorsTest, WindowAndGameCapturesShowAChosenWindow)
