@@ -1,5 +1,6 @@
 #include "ui/VeskLiveSettingsWindow.h"
 
+#include "broadcast/DeviceChoice.h"
 #include "broadcast/MediaPipeline.h"
 #include "broadcast/StreamingConfiguration.h"
 #include "config/ConfigurationStore.h"
@@ -94,26 +95,16 @@ QColor SwatchColor(QPushButton *swatch)
     return swatch->palette().color(QPalette::Button);
 }
 
-// The current entry's id of a device list, or the stored one when the entry is not in the list.
-std::string DeviceIdAt(const std::vector<DeviceEntry> &devices, int index, const std::string &stored)
-{
-    return index >= 0 && index < static_cast<int>(devices.size()) ? devices[static_cast<size_t>(index)].id : stored;
-}
-
 void FillDeviceBox(QComboBox *box, const std::vector<DeviceEntry> &devices, const std::string &stored)
 {
     if (devices.empty()) {
         return; // keeps its placeholder "默认"
     }
-    int current = 0;
     box->clear();
-    for (size_t i = 0; i < devices.size(); ++i) {
-        box->addItem(QString::fromStdString(devices[i].name));
-        if (devices[i].id == stored) {
-            current = static_cast<int>(i);
-        }
+    for (const DeviceEntry &device : devices) {
+        box->addItem(QString::fromStdString(device.name));
     }
-    box->setCurrentIndex(current);
+    box->setCurrentIndex(StoredDevicePosition(devices, stored));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "broadcast/BroadcastFormulas.h"
 #include "broadcast/ClockText.h"
+#include "broadcast/DeviceChoice.h"
 #include "broadcast/SourceNameCounters.h"
 #include "broadcast/UsageStatistics.h"
 #include "broadcast/WindowCaptureSource.h"
@@ -162,4 +163,18 @@ TEST(CaptureWindowValue, ReadsAndWritesTheWindowCaptureKey)
         EXPECT_EQ(value.windowClass, entry.windowClass) << entry.text;
     }
     EXPECT_EQ(FormatCaptureWindow({12, "a\tb", "c"}), "12\r\na\tb\r\nc");
+}
+
+TEST(DeviceChoice, AStoredDeviceIsFoundAndAMissingOneFallsBack)
+{
+    const std::vector<DeviceEntry> devices = {{"默认", "default"}, {"USB 麦克风", "usb"}, {"USB 麦克风 (2)", "usb"}};
+    EXPECT_EQ(StoredDevicePosition(devices, "default"), 0);
+    EXPECT_EQ(StoredDevicePosition(devices, "usb"), 2) << "the last entry with the id";
+    EXPECT_EQ(StoredDevicePosition(devices, "gone"), 0) << "the first entry";
+    EXPECT_EQ(StoredDevicePosition({}, "usb"), 0);
+
+    EXPECT_EQ(DeviceIdAt(devices, 1, "gone"), "usb");
+    EXPECT_EQ(DeviceIdAt(devices, 3, "gone"), "gone") << "no entry there: the stored id stays";
+    EXPECT_EQ(DeviceIdAt({}, 0, "gone"), "gone") << "the placeholder of an empty list";
+    EXPECT_EQ(DeviceIdAt(devices, -1, "gone"), "gone");
 }

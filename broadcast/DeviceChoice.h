@@ -1,0 +1,14 @@
+#pragma once
+
+#include "broadcast/VideoCaptureModes.h"
+
+#include <string>
+#include <vector>
+
+// Where a stored device id stands in a device list: the last entry with that id, or the first
+// entry when none has it.
+int StoredDevicePosition(const std::vector<DeviceEntry> &devices, const std::string &storedId);
+
+// The id at a list position; the stored id when the position has no entry (an empty list, or a
+// device that went away while the list was shown).
+std::string DeviceIdAt(const std::vector<DeviceEntry> &devices, int position, const std::string &storedId);
