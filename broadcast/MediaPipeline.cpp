@@ -7,8 +7,13 @@
 
 namespace {
 
+// Replaces the capture on a channel. A capture that replaces another keeps its volume and mute
+// state, so a muted microphone stays muted when the streamer picks another device.
 void SetChannelCapture(uint32_t channel, const char *kind, const char *name, const std::string &deviceId)
 {
+    const ObsSource previous = ObsSource::Adopt(obs_get_output_source(channel));
+    const float volume = previous ? obs_source_get_volume(previous.Get()) : 1.0f;
+    const bool muted = previous && obs_source_muted(previous.Get());
     obs_set_output_source(channel, nullptr);
     if (deviceId.empty()) {
         return;
@@ -20,6 +25,8 @@ void SetChannelCapture(uint32_t channel, const char *kind, const char *name, con
     obs_data_set_string(settings.Get(), "device_id", deviceId.c_str());
     const ObsSource source = ObsSource::Adopt(obs_source_create(kind, name, settings.Get(), nullptr));
     if (source) {
+        obs_source_set_volume(source.Get(), volume);
+        obs_source_set_muted(source.Get(), muted);
         obs_set_output_source(channel, source.Get()); // the channel keeps its own reference
     }
 }

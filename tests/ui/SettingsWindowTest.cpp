@@ -67,6 +67,8 @@ TEST_F(SettingsWindowTest, ConfirmingWithoutChangesRewritesEveryKeyWithoutResett
     ASSERT_FALSE(std::filesystem::exists(PreferencePath()));
     video_t *video = obs_get_video();
     const ObsSource microphone = ObsSource::Adopt(obs_get_output_source(MicrophoneChannel));
+    obs_source_set_muted(microphone.Get(), true);
+    obs_source_set_volume(microphone.Get(), 0.3f);
 
     QString bitrate, recordingFolder, hotkey;
     bool danmukuSelectable = true;
@@ -87,6 +89,8 @@ TEST_F(SettingsWindowTest, ConfirmingWithoutChangesRewritesEveryKeyWithoutResett
     EXPECT_EQ(obs_get_video(), video) << "the video was not reset";
     const ObsSource newMicrophone = ObsSource::Adopt(obs_get_output_source(MicrophoneChannel));
     EXPECT_NE(newMicrophone.Get(), microphone.Get()) << "the microphone was re-created";
+    EXPECT_TRUE(obs_source_muted(newMicrophone.Get())) << "a muted microphone stays muted";
+    EXPECT_FLOAT_EQ(obs_source_get_volume(newMicrophone.Get()), 0.3f);
 
     const std::string preference = platform::ReadWholeFile(PreferencePath());
     for (const char *key : {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice",
