@@ -2,6 +2,12 @@
 
 #include <QWidget>
 
+#include <memory>
+
+namespace Ui {
+class VeskLiveSettingsWindow;
+}
+
 // The stored preferences in seven pages. Shows the stored values when built; "确定" writes every
 // preference back, applies the quality preset and the audio devices at once, saves and ends the
 // host frame with 1; "取消" ends it with 0 and changes nothing. The main window then re-registers
@@ -11,19 +17,15 @@ class VeskLiveSettingsWindow : public QWidget {
 
 public:
     VeskLiveSettingsWindow();
+    ~VeskLiveSettingsWindow() override;
 
 private:
-    void BuildStreamPage(QWidget *page);
-    void BuildDisplayPage(QWidget *page);
-    void BuildAudioPage(QWidget *page);
-    void BuildHotkeyPage(QWidget *page);
-    void BuildDanmukuAssistantPage(QWidget *page);
-    void BuildRecordingPage(QWidget *page);
-    void BuildAdvancedPage(QWidget *page);
     void FillFromStore();
     void ShowQuality(int index);
     void ChangeRecordingFolder();
     void OpenRecordingFolder();
     void PickVideoInformationColor();
     void Confirm();
+
+    std::unique_ptr<Ui::VeskLiveSettingsWindow> ui;
 };
