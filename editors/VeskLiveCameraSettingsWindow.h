@@ -4,26 +4,26 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
-class QCheckBox;
-class QComboBox;
+namespace Ui {
+class VeskLiveCameraSettingsWindow;
+}
 typedef struct obs_source obs_source_t;
 
 // Edits a camera source: the device, one of its capture modes and the two flips.
 class VeskLiveCameraSettingsWindow : public QWidget {
 public:
     explicit VeskLiveCameraSettingsWindow(obs_source_t *source);
+    ~VeskLiveCameraSettingsWindow() override;
 
 private:
     void ChooseDevice(int index);
     void Apply();
 
+    std::unique_ptr<Ui::VeskLiveCameraSettingsWindow> ui;
     obs_source_t *source;
     std::vector<DeviceEntry> devices;
-    std::vector<VideoCaptureMode> modes;
-    QComboBox *deviceBox = nullptr;
-    QComboBox *modeBox = nullptr;
-    QCheckBox *horizontal = nullptr;
-    QCheckBox *vertical = nullptr;
+    std::vector<VideoCaptureMode> modes; // of the chosen device, in the mode box's order
 };

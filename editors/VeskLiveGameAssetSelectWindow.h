@@ -4,18 +4,22 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
-class QComboBox;
+namespace Ui {
+class VeskLiveGameAssetSelectWindow;
+}
 typedef struct obs_source obs_source_t;
 
 // Chooses the game a game capture shows: the game's window, from the window list of the kind.
 class VeskLiveGameAssetSelectWindow : public QWidget {
 public:
     explicit VeskLiveGameAssetSelectWindow(obs_source_t *source);
+    ~VeskLiveGameAssetSelectWindow() override;
 
 private:
+    std::unique_ptr<Ui::VeskLiveGameAssetSelectWindow> ui;
     obs_source_t *source;
-    std::vector<DeviceEntry> windows;
-    QComboBox *box = nullptr;
+    std::vector<DeviceEntry> windows; // what the combo box offers, in its order
 };

@@ -4,16 +4,11 @@
 #include "config/ConfigurationStore.h"
 #include "editors/EditorForm.h"
 #include "ui/StyleBlocks.h"
+#include "ui_VeskLiveImageAssetSelectWindow.h"
 
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QImage>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
-#include <QSlider>
-#include <QVBoxLayout>
 
 #include <obs.h>
 
@@ -32,88 +27,54 @@ QImage ImageWithOpacity(const QImage &image, int opacity)
     return result;
 }
 
-VeskLiveImageAssetSelectWindow::VeskLiveImageAssetSelectWindow(obs_source_t *source) : source(source)
+VeskLiveImageAssetSelectWindow::VeskLiveImageAssetSelectWindow(obs_source_t *source)
+    : ui(std::make_unique<Ui::VeskLiveImageAssetSelectWindow>()), source(source)
 {
-    setObjectName(QStringLiteral("VeskLiveImageAssetSelectWindow"));
-    setWindowTitle(QStringLiteral("添加图片"));
-    setFixedSize(548, 248);
+    ui->setupUi(this);
     setStyleSheet(StyleBlocks::DialogPageHeader() + StyleBlocks::LineEdit() + StyleBlocks::PushButton() +
                   StyleBlocks::HorizontalSlider());
 
-    QPushButton *choose = nullptr;
-    const EditorForm form = BuildEditorForm(this, QStringLiteral("Image"), 50, {29, 32, 43}, [&](QVBoxLayout *rows) {
-        auto *fileRow = new QHBoxLayout;
-        fileRow->setObjectName(QStringLiteral("ImageSettingLayout"));
-        fileRow->setSpacing(20);
-        auto *label = new QLabel(QStringLiteral("选择图片"));
-        label->setObjectName(QStringLiteral("ImageSettingLabel"));
-        path = new QLineEdit;
-        path->setObjectName(QStringLiteral("ImageSettingLineEdit"));
-        path->setFixedSize(300, 30);
-        path->setStyleSheet(EditorSheets::RoundLineEdit());
-        choose = new QPushButton(QStringLiteral("选择图片"));
-        choose->setObjectName(QStringLiteral("ImageSettingPushButton"));
-        choose->setFixedSize(88, 24);
-        choose->setStyleSheet(EditorSheets::RoundButton12());
-        fileRow->addWidget(label);
-        fileRow->addWidget(path);
-        fileRow->addWidget(choose);
-        rows->addLayout(fileRow);
-
-        auto *opacityRow = new QHBoxLayout;
-        opacityRow->setObjectName(QStringLiteral("TransparentSettingLayout"));
-        opacityRow->setSpacing(10);
-        auto *opacityLabel = new QLabel(QStringLiteral("不透明度"));
-        opacityLabel->setObjectName(QStringLiteral("TransparentSettingLabel"));
-        opacityLabel->setFixedWidth(58);
-        opacity = new QSlider(Qt::Horizontal);
-        opacity->setObjectName(QStringLiteral("TransparentSettingSlider"));
-        opacity->setRange(0, 100);
-        opacity->setValue(100);
-        indicator = new QLabel(QStringLiteral("100"));
-        indicator->setObjectName(QStringLiteral("TransparentSettingIndicatorLabel"));
-        opacityRow->addWidget(opacityLabel);
-        opacityRow->addWidget(opacity);
-        opacityRow->addWidget(indicator);
-        rows->addLayout(opacityRow);
-    });
-
     if (const ObsData settings(obs_source_get_settings(source)); settings) {
-        path->setText(QString::fromUtf8(obs_data_get_string(settings.Get(), ChosenFileKey)));
-        if (!path->text().isEmpty()) {
+        ui->ImageSettingLineEdit->setText(QString::fromUtf8(obs_data_get_string(settings.Get(), ChosenFileKey)));
+        if (!ui->ImageSettingLineEdit->text().isEmpty()) {
             const int stored = static_cast<int>(obs_data_get_int(settings.Get(), OpacityKey));
-            opacity->setValue(stored);
-            indicator->setText(QString::number(stored));
+            ui->TransparentSettingSlider->setValue(stored);
+            ui->TransparentSettingIndicatorLabel->setText(QString::number(stored));
         }
     }
 
     // Only dragging moves the number beside the slider.
-    connect(opacity, &QSlider::sliderMoved, indicator, [this](int value) { indicator->setText(QString::number(value)); });
-    connect(choose, &QPushButton::clicked, this, [this] {
+    connect(ui->TransparentSettingSlider, &QSlider::sliderMoved, ui->TransparentSettingIndicatorLabel,
+            [this](int value) { ui->TransparentSettingIndicatorLabel->setText(QString::number(value)); });
+    connect(ui->ImageSettingPushButton, &QPushButton::clicked, this, [this] {
         const QString chosen = QFileDialog::getOpenFileName(
             this, QStringLiteral("选择图片"), QString(),
             QStringLiteral("所有图片文件 (*.bmp *.tga *.png *.jpeg *.jpg *.gif *.psd *.webp)"));
         if (!chosen.isEmpty()) {
-            path->setText(chosen);
+            ui->ImageSettingLineEdit->setText(chosen);
         }
     });
-    connect(form.ok, &QPushButton::clicked, this, &VeskLiveImageAssetSelectWindow::Apply);
+    connect(ui->OkButton, &QPushButton::clicked, this, &VeskLiveImageAssetSelectWindow::Apply);
+    ConnectCancel(this, ui->CancelButton);
 }
+
+VeskLiveImageAssetSelectWindow::~VeskLiveImageAssetSelectWindow() = default;
 
 void VeskLiveImageAssetSelectWindow::Apply()
 {
     // The image source shows a file as it is, so the opacity goes into a new file.
     ApplyEditorSettings(this, source, [this](obs_data_t *settings) {
-        const QImage loaded(path->text());
+        const QImage loaded(ui->ImageSettingLineEdit->text());
         if (loaded.isNull()) {
             return;
         }
+        const int opacity = ui->TransparentSettingSlider->value();
         const std::string baked = NewAssetStoragePath();
-        if (!ImageWithOpacity(loaded, opacity->value()).save(QString::fromStdString(baked), "png", -1)) {
+        if (!ImageWithOpacity(loaded, opacity).save(QString::fromStdString(baked), "png", -1)) {
             return;
         }
-        obs_data_set_string(settings, ChosenFileKey, path->text().toUtf8().constData());
-        obs_data_set_int(settings, OpacityKey, opacity->value());
+        obs_data_set_string(settings, ChosenFileKey, ui->ImageSettingLineEdit->text().toUtf8().constData());
+        obs_data_set_int(settings, OpacityKey, opacity);
         obs_data_set_string(settings, "file", baked.c_str());
     });
 }

@@ -2,24 +2,25 @@
 
 #include <QWidget>
 
+#include <memory>
+
+namespace Ui {
+class VeskLiveImageAssetSelectWindow;
+}
 class QImage;
-class QLineEdit;
-class QLabel;
-class QSlider;
 typedef struct obs_source obs_source_t;
 
 // Edits an image source: the picture and its opacity, baked into a new PNG in the asset folder.
 class VeskLiveImageAssetSelectWindow : public QWidget {
 public:
     explicit VeskLiveImageAssetSelectWindow(obs_source_t *source);
+    ~VeskLiveImageAssetSelectWindow() override;
 
 private:
     void Apply();
 
+    std::unique_ptr<Ui::VeskLiveImageAssetSelectWindow> ui;
     obs_source_t *source;
-    QLineEdit *path = nullptr;
-    QSlider *opacity = nullptr;
-    QLabel *indicator = nullptr;
 };
 
 // Paints the image at the given opacity (0-100) into a premultiplied copy of the same size.

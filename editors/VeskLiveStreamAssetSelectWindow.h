@@ -2,15 +2,20 @@
 
 #include <QWidget>
 
-class QLineEdit;
+#include <memory>
+
+namespace Ui {
+class VeskLiveStreamAssetSelectWindow;
+}
 typedef struct obs_source obs_source_t;
 
 // Edits a media source that plays a network stream.
 class VeskLiveStreamAssetSelectWindow : public QWidget {
 public:
     explicit VeskLiveStreamAssetSelectWindow(obs_source_t *source);
+    ~VeskLiveStreamAssetSelectWindow() override;
 
 private:
+    std::unique_ptr<Ui::VeskLiveStreamAssetSelectWindow> ui;
     obs_source_t *source;
-    QLineEdit *url = nullptr;
 };

@@ -4,25 +4,26 @@
 
 #include <QWidget>
 
-class QCheckBox;
-class QPlainTextEdit;
-class QSpinBox;
+#include <memory>
+
+namespace Ui {
+class VeskLiveTextAssetSelectWindow;
+}
 
 // Edits a text source on the source's own settings: the pickers write into them as soon as a
 // choice is confirmed, and OK writes the rest and applies them.
 class VeskLiveTextAssetSelectWindow : public QWidget {
 public:
     explicit VeskLiveTextAssetSelectWindow(obs_source_t *source);
+    ~VeskLiveTextAssetSelectWindow() override;
 
 private:
     void PickFont();
     void PickColor(const char *colorKey, const char *opacityKey);
     void Apply();
 
+    std::unique_ptr<Ui::VeskLiveTextAssetSelectWindow> ui;
     obs_source_t *source;
-    ObsData settings;
-    ObsData font;
-    QPlainTextEdit *text = nullptr;
-    QSpinBox *outline = nullptr;
-    QCheckBox *vertical = nullptr;
+    ObsData settings; // the source's own, referenced while the window lives
+    ObsData font;     // its "font" object
 };

@@ -4,18 +4,22 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
-class QComboBox;
+namespace Ui {
+class VeskLiveWindowAssetSelectWindow;
+}
 typedef struct obs_source obs_source_t;
 
 // Chooses the window a window capture shows, from the capture's own window list.
 class VeskLiveWindowAssetSelectWindow : public QWidget {
 public:
     explicit VeskLiveWindowAssetSelectWindow(obs_source_t *source);
+    ~VeskLiveWindowAssetSelectWindow() override;
 
 private:
+    std::unique_ptr<Ui::VeskLiveWindowAssetSelectWindow> ui;
     obs_source_t *source;
-    std::vector<DeviceEntry> windows;
-    QComboBox *box = nullptr;
+    std::vector<DeviceEntry> windows; // what the combo box offers, in its order
 };
