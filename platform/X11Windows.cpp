@@ -132,7 +132,11 @@ bool X11WindowReader::Read(uint32_t window, WindowFrame &frame, bool withCursor)
         return false;
     }
     if (window != redirected) {
-        // Automatic redirection keeps the window on screen as before and its pixels whole.
+        // Automatic redirection keeps the window on screen as before and its pixels whole. The
+        // server ends it when this connection closes.
+        if (redirected != 0) {
+            xcb_composite_unredirect_window(connection, redirected, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        }
         xcb_composite_redirect_window(connection, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
         redirected = window;
     }
