@@ -100,10 +100,10 @@ std::vector<X11Window> ListTopLevelWindows()
         entry.id = window;
         entry.title = PropertyText(Property(c, window, netName, utf8).get());
         if (entry.title.empty()) {
-            entry.title = PropertyText(Property(c, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING).get());
+            entry.title = PropertyText(Property(c, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY).get());
         }
         // WM_CLASS holds the instance and then the class, each ended by a NUL.
-        const std::string classes = PropertyText(Property(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).get());
+        const std::string classes = PropertyText(Property(c, window, XCB_ATOM_WM_CLASS, XCB_GET_PROPERTY_TYPE_ANY).get());
         if (const size_t split = classes.find('\0'); split != std::string::npos) {
             entry.windowClass = classes.substr(split + 1, classes.find('\0', split + 1) - split - 1);
         }
