@@ -93,7 +93,19 @@ using ObsOutput = ObsRef<obs_output_t, obs_output_get_ref, obs_output_release>;
 using ObsEncoder = ObsRef<obs_encoder_t, obs_encoder_get_ref, obs_encoder_release>;
 using ObsService = ObsRef<obs_service_t, obs_service_get_ref, obs_service_release>;
 
+namespace obs_handles_detail {
+// Textures belong to the graphics context, which destroying one enters (it may already be entered:
+// the context counts its entries).
+inline void DestroyTexture(gs_texture_t *texture)
+{
+    obs_enter_graphics();
+    gs_texture_destroy(texture);
+    obs_leave_graphics();
+}
+} // namespace obs_handles_detail
+
 using ObsData = ObsUnique<obs_data_t, obs_data_release>;
 using ObsDataArray = ObsUnique<obs_data_array_t, obs_data_array_release>;
 using ObsProperties = ObsUnique<obs_properties_t, obs_properties_destroy>;
 using ObsDisplay = ObsUnique<obs_display_t, obs_display_destroy>;
+using GsTexture = ObsUnique<gs_texture_t, obs_handles_detail::DestroyTexture>;

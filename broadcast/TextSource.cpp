@@ -1,75 +1,30 @@
 #include "broadcast/TextSource.h"
 
 #include "broadcast/ObsHandles.h"
+#include "broadcast/SourcePicture.h"
 
 #include <obs-module.h>
 #include <obs.h>
 
-#include <atomic>
-#include <mutex>
-
 namespace {
 
-// One text source. Settings arrive on any thread and are laid out there; the graphics thread
-// turns the newest image into a texture when it next draws.
+// One text source. Settings arrive on any thread and are laid out there.
 struct TextSourceData {
-    std::mutex mutex;
-    QImage pending;
-    bool changed = false;
-    gs_texture_t *texture = nullptr; // graphics thread only
-    std::atomic<uint32_t> width{0};
-    std::atomic<uint32_t> height{0};
+    explicit TextSourceData(obs_source_t *) {}
+
+    SourcePicture picture;
 
     void Update(obs_data_t *settings)
     {
-        QImage image = RenderTextImage(TextStyleOf(settings));
-        const std::lock_guard lock(mutex);
-        width = static_cast<uint32_t>(image.width());
-        height = static_cast<uint32_t>(image.height());
-        pending = std::move(image);
-        changed = true;
-    }
-
-    void Render(gs_effect_t *effect)
-    {
-        {
-            const std::lock_guard lock(mutex);
-            if (changed) {
-                if (texture != nullptr) {
-                    gs_texture_destroy(texture);
-                    texture = nullptr;
-                }
-                if (!pending.isNull()) {
-                    const uint8_t *bits = pending.constBits();
-                    texture = gs_texture_create(static_cast<uint32_t>(pending.width()),
-                                                static_cast<uint32_t>(pending.height()), GS_BGRA, 1, &bits, 0);
-                }
-                pending = QImage();
-                changed = false;
-            }
-        }
-        if (texture == nullptr) {
-            return;
-        }
-        // The image holds premultiplied colours.
-        gs_blend_state_push();
-        gs_blend_function(GS_BLEND_ONE, GS_BLEND_INVSRCALPHA);
-        gs_effect_set_texture(gs_effect_get_param_by_name(effect, "image"), texture);
-        gs_draw_sprite(texture, 0, gs_texture_get_width(texture), gs_texture_get_height(texture));
-        gs_blend_state_pop();
-    }
-
-    ~TextSourceData()
-    {
-        if (texture != nullptr) {
-            obs_enter_graphics();
-            gs_texture_destroy(texture);
-            obs_leave_graphics();
-        }
+        const QImage image = RenderTextImage(TextStyleOf(settings));
+        Picture laidOut;
+        laidOut.width = static_cast<uint32_t>(image.width());
+        laidOut.height = static_cast<uint32_t>(image.height());
+        laidOut.premultiplied = true; // BGRA bytes of a premultiplied QImage
+        laidOut.pixels.assign(image.constBits(), image.constBits() + image.sizeInBytes());
+        picture.Set(std::move(laidOut));
     }
 };
-
-TextSourceData *Data(void *data) { return static_cast<TextSourceData *>(data); }
 
 void Defaults(obs_data_t *settings)
 {
@@ -127,21 +82,10 @@ void RegisterTextSource()
 {
     obs_source_info info{};
     info.id = TextSourceId;
-    info.type = OBS_SOURCE_TYPE_INPUT;
-    info.output_flags = OBS_SOURCE_VIDEO;
+    SetPictureSourceCallbacks<TextSourceData>(info);
     info.get_name = [](void *) { return "VeskLive Text"; };
-    info.create = [](obs_data_t *settings, obs_source_t *) -> void * {
-        auto *data = new TextSourceData;
-        data->Update(settings);
-        return data;
-    };
-    info.destroy = [](void *data) { delete Data(data); };
-    info.update = [](void *data, obs_data_t *settings) { Data(data)->Update(settings); };
-    info.get_width = [](void *data) { return Data(data)->width.load(); };
-    info.get_height = [](void *data) { return Data(data)->height.load(); };
     info.get_defaults = Defaults;
     info.get_properties = Properties;
-    info.video_render = [](void *data, gs_effect_t *effect) { Data(data)->Render(effect); };
     info.icon_type = OBS_ICON_TYPE_TEXT;
     obs_register_source(&info);
 }

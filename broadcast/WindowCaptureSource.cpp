@@ -1,6 +1,7 @@
 #include "broadcast/WindowCaptureSource.h"
 
 #include "broadcast/SourceKinds.h"
+#include "broadcast/SourcePicture.h"
 #include "platform/X11Windows.h"
 
 #include <obs-module.h>
@@ -8,7 +9,6 @@
 
 #include <atomic>
 #include <charconv>
-#include <mutex>
 
 namespace {
 
@@ -34,7 +34,7 @@ uint32_t FindWindow(const CaptureWindowValue &wanted)
 }
 
 // One window capture. The chosen window is read on libobs's video thread each frame while the
-// source is shown; the graphics thread uploads the newest frame when it draws.
+// source is shown.
 struct WindowCaptureData {
     explicit WindowCaptureData(obs_source_t *source) : source(source) {}
 
@@ -42,13 +42,7 @@ struct WindowCaptureData {
     std::atomic<uint32_t> window{0};
     std::atomic<bool> showCursor{true};
     platform::X11WindowReader reader; // video thread only
-    platform::WindowFrame reading;    // video thread only
-    std::mutex mutex;
-    platform::WindowFrame pending;
-    bool changed = false;
-    gs_texture_t *texture = nullptr; // graphics thread only
-    std::atomic<uint32_t> width{0};
-    std::atomic<uint32_t> height{0};
+    SourcePicture picture;
 
     void Update(obs_data_t *settings)
     {
@@ -58,53 +52,14 @@ struct WindowCaptureData {
 
     void Tick()
     {
-        if (!obs_source_showing(source) || !reader.Read(window, reading, showCursor)) {
+        platform::WindowFrame frame;
+        if (!obs_source_showing(source) || !reader.Read(window, frame, showCursor)) {
             return; // a minimised or closed window keeps its last picture
         }
-        const std::lock_guard lock(mutex);
-        width = reading.width;
-        height = reading.height;
-        std::swap(pending, reading);
-        changed = true;
-    }
-
-    void Render(gs_effect_t *effect)
-    {
-        {
-            const std::lock_guard lock(mutex);
-            if (changed && !pending.pixels.empty()) {
-                const gs_color_format format = pending.hasAlpha ? GS_BGRA : GS_BGRX;
-                if (texture == nullptr || gs_texture_get_width(texture) != pending.width ||
-                    gs_texture_get_height(texture) != pending.height || gs_texture_get_color_format(texture) != format) {
-                    if (texture != nullptr) {
-                        gs_texture_destroy(texture);
-                    }
-                    texture = gs_texture_create(pending.width, pending.height, format, 1, nullptr, GS_DYNAMIC);
-                }
-                if (texture != nullptr) {
-                    gs_texture_set_image(texture, pending.pixels.data(), pending.width * 4, false);
-                }
-            }
-            changed = false;
-        }
-        if (texture == nullptr) {
-            return;
-        }
-        gs_effect_set_texture(gs_effect_get_param_by_name(effect, "image"), texture);
-        gs_draw_sprite(texture, 0, gs_texture_get_width(texture), gs_texture_get_height(texture));
-    }
-
-    ~WindowCaptureData()
-    {
-        if (texture != nullptr) {
-            obs_enter_graphics();
-            gs_texture_destroy(texture);
-            obs_leave_graphics();
-        }
+        picture.Set(Picture{frame.width, frame.height, frame.hasAlpha ? GS_BGRA : GS_BGRX, false,
+                            std::move(frame.pixels)});
     }
 };
-
-WindowCaptureData *Data(void *data) { return static_cast<WindowCaptureData *>(data); }
 
 obs_properties_t *Properties(void *)
 {
@@ -146,22 +101,11 @@ void RegisterWindowCaptureSource()
 {
     obs_source_info info{};
     info.id = WindowCaptureSourceId;
-    info.type = OBS_SOURCE_TYPE_INPUT;
-    info.output_flags = OBS_SOURCE_VIDEO;
+    SetPictureSourceCallbacks<WindowCaptureData>(info);
     info.get_name = [](void *) { return "VeskLive Window Capture"; };
-    info.create = [](obs_data_t *settings, obs_source_t *source) -> void * {
-        auto *data = new WindowCaptureData(source);
-        data->Update(settings);
-        return data;
-    };
-    info.destroy = [](void *data) { delete Data(data); };
-    info.update = [](void *data, obs_data_t *settings) { Data(data)->Update(settings); };
-    info.get_width = [](void *data) { return Data(data)->width.load(); };
-    info.get_height = [](void *data) { return Data(data)->height.load(); };
     info.get_defaults = [](obs_data_t *settings) { obs_data_set_default_bool(settings, SourceKeys::CaptureCursor, true); };
     info.get_properties = Properties;
-    info.video_tick = [](void *data, float) { Data(data)->Tick(); };
-    info.video_render = [](void *data, gs_effect_t *effect) { Data(data)->Render(effect); };
+    info.video_tick = [](void *data, float) { static_cast<WindowCaptureData *>(data)->Tick(); };
     info.icon_type = OBS_ICON_TYPE_WINDOW_CAPTURE;
     obs_register_source(&info);
 }
