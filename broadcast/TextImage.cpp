@@ -1,5 +1,7 @@
 #include "broadcast/TextImage.h"
 
+#include "broadcast/TextColors.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,13 +15,6 @@
 
 namespace {
 
-QColor ShownColor(uint32_t color, int opacity)
-{
-    const int alpha = std::clamp(opacity, 0, 100) * 255 / 100;
-    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                  static_cast<int>((color >> 16) & 0xFF), alpha);
-}
-
 QFont FontOf(const TextStyle &style)
 {
     QFont font(style.face);
@@ -27,10 +22,7 @@ QFont FontOf(const TextStyle &style)
         font.setStyleName(style.style);
     }
     font.setPixelSize(std::max(1, style.size));
-    font.setBold((style.flags & 1) != 0);
-    font.setItalic((style.flags & 2) != 0);
-    font.setUnderline((style.flags & 4) != 0);
-    font.setStrikeOut((style.flags & 8) != 0);
+    ApplyFontFlags(font, style.flags);
     return font;
 }
 
@@ -111,8 +103,8 @@ QImage RenderTextImage(const TextStyle &style)
         stroker.setJoinStyle(Qt::RoundJoin);
         stroker.setCapStyle(Qt::RoundCap);
         const QPainterPath ring = stroker.createStroke(path).united(path).subtracted(path);
-        painter.fillPath(ring, ShownColor(style.outlineColor, style.outlineOpacity));
+        painter.fillPath(ring, ShownColor({style.outlineColor, style.outlineOpacity}));
     }
-    painter.fillPath(path, ShownColor(style.color, style.opacity));
+    painter.fillPath(path, ShownColor({style.color, style.opacity}));
     return image;
 }

@@ -1,7 +1,7 @@
 #include "editors/VeskLiveTextAssetSelectWindow.h"
 
+#include "broadcast/TextColors.h"
 #include "editors/EditorForm.h"
-#include "editors/TextColors.h"
 #include "ui/HostedDialog.h"
 #include "ui/StyleBlocks.h"
 #include "ui_VeskLiveTextAssetSelectWindow.h"

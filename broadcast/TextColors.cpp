@@ -1,9 +1,11 @@
-#include "editors/TextColors.h"
+#include "broadcast/TextColors.h"
+
+#include <algorithm>
 
 QColor ShownColor(StoredColor stored)
 {
     QColor color;
-    const auto alpha = static_cast<uint32_t>(stored.opacity * 255 / 100) & 0xFFu;
+    const auto alpha = static_cast<uint32_t>(std::clamp<int64_t>(stored.opacity, 0, 100) * 255 / 100);
     const auto rgb = static_cast<uint32_t>(stored.color);
     color.setRgba(alpha << 24 | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu));
     return color;

@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
-// A text source keeps a colour as red | green << 8 | blue << 16 and its opacity as a percentage.
+// A text source keeps a colour as red | green << 8 | blue << 16 and its opacity as a percentage;
+// the font's style as flags.
 struct StoredColor {
     int64_t color = 0;
     int64_t opacity = 100;
 };
 
-// The colour a picker starts from: alpha = opacity × 255 / 100.
+// The colour shown: alpha = opacity × 255 / 100 (opacity taken within 0-100).
 QColor ShownColor(StoredColor stored);
 // What a picked colour stores: opacity = alpha × 100 / 255.
 StoredColor StoredColorOf(const QColor &color);
