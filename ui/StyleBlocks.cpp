@@ -279,15 +279,20 @@ QLabel:disabled {
 )");
 }
 
-} // namespace
-
-QString DialogPageHeader()
+QString PageBackground()
 {
     return QStringLiteral(R"(QWidget {
     background-color: #222429;
     color: rgba(255, 255, 255, 0.7);
 }
-QWidget#DialogSelectionWidget {
+)");
+}
+
+} // namespace
+
+QString DialogPageHeader()
+{
+    return PageBackground() + QStringLiteral(R"(QWidget#DialogSelectionWidget {
     background-color: #2E3133;
 }
 )") + LabelRules();
@@ -295,11 +300,7 @@ QWidget#DialogSelectionWidget {
 
 QString PlainDialogPageHeader()
 {
-    return QStringLiteral(R"(QWidget {
-    background-color: #222429;
-    color: rgba(255, 255, 255, 0.7);
-}
-)") + LabelRules();
+    return PageBackground() + LabelRules();
 }
 
 QString NoticePageHeader()

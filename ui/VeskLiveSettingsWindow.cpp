@@ -63,8 +63,7 @@ VeskLiveSettingsWindow::VeskLiveSettingsWindow() : ui(std::make_unique<Ui::VeskL
     ui->CancelButton->setStyleSheet(StyleBlocks::SecondaryButton());
 
     connect(ui->MenuWidget, &QListWidget::currentRowChanged, ui->ContentWidget, &QStackedWidget::setCurrentIndex);
-    for (QRadioButton *corner : {ui->WatermarkLeftTopRadioButton, ui->WatermarkRightTopRadioButton,
-                                 ui->WatermarkLeftBottomRadioButton, ui->WatermarkRightBottomRadioButton}) {
+    for (QRadioButton *corner : WatermarkCorners()) {
         connect(ui->EnableWatermarkCheckBox, &QCheckBox::toggled, corner, &QWidget::setEnabled);
     }
     for (QLabel *label : {ui->MicrophoneHotkeyLabel, ui->StreamHotkeyLabel, ui->DanmukuAssistantHotkeyLabel,
@@ -107,11 +106,8 @@ void VeskLiveSettingsWindow::FillFromStore()
 
     ui->ShowMouseOptionCheckBox->setChecked(store.ShowMouseCursor);
     ui->EnableWatermarkCheckBox->setChecked(store.EnableWatermark);
-    // Left to right the texts read 左上角, 右上角, 右下角, 左下角: each names where its code places
-    // the watermark, so the two lower buttons' names do not follow their texts.
-    QRadioButton *const corners[] = {ui->WatermarkLeftTopRadioButton, ui->WatermarkRightTopRadioButton,
-                                     ui->WatermarkLeftBottomRadioButton, ui->WatermarkRightBottomRadioButton};
-    if (store.WatermarkPosition < 4) {
+    const std::array<QRadioButton *, 4> corners = WatermarkCorners();
+    if (store.WatermarkPosition < corners.size()) {
         corners[store.WatermarkPosition]->setChecked(true);
     }
 
@@ -137,6 +133,14 @@ void VeskLiveSettingsWindow::FillFromStore()
 
     ui->EnableStopStreamingNoticeWindowCheckBox->setChecked(store.EnableStopStreamingNotice);
     ui->EnableExitNoticeWindowCheckBox->setChecked(store.EnableExitNotice);
+}
+
+std::array<QRadioButton *, 4> VeskLiveSettingsWindow::WatermarkCorners() const
+{
+    // Left to right the texts read 左上角, 右上角, 右下角, 左下角: each names where its code places
+    // the watermark, so the two lower buttons' names do not follow their texts.
+    return {ui->WatermarkLeftTopRadioButton, ui->WatermarkRightTopRadioButton, ui->WatermarkLeftBottomRadioButton,
+            ui->WatermarkRightBottomRadioButton};
 }
 
 void VeskLiveSettingsWindow::ShowQuality(int index)
@@ -195,9 +199,8 @@ void VeskLiveSettingsWindow::Confirm()
     }
     store.ShowMouseCursor = ui->ShowMouseOptionCheckBox->isChecked();
     store.EnableWatermark = ui->EnableWatermarkCheckBox->isChecked();
-    QRadioButton *const corners[] = {ui->WatermarkLeftTopRadioButton, ui->WatermarkRightTopRadioButton,
-                                     ui->WatermarkLeftBottomRadioButton, ui->WatermarkRightBottomRadioButton};
-    for (uint8_t code = 0; code < 4; ++code) {
+    const std::array<QRadioButton *, 4> corners = WatermarkCorners();
+    for (uint8_t code = 0; code < corners.size(); ++code) {
         if (corners[code]->isChecked()) {
             store.WatermarkPosition = code;
             break;

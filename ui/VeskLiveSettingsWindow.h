@@ -2,11 +2,13 @@
 
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 namespace Ui {
 class VeskLiveSettingsWindow;
 }
+class QRadioButton;
 
 // The stored preferences in seven pages. Shows the stored values when built; "确定" writes every
 // preference back, applies the quality preset and the audio devices at once, saves and ends the
@@ -21,6 +23,8 @@ public:
 
 private:
     void FillFromStore();
+    // The corner buttons in the order of their codes 0 to 3.
+    std::array<QRadioButton *, 4> WatermarkCorners() const;
     void ShowQuality(int index);
     void ChangeRecordingFolder();
     void OpenRecordingFolder();

@@ -7,7 +7,6 @@
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
 #include "RtmpServer.h"
-#include "support/ChildProcess.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -380,14 +379,4 @@ TEST_F(BroadcastTest, TheStreamingHotkeyStartsAndEndsTheBroadcast)
     EXPECT_TRUE(QTest::qWaitFor([&] { return button->text() == "开始直播"; }, 5000));
 }
 
-int main(int argc, char **argv)
-{
-    SelectX11Platform();
-    QApplication application(argc, argv);
-    // Window captures need a window manager that speaks EWMH.
-    ChildProcess windowManager({"/usr/bin/openbox", "--sm-disable"});
-    QTest::qWait(500);
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new ObsTestEnvironment);
-    return RUN_ALL_TESTS();
-}
+VESK_OBS_TEST_MAIN_WITH_WINDOW_MANAGER()

@@ -13,7 +13,6 @@
 
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
-#include "support/ChildProcess.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -88,11 +87,6 @@ protected:
             }
         }
         return nullptr;
-    }
-
-    static void Click(QWidget *editor, const char *button)
-    {
-        QTest::mouseClick(editor->findChild<QPushButton *>(button), Qt::LeftButton);
     }
 
     std::vector<std::string> Rows() { return RowNames(window->findChild<QListWidget *>("SceneItemListWidget")); }
@@ -459,14 +453,4 @@ TEST_F(SourceEditorsTest, TextImagesFollowTheirStyle)
     EXPECT_TRUE(RenderTextImage(style).isNull()) << "no text, no picture";
 }
 
-int main(int argc, char **argv)
-{
-    SelectX11Platform();
-    QApplication application(argc, argv);
-    // Window captures need a window manager that speaks EWMH.
-    ChildProcess windowManager({"/usr/bin/openbox", "--sm-disable"});
-    QTest::qWait(500);
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new ObsTestEnvironment);
-    return RUN_ALL_TESTS();
-}
+VESK_OBS_TEST_MAIN_WITH_WINDOW_MANAGER()

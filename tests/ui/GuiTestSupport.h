@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -58,6 +59,12 @@ inline void WhenModalShown(std::function<void(QWidget *)> handler)
         }
     });
     timer->start(20);
+}
+
+// Clicks the push button of that name inside a window.
+inline void Click(QWidget *window, const char *button)
+{
+    QTest::mouseClick(window->findChild<QPushButton *>(button), Qt::LeftButton);
 }
 
 template <typename T> T *FindTopLevel()

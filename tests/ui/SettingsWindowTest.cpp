@@ -43,11 +43,6 @@ protected:
         return RunHostedDialog(nullptr, new VeskLiveSettingsWindow);
     }
 
-    static void Click(QWidget *window, const char *button)
-    {
-        QTest::mouseClick(window->findChild<QPushButton *>(button), Qt::LeftButton);
-    }
-
     std::string PreferencePath() const { return folder / "UserData/Preference"; }
 
     TemporaryFolder folder;
