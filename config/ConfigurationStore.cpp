@@ -1,6 +1,7 @@
 #include "config/ConfigurationStore.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/DebugOutput.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/Guid.h"
 #include "platform/TokenProtection.h"
@@ -169,6 +170,8 @@ void ConfigurationStore::Load(const ConfigurationPaths &paths)
     const std::string userData = store.ProgramFolder + "/UserData";
     MakeFolder(userData);
     MakeFolder(userData + "/AssetStorage");
+    platform::RemoveLeftoverTemporaryFiles(userData + "/Credential");
+    platform::RemoveLeftoverTemporaryFiles(userData + "/Preference");
 
     const toml::value credential = ParseDocument(platform::ReadWholeFile(userData + "/Credential"));
     store.Token.clear();
@@ -208,9 +211,16 @@ void ConfigurationStore::Save()
     const ConfigurationStore &store = Record();
     const std::string userData = store.ProgramFolder + "/UserData";
 
-    toml::table credential;
-    credential["Token"] = platform::TokenProtector(store.keyFolder).Protect(store.Token);
-    platform::WriteFileAtomically(userData + "/Credential", Serialise(toml::value(credential)), 0600);
+    // A token that cannot be protected (no key folder) is neither written in the clear nor replaced
+    // by an empty one, which would sign the streamer out at the next start: the document stays.
+    const std::string protectedToken = platform::TokenProtector(store.keyFolder).Protect(store.Token);
+    if (store.Token.empty() || !protectedToken.empty()) {
+        toml::table credential;
+        credential["Token"] = protectedToken;
+        platform::WriteFileAtomically(userData + "/Credential", Serialise(toml::value(credential)), 0600);
+    } else {
+        platform::WriteDebugLine("the login token could not be protected; UserData/Credential was left as it was");
+    }
 
     toml::table settings;
     for (const Preference &entry : Preferences) {

@@ -1,9 +1,12 @@
 #include "platform/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -79,6 +82,42 @@ bool WriteFileAtomically(const std::string &targetPath, std::string_view bytes, 
 {
     const std::string temporaryPath = WriteTemporaryFile(targetPath, bytes, mode);
     return !temporaryPath.empty() && CommitTemporaryFile(temporaryPath, targetPath);
+}
+
+int RemoveLeftoverTemporaryFiles(const std::string &targetPath)
+{
+    const auto slash = targetPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : FolderOf(targetPath);
+    const std::string prefix = (slash == std::string::npos ? targetPath : targetPath.substr(slash + 1)) + ".";
+    DIR *directory = opendir(folder.c_str());
+    if (directory == nullptr) {
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent *entry = readdir(directory)) {
+        const std::string name = entry->d_name;
+        // mkstemp's six random characters after the target's name and a dot.
+        const bool temporaryName =
+            name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+            std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+        if (temporaryName && unlink((folder + "/" + name).c_str()) == 0) {
+            ++removed;
+        }
+    }
+    closedir(directory);
+    return removed;
+}
+
+bool SyncFile(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced;
 }
 
 std::string ReadWholeFile(const std::string &path)

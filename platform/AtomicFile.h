@@ -19,6 +19,13 @@ bool CommitTemporaryFile(const std::string &temporaryPath, const std::string &ta
 
 bool WriteFileAtomically(const std::string &targetPath, std::string_view bytes, mode_t mode);
 
+// Removes the temporary files that saves of the target left when they were cut short (the program
+// ended between writing and renaming them); returns how many it removed.
+int RemoveLeftoverTemporaryFiles(const std::string &targetPath);
+
+// Flushes a file that was written by other means to disk.
+bool SyncFile(const std::string &path);
+
 // Reads a whole file; empty text when it is missing or unreadable.
 std::string ReadWholeFile(const std::string &path);
 

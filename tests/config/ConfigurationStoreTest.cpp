@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <toml.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -209,9 +210,36 @@ TEST_F(ConfigurationStoreTest, InterruptedSaveLeavesThePreviousDocumentsWhole)
 
     EXPECT_EQ(platform::ReadWholeFile(folder / "UserData/Credential"), credential);
     EXPECT_EQ(platform::ReadWholeFile(folder / "UserData/Preference"), preference);
+    std::ofstream(folder / "UserData/Preference.old") << "kept";
     const ConfigurationStore &reloaded = Load();
     EXPECT_EQ(reloaded.Token, "kept-token");
     EXPECT_TRUE(reloaded.EnableWatermark);
+
+    // The load clears away what the cut saves left, and nothing else.
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder / "UserData")) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"AssetStorage", "Credential", "Preference", "Preference.old"}));
+}
+
+TEST_F(ConfigurationStoreTest, ATokenThatCannotBeProtectedLeavesTheCredentialDocumentAlone)
+{
+    ConfigurationStore &store = Load();
+    store.Token = "first-token";
+    ConfigurationStore::Save();
+    const std::string credential = platform::ReadWholeFile(folder / "UserData/Credential");
+
+    // A key folder that cannot be made: a file stands where its parent should be.
+    std::ofstream(folder / "blocked") << "";
+    ConfigurationStore &blocked = Load("blocked/keys");
+    blocked.Token = "second-token";
+    blocked.EnableWatermark = true;
+    ConfigurationStore::Save();
+    EXPECT_EQ(platform::ReadWholeFile(folder / "UserData/Credential"), credential) << "neither cleared nor in the clear";
+    EXPECT_TRUE(Load().EnableWatermark) << "the preferences are saved all the same";
+    EXPECT_EQ(Load().Token, "first-token");
 }
 
 TEST_F(ConfigurationStoreTest, AssetPathsAreFreshBracedLowerCaseGuids)
