@@ -1,8 +1,10 @@
 // VeskLive: start-up in a fixed order, the event loop, and a clean teardown.
+#include "app/GuiStallWatch.h"
 #include "app/MediaStartup.h"
 #include "broadcast/ObsRuntime.h"
 #include "config/ConfigurationStore.h"
 #include "platform/DebugOutput.h"
+#include "platform/TerminationSignals.h"
 #include "platform/X11Display.h"
 #include "ui/VeskLiveMainWindow.h"
 
@@ -13,13 +15,21 @@
 #include <QMessageBox>
 #include <QTranslator>
 
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
 IVeskUaiSession *processSession = nullptr;
 
 constexpr bool DevelopmentEnvironment = VESK_DEVELOPMENT_ENVIRONMENT;
+
+// How long the end of the program waits for the broadcast to end, the recording to be written and
+// the platform to be told. An RTMP connection attempt can hold its output for half a minute; the
+// program does not wait for that.
+constexpr int ExitWaitMs = 3000;
 
 QString SiteHost()
 {
@@ -32,6 +42,14 @@ int ReportSessionFailure(int &argc, char **argv)
     platform::WriteDebugLine(std::string("维斯克直播伴侣: ") + text);
     if (CanOpenX11Display()) {
         QApplication application(argc, argv);
+    // Logging out of the desktop or Ctrl+C ends the program as "退出" does, and keeps the settings.
+    bool terminationRequested = false;
+    platform::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &platform::TerminationSignals::Requested, [&](int signalNumber) {
+        platform::WriteDebugLine("signal " + std::to_string(signalNumber) + ": ending the program");
+        terminationRequested = true;
+        QCoreApplication::exit(0);
+    });
         QMessageBox::critical(nullptr, QStringLiteral("维斯克直播伴侣"), QString::fromUtf8(text));
     }
     return -1;
@@ -41,6 +59,7 @@ int ReportSessionFailure(int &argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    platform::IgnoreBrokenPipes();
     if (FAILED(VeskUaiCreateSession(&processSession))) {
         return ReportSessionFailure(argc, argv);
     }
@@ -55,6 +74,14 @@ int main(int argc, char **argv)
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
     QApplication::setAttribute(Qt::AA_NativeWindows, false);
     QApplication application(argc, argv);
+    // Logging out of the desktop or Ctrl+C ends the program as "退出" does, and keeps the settings.
+    bool terminationRequested = false;
+    platform::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &platform::TerminationSignals::Requested, [&](int signalNumber) {
+        platform::WriteDebugLine("signal " + std::to_string(signalNumber) + ": ending the program");
+        terminationRequested = true;
+        QCoreApplication::exit(0);
+    });
 
     // Failures here are not fatal: the window's libobs objects then simply are not created.
     StartMediaPipeline(store.ProgramFolder + "/UserData/PluginConfig", store.StreamingConfigurationIndex,
@@ -72,12 +99,27 @@ int main(int argc, char **argv)
                              QUrl(QStringLiteral(VESK_QUICKGUIDE_URL)), QUrl(QStringLiteral(VESK_IOS_GUIDE_URL)),
                              QUrl(QStringLiteral(VESK_ANDROID_GUIDE_URL))});
     mainWindow->show();
+    std::unique_ptr<GuiStallWatch> stallWatch;
+    if (qEnvironmentVariableIsSet("VESK_WATCH_GUI_STALLS")) {
+        stallWatch = std::make_unique<GuiStallWatch>(qEnvironmentVariableIntValue("VESK_WATCH_GUI_STALLS"));
+    }
     const int result = application.exec();
 
+    const bool finished = mainWindow->FinishBroadcast(ExitWaitMs);
+    if (terminationRequested) {
+        ConfigurationStore::Save();
+    }
     // Everything that holds libobs objects goes before libobs, and libobs before the application.
     mainWindow.reset();
     QCoreApplication::removeTranslator(translator.get());
     translator.reset();
+    if (!finished) {
+        // libobs cannot shut down under an output that is still connecting; the process ends
+        // around it. Recordings and the platform have been dealt with above.
+        platform::WriteDebugLine("exiting without shutting libobs down: an output is still ending");
+        std::fflush(nullptr);
+        _exit(result);
+    }
     ShutdownObs();
     return result;
 }

@@ -1,23 +1,27 @@
 #include "broadcast/BroadcastEngine.h"
 
 #include "broadcast/BroadcastFormulas.h"
+#include "broadcast/Mp4Remux.h"
+#include "broadcast/OutputSignal.h"
+#include "broadcast/RecordingHealth.h"
+#include "platform/DebugOutput.h"
 
 #include <obs.h>
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QThreadPool>
 
-#include <algorithm>
-#include <array>
+#include <mutex>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t AudioBitrateKbps = 192;
 
-obs_output_t *OutputOf(calldata_t *call)
-{
-    return static_cast<obs_output_t *>(calldata_ptr(call, "output"));
-}
+// How long a stopped output may take to end by itself: a recording writes its last seconds.
+constexpr int StopWaitMs = 15000;
+constexpr int RecordingCheckIntervalMs = 1000;
 
 } // namespace
 
@@ -36,36 +40,85 @@ QString OutputStopText(int code, const QString &lastError)
     return lastError.isEmpty() ? text : text + QStringLiteral("：") + lastError;
 }
 
-BroadcastEngine::BroadcastEngine(QObject *parent) : QObject(parent)
+
+// Carries what libobs threads report to the engine for as long as the engine lives: a report
+// posted before Detach arrives on the GUI thread (or is dropped with the engine), none after.
+class BroadcastEngine::Relay {
+public:
+    explicit Relay(BroadcastEngine *engine) : engine(engine) {}
+
+    void Detach()
+    {
+        std::lock_guard lock(mutex);
+        engine = nullptr;
+    }
+
+    template <typename Work> void Post(Work work)
+    {
+        std::lock_guard lock(mutex);
+        if (engine != nullptr) {
+            QMetaObject::invokeMethod(
+                engine, [target = engine, work = std::move(work)] { work(*target); }, Qt::QueuedConnection);
+        }
+    }
+
+private:
+    std::mutex mutex;
+    BroadcastEngine *engine;
+};
+
+// An output with its signal connections, which go first when it is released.
+struct BroadcastEngine::WatchedOutput {
+    ObsOutput output;
+    Role role;
+    uint64_t id;
+    std::string path;
+    std::shared_ptr<Relay> relay;
+    std::atomic_bool connected{false};
+    std::atomic_bool stopped{false};
+    std::vector<OutputSignal> connections;
+};
+
+BroadcastEngine::BroadcastEngine(QObject *parent)
+    : QObject(parent), relay(std::make_shared<Relay>(this)), retirePool(new QThreadPool),
+      cancelRewrites(std::make_shared<std::atomic_bool>(false))
 {
     videoEncoder = ObsEncoder::Adopt(obs_video_encoder_create("obs_x264", "VeskLive.VideoEncoder", nullptr, nullptr));
     audioEncoder = ObsEncoder::Adopt(obs_audio_encoder_create("ffmpeg_aac", "VeskLive.AudioEncoder", nullptr, 0, nullptr));
     BindEncoders();
     rtmpService = ObsService::Adopt(obs_service_create("rtmp_custom", "VeskLive.RtmpService", nullptr, nullptr));
+    // A connection attempt can hold its thread for half a minute; the others must not queue behind it.
+    retirePool->setMaxThreadCount(4);
+    retirePool->setObjectName(QStringLiteral("OutputRetirement"));
+    recordingCheck.setInterval(RecordingCheckIntervalMs);
+    connect(&recordingCheck, &QTimer::timeout, this, &BroadcastEngine::CheckRecording);
 }
 
 BroadcastEngine::~BroadcastEngine()
 {
-    // Let a recording write its end before libobs goes away; a broadcast simply ends.
+    relay->Detach();
+    recordingCheck.stop();
     if (recordOutput) {
-        Unwatch(recordOutput.Get());
-        obs_output_stop(recordOutput.Get());
-        stopping.push_back(std::move(recordOutput));
+        Retire(std::move(recordOutput), true);
     }
     if (streamOutput) {
-        Unwatch(streamOutput.Get());
-        obs_output_stop(streamOutput.Get());
-        stopping.push_back(std::move(streamOutput));
+        Retire(std::move(streamOutput), false);
     }
-    QElapsedTimer waited;
-    waited.start();
-    for (ObsOutput &output : stopping) {
-        Unwatch(output.Get());
-        while (obs_output_active(output.Get()) && waited.elapsed() < 5000) {
-            QThread::msleep(20);
-        }
+    if (WaitUntilRetired(destructionWaitMs)) {
+        delete retirePool;
+        return;
     }
-    stopping.clear();
+    // An output still connecting holds its thread; it and what it uses stay until the process ends.
+    cancelRewrites->store(true);
+    platform::WriteDebugLine("an output is still ending; it is left to the end of the process");
+    new ObsEncoder(std::move(videoEncoder));
+    new ObsEncoder(std::move(audioEncoder));
+    new ObsService(std::move(rtmpService));
+}
+
+obs_output_t *BroadcastEngine::StreamOutput() const
+{
+    return streamOutput ? streamOutput->output.Get() : nullptr;
 }
 
 void BroadcastEngine::ApplyEncoderSettings(uint32_t videoBitrateKbps)
@@ -110,6 +163,40 @@ void BroadcastEngine::BindEncoders()
     }
 }
 
+
+std::shared_ptr<BroadcastEngine::WatchedOutput> BroadcastEngine::Watch(ObsOutput output, Role role, std::string path)
+{
+    auto watched = std::make_shared<WatchedOutput>();
+    watched->output = std::move(output);
+    watched->role = role;
+    watched->id = nextOutputId++;
+    watched->path = std::move(path);
+    watched->relay = relay;
+    obs_output_t *raw = watched->output.Get();
+    watched->connections.emplace_back(raw, "start", &BroadcastEngine::OnStart, watched.get());
+    watched->connections.emplace_back(raw, "stop", &BroadcastEngine::OnStop, watched.get());
+    if (role == Role::Streaming) {
+        watched->connections.emplace_back(raw, "reconnect", &BroadcastEngine::OnReconnect, watched.get());
+        watched->connections.emplace_back(raw, "reconnect_success", &BroadcastEngine::OnReconnectSuccess,
+                                          watched.get());
+    }
+    return watched;
+}
+
+bool BroadcastEngine::StartOutput(const std::shared_ptr<WatchedOutput> &watched, QString *error)
+{
+    obs_output_t *output = watched->output.Get();
+    obs_output_set_video_encoder(output, videoEncoder.Get());
+    obs_output_set_audio_encoder(output, audioEncoder.Get(), 0);
+    if (!obs_output_start(output)) {
+        const char *lastError = obs_output_get_last_error(output);
+        *error = OutputStopText(OBS_OUTPUT_ERROR, QString::fromUtf8(lastError != nullptr ? lastError : ""));
+        Retire(watched, false);
+        return false;
+    }
+    return true;
+}
+
 bool BroadcastEngine::StartStreaming(QString *error)
 {
     if (streamOutput) {
@@ -122,21 +209,12 @@ bool BroadcastEngine::StartStreaming(QString *error)
         return false;
     }
     obs_output_set_service(output.Get(), rtmpService.Get());
-    reconnectAttempt = 0;
-    return StartOutput(std::move(output), streamOutput, error);
-}
-
-bool BroadcastEngine::StartOutput(ObsOutput output, ObsOutput &slot, QString *error)
-{
-    obs_output_set_video_encoder(output.Get(), videoEncoder.Get());
-    obs_output_set_audio_encoder(output.Get(), audioEncoder.Get(), 0);
-    Watch(output.Get());
-    if (!obs_output_start(output.Get())) {
-        *error = OutputStopText(OBS_OUTPUT_ERROR, QString::fromUtf8(obs_output_get_last_error(output.Get())));
-        Unwatch(output.Get());
+    std::shared_ptr<WatchedOutput> watched = Watch(std::move(output), Role::Streaming, {});
+    if (!StartOutput(watched, error)) {
         return false;
     }
-    slot = std::move(output);
+    reconnectAttempt = 0;
+    streamOutput = std::move(watched);
     return true;
 }
 
@@ -144,7 +222,7 @@ void BroadcastEngine::StopStreaming()
 {
     reconnectAttempt = 0;
     if (streamOutput) {
-        Retire(std::move(streamOutput));
+        Retire(std::move(streamOutput), false);
     }
 }
 
@@ -161,119 +239,170 @@ bool BroadcastEngine::StartRecording(const std::string &path, QString *error)
     }
     if (const ObsData settings(obs_data_create()); settings) {
         obs_data_set_string(settings.Get(), "path", path.c_str());
+        obs_data_set_string(settings.Get(), "muxer_settings", FragmentedMp4MuxerSettings);
         obs_output_update(output.Get(), settings.Get());
     }
-    return StartOutput(std::move(output), recordOutput, error);
+    std::shared_ptr<WatchedOutput> watched = Watch(std::move(output), Role::Recording, path);
+    if (!StartOutput(watched, error)) {
+        return false;
+    }
+    recordOutput = std::move(watched);
+    muxerSeen = false;
+    fileSeen = false;
+    recordingCheck.start();
+    return true;
 }
 
 void BroadcastEngine::StopRecording()
 {
+    recordingCheck.stop();
     if (recordOutput) {
-        Retire(std::move(recordOutput));
+        Retire(std::move(recordOutput), true);
     }
 }
 
-void BroadcastEngine::Retire(ObsOutput output)
+void BroadcastEngine::Retire(std::shared_ptr<WatchedOutput> watched, bool rewriteRecording)
 {
-    obs_output_t *raw = output.Get();
-    if (!obs_output_active(raw)) {
-        Unwatch(raw);
-        return; // never started or already ended: release at once
-    }
-    stopping.push_back(std::move(output));
-    obs_output_stop(raw);
+    const auto cancel = cancelRewrites;
+    retirePool->start([watched = std::move(watched), rewriteRecording, cancel]() mutable {
+        obs_output_t *output = watched->output.Get();
+        if (!watched->stopped.load()) {
+            // A recording writes its last seconds; a broadcast ends at once instead of draining
+            // for seconds to a server it is leaving. Both wait for a connection attempt in progress.
+            if (watched->role == Role::Recording) {
+                obs_output_stop(output);
+            } else {
+                obs_output_force_stop(output);
+            }
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (obs_output_active(output) && waited.elapsed() < StopWaitMs) {
+            QThread::msleep(20);
+        }
+        const bool ended = !obs_output_active(output);
+        const bool recording = watched->role == Role::Recording && !watched->path.empty();
+        const std::string path = watched->path;
+        const std::shared_ptr<Relay> reports = watched->relay;
+        watched.reset(); // disconnects, then releases the output
+        if (recording && rewriteRecording && ended) {
+            const bool plain = RemuxToPlainMp4(path, *cancel);
+            reports->Post([file = QString::fromStdString(path), plain](BroadcastEngine &engine) {
+                emit engine.RecordingFinished(file, plain);
+            });
+        }
+    });
 }
 
-const std::array<std::pair<const char *, signal_callback_t>, 3> &BroadcastEngine::OutputSignals()
+bool BroadcastEngine::WaitUntilRetired(int timeoutMs)
 {
-    static const std::array<std::pair<const char *, signal_callback_t>, 3> table{{
-        {"stop", &BroadcastEngine::OnStop},
-        {"reconnect", &BroadcastEngine::OnReconnect},
-        {"reconnect_success", &BroadcastEngine::OnReconnectSuccess},
-    }};
-    return table;
+    return retirePool->waitForDone(timeoutMs);
 }
 
-void BroadcastEngine::Watch(obs_output_t *output)
+// libobs threads: only post to the GUI thread, keyed by the output's id.
+void BroadcastEngine::OnStart(void *data, calldata_t *)
 {
-    for (const auto &[name, callback] : OutputSignals()) {
-        signal_handler_connect(obs_output_get_signal_handler(output), name, callback, this);
-    }
+    auto *watched = static_cast<WatchedOutput *>(data);
+    watched->connected.store(true);
+    watched->relay->Post([id = watched->id](BroadcastEngine &engine) { engine.Started(id); });
 }
 
-void BroadcastEngine::Unwatch(obs_output_t *output)
-{
-    for (const auto &[name, callback] : OutputSignals()) {
-        signal_handler_disconnect(obs_output_get_signal_handler(output), name, callback, this);
-    }
-}
-
-// libobs threads: only post to the GUI thread. The output pointer serves as a key; the engine
-// keeps the output alive until it has handled its stop.
 void BroadcastEngine::OnStop(void *data, calldata_t *call)
 {
-    auto *engine = static_cast<BroadcastEngine *>(data);
-    obs_output_t *output = OutputOf(call);
+    auto *watched = static_cast<WatchedOutput *>(data);
+    watched->stopped.store(true);
     const int code = static_cast<int>(calldata_int(call, "code"));
-    const char *lastError = output != nullptr ? obs_output_get_last_error(output) : nullptr;
+    const char *lastError = obs_output_get_last_error(watched->output.Get());
     const QString error = QString::fromUtf8(lastError != nullptr ? lastError : "");
-    QMetaObject::invokeMethod(engine, [engine, output, code, error] { engine->Stopped(output, code, error); },
-                              Qt::QueuedConnection);
+    watched->relay->Post([id = watched->id, role = watched->role, code, error,
+                          connected = watched->connected.load()](BroadcastEngine &engine) {
+        engine.Stopped(id, role, code, error, connected);
+    });
 }
 
-void BroadcastEngine::OnStreamSignal(void *data, calldata_t *call, void (BroadcastEngine::*handle)())
+void BroadcastEngine::OnReconnect(void *data, calldata_t *)
 {
-    auto *engine = static_cast<BroadcastEngine *>(data);
-    obs_output_t *output = OutputOf(call);
-    QMetaObject::invokeMethod(
-        engine,
-        [engine, output, handle] {
-            if (output == engine->streamOutput.Get()) {
-                (engine->*handle)();
-            }
-        },
-        Qt::QueuedConnection);
+    auto *watched = static_cast<WatchedOutput *>(data);
+    watched->relay->Post([id = watched->id](BroadcastEngine &engine) { engine.Reconnecting(id); });
 }
 
-void BroadcastEngine::OnReconnect(void *data, calldata_t *call)
+void BroadcastEngine::OnReconnectSuccess(void *data, calldata_t *)
 {
-    OnStreamSignal(data, call, &BroadcastEngine::Reconnecting);
+    auto *watched = static_cast<WatchedOutput *>(data);
+    watched->relay->Post([id = watched->id](BroadcastEngine &engine) { engine.Reconnected(id); });
 }
 
-void BroadcastEngine::OnReconnectSuccess(void *data, calldata_t *call)
+void BroadcastEngine::Started(uint64_t id)
 {
-    OnStreamSignal(data, call, &BroadcastEngine::Reconnected);
+    if (streamOutput && streamOutput->id == id) {
+        emit StreamingStarted();
+    }
 }
 
-void BroadcastEngine::Reconnecting()
+void BroadcastEngine::Reconnecting(uint64_t id)
 {
-    emit StreamingReconnecting(++reconnectAttempt);
+    if (streamOutput && streamOutput->id == id) {
+        emit StreamingReconnecting(++reconnectAttempt);
+    }
 }
 
-void BroadcastEngine::Reconnected()
+void BroadcastEngine::Reconnected(uint64_t id)
 {
-    reconnectAttempt = 0;
-    emit StreamingReconnected();
+    if (streamOutput && streamOutput->id == id) {
+        reconnectAttempt = 0;
+        emit StreamingReconnected();
+    }
 }
 
-void BroadcastEngine::Stopped(obs_output_t *output, int code, const QString &lastError)
+void BroadcastEngine::Stopped(uint64_t id, Role role, int code, const QString &lastError, bool everConnected)
 {
-    // "stop" can come twice for one output: whatever is no longer held has been handled.
-    const auto retired = std::find_if(stopping.begin(), stopping.end(),
-                                      [output](const ObsOutput &held) { return held.Get() == output; });
-    if (retired != stopping.end()) {
-        Unwatch(output);
-        stopping.erase(retired);
+    // "stop" can come twice for one output: each output's end is reported once.
+    if (!reportedStops.insert(id).second) {
         return;
     }
-    if (output == streamOutput.Get() && output != nullptr) {
-        Unwatch(output);
-        streamOutput.Reset();
+    if (streamOutput && streamOutput->id == id) {
         reconnectAttempt = 0;
+        Retire(std::move(streamOutput), false);
         emit StreamingFailed(OutputStopText(code, lastError));
-    } else if (output == recordOutput.Get() && output != nullptr) {
-        Unwatch(output);
-        recordOutput.Reset();
-        emit RecordingFailed(OutputStopText(code, lastError));
+        return;
     }
+    if (recordOutput && recordOutput->id == id) {
+        const RecordingCheck check = ProbeRecording(recordOutput->path);
+        const std::optional<std::string> reason = RecordingFailureReason(check);
+        FailRecording(reason ? QString::fromStdString(*reason) : OutputStopText(code, lastError));
+        return;
+    }
+    // An output that was asked to stop. One stopped while still connecting failing to connect is
+    // what the streamer asked for.
+    const bool expected = code == OBS_OUTPUT_SUCCESS || (role == Role::Streaming && !everConnected);
+    if (!expected) {
+        emit StoppedOutputFailed(role, OutputStopText(code, lastError));
+    }
+}
+
+void BroadcastEngine::CheckRecording()
+{
+    if (!recordOutput) {
+        recordingCheck.stop();
+        return;
+    }
+    RecordingCheck check = ProbeRecording(recordOutput->path);
+    // The muxer and the file count as gone only once they have been seen: the muxer makes the file
+    // when the first packets reach it.
+    muxerSeen = muxerSeen || check.muxerRunning;
+    fileSeen = fileSeen || check.fileExists;
+    check.muxerRunning = check.muxerRunning || !muxerSeen;
+    check.fileExists = check.fileExists || !fileSeen;
+    if (const std::optional<std::string> reason = RecordingFailureReason(check)) {
+        FailRecording(QString::fromStdString(*reason));
+    }
+}
+
+void BroadcastEngine::FailRecording(const QString &reason)
+{
+    recordingCheck.stop();
+    reportedStops.insert(recordOutput->id);
+    platform::WriteDebugLine("recording interrupted: " + reason.toStdString());
+    Retire(std::move(recordOutput), false);
+    emit RecordingFailed(reason);
 }

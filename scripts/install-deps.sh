@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   # program
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev
-  libobs-dev obs-studio
+  libobs-dev obs-studio libavformat-dev libavcodec-dev libavutil-dev
   libtoml11-dev libqrcodegencpp-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-composite0-dev libxcb-xfixes0-dev libx11-dev fonts-wqy-microhei
   # tests, the simulator and the local demo

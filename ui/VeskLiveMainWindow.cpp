@@ -1,10 +1,12 @@
 #include "ui/VeskLiveMainWindow.h"
 
 #include "broadcast/BroadcastEngine.h"
+#include "broadcast/LiveSession.h"
 #include "broadcast/BroadcastFormulas.h"
 #include "broadcast/ClockText.h"
 #include "config/ConfigurationStore.h"
 #include "broadcast/AudioControls.h"
+#include "platform/DebugOutput.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/SystemLoad.h"
 #include "platform/WebPage.h"
@@ -75,10 +77,16 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     connect(danmukuAssistantHotkey, &platform::GlobalHotkey::activated, ui->DanmukuAssistantButton, &QToolButton::click);
     RegisterHotkeys();
 
-    engine = new BroadcastEngine(this);
+    live = new LiveSession(session, this);
+    engine = &live->Engine();
     ApplyEncoderSettings();
-    connect(engine, &BroadcastEngine::StreamingFailed, this, &VeskLiveMainWindow::BroadcastEndedByItself);
-    connect(engine, &BroadcastEngine::RecordingFailed, this, &VeskLiveMainWindow::RecordingEndedByItself);
+    connect(live, &LiveSession::StateChanged, this, [this] {
+        ui->StreamingButton->setText(live->OnAir() ? QStringLiteral("关闭直播") : QStringLiteral("开始直播"));
+    });
+    connect(live, &LiveSession::RecordingChanged, this, [this](bool recording) {
+        ui->RecordingButton->setText(recording ? QStringLiteral("停止") : QStringLiteral("录制"));
+    });
+    connect(live, &LiveSession::Message, this, &VeskLiveMainWindow::ShowStatusMessage);
 
     roomInfoFetcher = new RoomInfoFetcher(session, this);
     connect(roomInfoFetcher, &RoomInfoFetcher::Fetched, this, &VeskLiveMainWindow::ApplyRoomPanel);
@@ -124,7 +132,7 @@ VeskLiveMainWindow::~VeskLiveMainWindow()
     delete loginWindow.data(); // ends its login and waits for its worker
     delete trayIcon;
     // Outputs and encoders before the scenes they show.
-    delete engine;
+    delete live;
     scenes.reset();
 }
 
@@ -171,10 +179,14 @@ void VeskLiveMainWindow::LoginSucceeded(const QString &Token)
     ConfigurationStore::Save();
 }
 
+bool VeskLiveMainWindow::FinishBroadcast(int timeoutMs)
+{
+    return live->Finish(timeoutMs);
+}
+
 void VeskLiveMainWindow::SignOut()
 {
-    StopBroadcast();
-    session->Logout();
+    live->SignOut(); // the platform hears of the end before the sign-out
     ConfigurationStore::Instance().Token.clear();
     ConfigurationStore::Save();
     SetSignedIn(false);
@@ -185,8 +197,8 @@ void VeskLiveMainWindow::UpdateUsage()
     ui->StatusLabel->setText(StatisticsLine());
     RefreshRoomPanel();
     const uint64_t now = MillisecondClock();
-    ui->StreamingTimeLabel->setText(QString::fromStdString(RunningClockText(streamingStartTime, now)));
-    ui->RecordingTimeLabel->setText(QString::fromStdString(RunningClockText(recordingStartTime, now)));
+    ui->StreamingTimeLabel->setText(QString::fromStdString(RunningClockText(live->StreamingStartTime(), now)));
+    ui->RecordingTimeLabel->setText(QString::fromStdString(RunningClockText(live->RecordingStartTime(), now)));
 }
 
 void VeskLiveMainWindow::RefreshRoomPanel()
@@ -320,6 +332,7 @@ QString VeskLiveMainWindow::StatisticsLine()
 
 void VeskLiveMainWindow::ShowStatusMessage(const QString &message)
 {
+    platform::WriteDebugLine("status: " + message.toStdString());
     statusMessage = message;
     statusMessageUntil = MillisecondClock() + 8000;
     ui->StatusLabel->setText(message);
@@ -332,8 +345,8 @@ void VeskLiveMainWindow::ApplyEncoderSettings()
 
 void VeskLiveMainWindow::ClickedStreamingButton()
 {
-    if (!engine->Streaming()) {
-        StartBroadcast();
+    if (!live->OnAir()) {
+        live->StartBroadcast();
         return;
     }
     if (ConfigurationStore::Instance().EnableStopStreamingNotice &&
@@ -343,106 +356,18 @@ void VeskLiveMainWindow::ClickedStreamingButton()
     StopBroadcast();
 }
 
-void VeskLiveMainWindow::StartBroadcast()
-{
-    if (ConfigurationStore::Instance().Token.empty()) {
-        return;
-    }
-    session->CloseLive(); // every start begins from a closed room
-    RtmpPushInfo *push = nullptr;
-    if (FAILED(session->GetRtmpList(0, &push))) {
-        ShowStatusMessage(QStringLiteral("开播失败：无法获取推流地址"));
-        return;
-    }
-    if (!engine->ApplyPushAddress(push->pushUrl)) {
-        // An address without "/" has no server and key to split into.
-        ShowStatusMessage(QStringLiteral("开播失败：平台返回的推流地址无效"));
-        session->FreeMemory(push);
-        return;
-    }
-    session->StartLive(push->streamId, push->cdnId, 0);
-    session->FreeMemory(push);
-
-    QString error;
-    streamingStartTime = MillisecondClock();
-    if (!engine->StartStreaming(&error)) {
-        streamingStartTime = 0;
-        ShowStatusMessage(QStringLiteral("开播失败：") + error);
-        return;
-    }
-    ui->StreamingButton->setText(QStringLiteral("关闭直播"));
-    if (ConfigurationStore::Instance().EnableAutomaticRecording && !engine->Recording() && StartRecording()) {
-        recordingStartedByBroadcast = true;
-    }
-}
-
 void VeskLiveMainWindow::StopBroadcast()
 {
-    if (recordingStartedByBroadcast && engine->Recording()) {
-        StopRecording();
-    }
-    recordingStartedByBroadcast = false;
-    engine->StopStreaming();
-    if (!ConfigurationStore::Instance().Token.empty()) {
-        session->CloseLive();
-    }
-    streamingStartTime = 0;
-    ui->StreamingButton->setText(QStringLiteral("开始直播"));
-}
-
-void VeskLiveMainWindow::BroadcastEndedByItself(const QString &error)
-{
-    StopBroadcast();
-    ShowStatusMessage(QStringLiteral("直播已中断：") + error);
+    live->StopBroadcast();
 }
 
 void VeskLiveMainWindow::ClickedRecordingButton()
 {
-    if (engine->Recording()) {
-        StopRecording();
+    if (live->Recording()) {
+        live->StopRecording();
     } else {
-        StartRecording();
+        live->StartRecording();
     }
-}
-
-bool VeskLiveMainWindow::StartRecording()
-{
-    const QString folder = QString::fromStdString(ConfigurationStore::Instance().RecordingPath);
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        ShowStatusMessage(QStringLiteral("录制失败：无法创建录制文件夹 ") + folder);
-        return false;
-    }
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    const std::string path = UniqueRecordingPath(folder.toStdString(), utc, [](const std::string &candidate) {
-        return QFileInfo::exists(QString::fromStdString(candidate));
-    });
-    QString error;
-    recordingStartTime = MillisecondClock();
-    if (!engine->StartRecording(path, &error)) {
-        recordingStartTime = 0;
-        ShowStatusMessage(QStringLiteral("录制失败：") + error);
-        return false;
-    }
-    ui->RecordingButton->setText(QStringLiteral("停止"));
-    return true;
-}
-
-void VeskLiveMainWindow::StopRecording()
-{
-    engine->StopRecording();
-    recordingStartTime = 0;
-    recordingStartedByBroadcast = false;
-    ui->RecordingButton->setText(QStringLiteral("录制"));
-}
-
-void VeskLiveMainWindow::RecordingEndedByItself(const QString &error)
-{
-    recordingStartTime = 0;
-    recordingStartedByBroadcast = false;
-    ui->RecordingButton->setText(QStringLiteral("录制"));
-    ShowStatusMessage(QStringLiteral("录制已中断：") + error);
 }
 
 void VeskLiveMainWindow::SelectRootScene(int index)

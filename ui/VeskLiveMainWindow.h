@@ -17,6 +17,7 @@ namespace Ui {
 class VeskLiveMainWindow;
 }
 class BroadcastEngine;
+class LiveSession;
 class FramelessWindowAgent;
 namespace platform {
 class GlobalHotkey;
@@ -45,6 +46,9 @@ public:
 
     // Ends a running broadcast and a recording that it started, and tells the platform.
     void StopBroadcast();
+    // The orderly end at exit (LiveSession::Finish): false when an output or a platform call still
+    // runs after timeoutMs.
+    bool FinishBroadcast(int timeoutMs);
     void SelectRootScene(int index);
     // Creates a source of the kind, lets its editor fill it in a hosted dialog, and adds it to the
     // scene on screen when the editor was confirmed; a camera is then mirrored as its editor asked.
@@ -70,6 +74,7 @@ public:
 
     SceneModel &Scenes() { return *scenes; }
     BroadcastEngine &Engine() { return *engine; }
+    LiveSession &Live() { return *live; }
 
 public slots:
     void UpdateUsage();
@@ -82,11 +87,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void StartBroadcast();
-    bool StartRecording();
-    void StopRecording();
-    void BroadcastEndedByItself(const QString &error);
-    void RecordingEndedByItself(const QString &error);
     // Shows a message in the status line for a few seconds instead of the statistics.
     void ShowStatusMessage(const QString &message);
     QString StatisticsLine();
@@ -103,13 +103,11 @@ private:
     // Hides the window to the notification area, or minimises it where no tray host exists.
     void HideToTray();
 
-    uint64_t streamingStartTime = 0;
-    uint64_t recordingStartTime = 0;
     QString roomPageUrl;
     QTimer usageTimer;
-    bool recordingStartedByBroadcast = false;
     std::unique_ptr<SceneModel> scenes;
-    BroadcastEngine *engine = nullptr;
+    LiveSession *live = nullptr;
+    BroadcastEngine *engine = nullptr; // the live session's
     BitrateSampler bitrateSampler;
     CpuLoadSampler cpuLoadSampler;
     QString statusMessage;

@@ -1,4 +1,5 @@
 #include "broadcast/BroadcastFormulas.h"
+#include "broadcast/RecordingHealth.h"
 #include "broadcast/ClockText.h"
 #include "broadcast/DeviceChoice.h"
 #include "broadcast/SourceNameCounters.h"
@@ -177,4 +178,25 @@ TEST(DeviceChoice, AStoredDeviceIsFoundAndAMissingOneFallsBack)
     EXPECT_EQ(DeviceIdAt(devices, 3, "gone"), "gone") << "no entry there: the stored id stays";
     EXPECT_EQ(DeviceIdAt({}, 0, "gone"), "gone") << "the placeholder of an empty list";
     EXPECT_EQ(DeviceIdAt(devices, -1, "gone"), "gone");
+}
+
+TEST(RecordingHealthTest, ReasonsARecordingCannotGoOn)
+{
+    constexpr uint64_t plenty = 50ull << 30;
+    const struct {
+        RecordingCheck check;
+        const char *reason; // nullptr: it goes on
+    } cases[] = {
+        {{plenty, true, true}, nullptr},
+        {{LowDiskSpaceBytes, true, true}, nullptr},
+        {{LowDiskSpaceBytes - 1, true, true}, "磁盘空间不足"},
+        {{0, true, false}, "磁盘空间不足"}, // the muxer died of it
+        {{plenty, true, false}, "录制进程已退出"},
+        {{plenty, false, true}, "录制文件已被删除"},
+        {{std::nullopt, false, false}, "录制文件夹已不存在"},
+    };
+    for (const auto &[check, reason] : cases) {
+        const std::optional<std::string> found = RecordingFailureReason(check);
+        EXPECT_EQ(found.value_or("goes on"), reason != nullptr ? reason : "goes on");
+    }
 }

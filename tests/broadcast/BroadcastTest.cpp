@@ -1,5 +1,6 @@
 // Going live for real: the main window against the simulator, the local RTMP server and ffprobe.
 #include "broadcast/BroadcastEngine.h"
+#include "broadcast/LiveSession.h"
 #include "broadcast/SourceKinds.h"
 #include "config/ConfigurationStore.h"
 #include "ui/VeskLiveMainWindow.h"
@@ -20,6 +21,8 @@
 #include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
+
+#include <fstream>
 
 namespace {
 
@@ -103,6 +106,23 @@ protected:
     SimulatedPlatform platform;
 };
 
+// The names of an MP4 file's top-level boxes, in order.
+std::vector<std::string> TopLevelBoxes(const std::string &path)
+{
+    std::vector<std::string> names;
+    std::ifstream file(path, std::ios::binary);
+    unsigned char header[8];
+    while (file.read(reinterpret_cast<char *>(header), sizeof header)) {
+        const uint64_t size = (uint64_t{header[0]} << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
+        names.emplace_back(reinterpret_cast<char *>(header) + 4, 4);
+        if (size < 8) {
+            break;
+        }
+        file.seekg(static_cast<std::streamoff>(size - 8), std::ios::cur);
+    }
+    return names;
+}
+
 double StatusBitrate(QLabel *status)
 {
     const auto match = QRegularExpression(QStringLiteral("码率:(\\d+)kb/s")).match(status->text());
@@ -123,8 +143,9 @@ TEST_F(BroadcastTest, GoLiveRecordAndEnd)
     QElapsedTimer onAir;
     QTest::mouseClick(button, Qt::LeftButton);
     onAir.start();
-    ASSERT_EQ(button->text(), "关闭直播");
-    EXPECT_EQ(Find<QPushButton>(window.get(), "RecordingButton")->text(), "停止") << "automatic recording";
+    ASSERT_EQ(button->text(), "关闭直播") << "at once, while the platform is asked";
+    QTRY_COMPARE_WITH_TIMEOUT(Find<QPushButton>(window.get(), "RecordingButton")->text(), QString("停止"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::Live, 10000);
 
     const std::vector<json> calls = PlatformCalls();
     ASSERT_GE(calls.size(), 3u);
@@ -176,17 +197,26 @@ TEST_F(BroadcastTest, GoLiveRecordAndEnd)
     EXPECT_NE(Find<QLabel>(window.get(), "RecordingTimeLabel")->text(), "00:00:00");
 
     platform.simulator.ClearRequestLog();
+    QString finished;
+    QObject::connect(&window->Live(), &LiveSession::RecordingFinished, [&](const QString &path, bool plain) {
+        finished = plain ? path : QStringLiteral("not rewritten");
+    });
     QTest::mouseClick(button, Qt::LeftButton);
     const double secondsOnAir = onAir.elapsed() / 1000.0;
     EXPECT_EQ(button->text(), "开始直播");
     EXPECT_EQ(Find<QPushButton>(window.get(), "RecordingButton")->text(), "录制");
+    QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::OffAir, 10000);
     ASSERT_FALSE(PlatformCalls().empty());
     EXPECT_EQ(PlatformCalls().back()["path"], "/api/v1/room/close_live");
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
 
     const QStringList files = QDir(QString::fromStdString(folder / "录像")).entryList({"*.mp4"}, QDir::Files);
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(files[0].startsWith(QStringLiteral("维斯克视频_")));
     const std::string file = folder / ("录像/" + files[0].toStdString());
+    EXPECT_EQ(finished.toStdString(), file);
+    EXPECT_EQ(TopLevelBoxes(file), (std::vector<std::string>{"ftyp", "free", "mdat", "moov"}))
+        << "an ordinary MP4 with one index, not fragments";
     json recorded;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -208,6 +238,7 @@ TEST_F(BroadcastTest, ReconnectsWhenTheServerComesBack)
     auto window = OpenWindow();
     window->AddFullScreenSource();
     QTest::mouseClick(Find<QPushButton>(window.get(), "StreamingButton"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::Live, 10000);
     const std::string key = StreamKey();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(key) > 0; }, 10000));
 
@@ -220,22 +251,36 @@ TEST_F(BroadcastTest, ReconnectsWhenTheServerComesBack)
     ASSERT_TRUE(server.Start());
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(key) > 0; }, 30000)) << "the stream resumes by itself";
     EXPECT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith(QStringLiteral("码率:")); }, 5000));
-    EXPECT_TRUE(window->Engine().Streaming());
+    EXPECT_EQ(window->Live().CurrentState(), LiveSession::State::Live);
     window->StopBroadcast();
+    QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::OffAir, 10000);
 }
 
-TEST_F(BroadcastTest, ABroadcastThatCannotConnectReturnsToOffAir)
+TEST_F(BroadcastTest, ABroadcastThatEndsByItselfKeepsItsRecording)
 {
     platform.simulator.SetRtmpBase("rtmp://127.0.0.1:1/live"); // nothing listens there
-    ConfigurationStore::Instance().EnableAutomaticRecording = false;
     auto window = OpenWindow();
     auto *button = Find<QPushButton>(window.get(), "StreamingButton");
+    auto *recording = Find<QPushButton>(window.get(), "RecordingButton");
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return button->text() == "开始直播"; }, 15000));
+    QTRY_COMPARE_WITH_TIMEOUT(recording->text(), QString("停止"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString("开始直播"), 15000);
     EXPECT_TRUE(Find<QLabel>(window.get(), "StatusLabel")->text().startsWith(QStringLiteral("直播已中断")))
         << Find<QLabel>(window.get(), "StatusLabel")->text().toStdString();
+    QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::OffAir, 10000);
     EXPECT_EQ(PlatformCalls().back()["path"], "/api/v1/room/close_live");
     EXPECT_FALSE(window->Engine().Streaming());
+
+    // The local copy goes on as a recording of its own: the next broadcast does not end it.
+    EXPECT_EQ(recording->text(), "停止");
+    EXPECT_FALSE(window->Live().RecordingStartedByBroadcast());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::OffAir, 15000);
+    window->StopBroadcast();
+    EXPECT_EQ(recording->text(), "停止");
+    EXPECT_TRUE(window->Live().Recording());
+    QTest::mouseClick(recording, Qt::LeftButton);
+    EXPECT_EQ(recording->text(), "录制");
 }
 
 TEST_F(BroadcastTest, RecordingFolderProblemsAndTwoRecordingsInOneMinute)
@@ -345,6 +390,7 @@ TEST_F(BroadcastTest, TheStreamingHotkeyStartsAndEndsTheBroadcast)
 
     ASSERT_EQ(std::system("xdotool key F9"), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return button->text() == "关闭直播"; }, 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::Live, 10000);
     const std::string key = StreamKey();
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(key) > 0; }, 10000)) << "the server receives the stream";
 

@@ -1,0 +1,273 @@
+#include "broadcast/LiveSession.h"
+
+#include "broadcast/BroadcastFormulas.h"
+#include "config/ConfigurationStore.h"
+#include "platform/DebugOutput.h"
+#include "broadcast/ClockText.h"
+#include "platform/RunInBackground.h"
+
+#include <VeskUai/VeskUai.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+// How long the session's destructor waits for platform calls still running.
+constexpr int DestructionWaitMs = 3000;
+
+const char *StateName(LiveSession::State state)
+{
+    switch (state) {
+    case LiveSession::State::OffAir: return "off air";
+    case LiveSession::State::Connecting: return "connecting";
+    case LiveSession::State::Live: return "live";
+    case LiveSession::State::Reconnecting: return "reconnecting";
+    case LiveSession::State::Stopping: return "stopping";
+    }
+    return "?";
+}
+
+bool TokenStored()
+{
+    return !ConfigurationStore::Instance().Token.empty();
+}
+
+} // namespace
+
+// What the platform answered to the go-live calls.
+struct LiveSession::GoLive {
+    enum class Outcome { NoAddress, BadAddress, Ready };
+    Outcome outcome = Outcome::NoAddress;
+    std::string pushUrl;
+};
+
+LiveSession::LiveSession(IVeskUaiSession *session, QObject *parent)
+    : QObject(parent), session(session), engine(new BroadcastEngine(this)), platformCalls(new QThreadPool)
+{
+    platformCalls->setMaxThreadCount(1);
+    platformCalls->setObjectName(QStringLiteral("PlatformCalls"));
+    connect(engine, &BroadcastEngine::StreamingStarted, this, [this] {
+        if (state == State::Connecting) {
+            SetState(State::Live);
+        }
+    });
+    connect(engine, &BroadcastEngine::StreamingReconnecting, this, [this] {
+        if (OnAir()) {
+            SetState(State::Reconnecting);
+        }
+    });
+    connect(engine, &BroadcastEngine::StreamingReconnected, this, [this] {
+        if (OnAir()) {
+            SetState(State::Live);
+        }
+    });
+    connect(engine, &BroadcastEngine::StreamingFailed, this, &LiveSession::BroadcastEndedByItself);
+    connect(engine, &BroadcastEngine::RecordingFailed, this, &LiveSession::RecordingEndedByItself);
+    connect(engine, &BroadcastEngine::StoppedOutputFailed, this, &LiveSession::StoppedOutputFailed);
+    connect(engine, &BroadcastEngine::RecordingFinished, this, &LiveSession::RecordingFinished);
+}
+
+LiveSession::~LiveSession()
+{
+    if (platformCalls->waitForDone(DestructionWaitMs)) {
+        delete platformCalls;
+    } else {
+        // A hanging platform call keeps its thread until its timeout; it only holds values.
+        platform::WriteDebugLine("a platform call is still running; it is left to the end of the process");
+    }
+}
+
+bool LiveSession::OnAir() const
+{
+    return state == State::Connecting || state == State::Live || state == State::Reconnecting;
+}
+
+void LiveSession::SetState(State next)
+{
+    if (next != state) {
+        state = next;
+        platform::WriteDebugLine(std::string("broadcast: ") + StateName(state));
+        emit StateChanged(state);
+    }
+}
+
+void LiveSession::StartBroadcast()
+{
+    if (OnAir() || !TokenStored()) {
+        return;
+    }
+    const uint64_t thisAttempt = ++attempt;
+    SetState(State::Connecting);
+    IVeskUaiSession *platform = session;
+    platform::RunInBackground(
+        platformCalls, this,
+        [platform] {
+            GoLive answer;
+            platform->CloseLive(); // every start begins from a closed room; its result does not matter
+            RtmpPushInfo *push = nullptr;
+            if (FAILED(platform->GetRtmpList(0, &push)) || push == nullptr) {
+                return answer;
+            }
+            answer.pushUrl = push->pushUrl != nullptr ? push->pushUrl : "";
+            if (!SplitPushAddress(answer.pushUrl)) {
+                // An address without "/" has no server and key to split into.
+                answer.outcome = GoLive::Outcome::BadAddress;
+            } else {
+                platform->StartLive(push->streamId, push->cdnId, 0); // the output starts whatever it answers
+                answer.outcome = GoLive::Outcome::Ready;
+            }
+            platform->FreeMemory(push);
+            return answer;
+        },
+        [this, thisAttempt](const GoLive &answer) { GoLiveAnswered(thisAttempt, answer); });
+}
+
+void LiveSession::GoLiveAnswered(uint64_t thisAttempt, const GoLive &answer)
+{
+    if (thisAttempt != attempt || state != State::Connecting) {
+        return; // stopped meanwhile; the stop has told the platform
+    }
+    if (answer.outcome != GoLive::Outcome::Ready) {
+        SetState(State::OffAir);
+        emit Message(answer.outcome == GoLive::Outcome::NoAddress ? QStringLiteral("开播失败：无法获取推流地址")
+                                                                   : QStringLiteral("开播失败：平台返回的推流地址无效"));
+        return;
+    }
+    engine->ApplyPushAddress(answer.pushUrl);
+    QString error;
+    streamingStartTime = MillisecondClock();
+    if (!engine->StartStreaming(&error)) {
+        streamingStartTime = 0;
+        SetState(State::OffAir);
+        emit Message(QStringLiteral("开播失败：") + error);
+        return;
+    }
+    if (ConfigurationStore::Instance().EnableAutomaticRecording && !Recording() && StartRecording()) {
+        recordingStartedByBroadcast = true;
+    }
+}
+
+void LiveSession::StopBroadcast()
+{
+    ++attempt; // an answer of the platform still on its way starts nothing
+    if (recordingStartedByBroadcast && Recording()) {
+        StopRecording();
+    }
+    recordingStartedByBroadcast = false;
+    engine->StopStreaming();
+    streamingStartTime = 0;
+    CloseRoom();
+}
+
+void LiveSession::CloseRoom()
+{
+    if (!TokenStored()) {
+        SetState(State::OffAir);
+        return;
+    }
+    SetState(State::Stopping);
+    const uint64_t thisAttempt = attempt;
+    IVeskUaiSession *platform = session;
+    platform::RunInBackground(
+        platformCalls, this, [platform] { platform->CloseLive(); },
+        [this, thisAttempt] {
+            if (state == State::Stopping && attempt == thisAttempt) {
+                SetState(State::OffAir);
+            }
+        });
+}
+
+void LiveSession::SignOut()
+{
+    StopBroadcast();
+    IVeskUaiSession *platform = session;
+    platform::RunInBackground(platformCalls, this, [platform] { platform->Logout(); }, [] {});
+}
+
+void LiveSession::BroadcastEndedByItself(const QString &error)
+{
+    // A recording that the broadcast started goes on as one of its own: it is the streamer's copy
+    // of the show exactly when the upload failed.
+    recordingStartedByBroadcast = false;
+    streamingStartTime = 0;
+    ++attempt;
+    CloseRoom();
+    emit Message(QStringLiteral("直播已中断：") + error);
+}
+
+bool LiveSession::Recording() const
+{
+    return engine->Recording();
+}
+
+bool LiveSession::StartRecording()
+{
+    if (Recording()) {
+        return true;
+    }
+    const QString folder = QString::fromStdString(ConfigurationStore::Instance().RecordingPath);
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        emit Message(QStringLiteral("录制失败：无法创建录制文件夹 ") + folder);
+        return false;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    const std::string path = UniqueRecordingPath(folder.toStdString(), utc, [](const std::string &candidate) {
+        return QFileInfo::exists(QString::fromStdString(candidate));
+    });
+    QString error;
+    recordingStartTime = MillisecondClock();
+    if (!engine->StartRecording(path, &error)) {
+        recordingStartTime = 0;
+        emit Message(QStringLiteral("录制失败：") + error);
+        return false;
+    }
+    emit RecordingChanged(true);
+    return true;
+}
+
+void LiveSession::StopRecording()
+{
+    engine->StopRecording();
+    recordingStartTime = 0;
+    recordingStartedByBroadcast = false;
+    emit RecordingChanged(false);
+}
+
+void LiveSession::RecordingEndedByItself(const QString &error)
+{
+    recordingStartTime = 0;
+    recordingStartedByBroadcast = false;
+    emit RecordingChanged(false);
+    emit Message(QStringLiteral("录制已中断：") + error);
+}
+
+void LiveSession::StoppedOutputFailed(BroadcastEngine::Role role, const QString &error)
+{
+    emit Message((role == BroadcastEngine::Role::Recording ? QStringLiteral("录制已中断：")
+                                                           : QStringLiteral("直播已中断："))
+                 + error);
+}
+
+bool LiveSession::Finish(int timeoutMs)
+{
+    if (OnAir()) {
+        StopBroadcast();
+    }
+    if (Recording()) {
+        StopRecording();
+    }
+    QElapsedTimer waited;
+    waited.start();
+    const bool told = platformCalls->waitForDone(timeoutMs);
+    const bool ended = engine->WaitUntilRetired(std::max<int>(0, timeoutMs - static_cast<int>(waited.elapsed())));
+    engine->SetDestructionWait(0);
+    return told && ended;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "broadcast/BroadcastEngine.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+class QThreadPool;
+struct IVeskUaiSession;
+
+// One broadcast and its recording, from the button press to the end: the go-live sequence with the
+// platform (CloseLive, GetRtmpList, StartLive, in that order, on a thread of their own so a slow
+// platform never freezes the window), the outputs, the automatic recording, and what happens when
+// something fails on its own. The window only calls and shows; everything here answers on the GUI
+// thread.
+class LiveSession : public QObject {
+    Q_OBJECT
+
+public:
+    enum class State {
+        OffAir,       // nothing running (CloseLive sent at the last stop or at the next start)
+        Connecting,   // asking the platform, then connecting to the RTMP server
+        Live,         // the server receives the programme
+        Reconnecting, // the connection dropped; libobs tries again
+        Stopping,     // ended; the platform is being told (a new start may follow at once)
+    };
+    Q_ENUM(State)
+
+    explicit LiveSession(IVeskUaiSession *session, QObject *parent = nullptr);
+    ~LiveSession() override;
+
+    BroadcastEngine &Engine() { return *engine; }
+    State CurrentState() const { return state; }
+    // Connecting, live or reconnecting: the broadcast button ends the broadcast.
+    bool OnAir() const;
+
+    // Starts the go-live sequence when a token is stored; the result arrives as StateChanged.
+    void StartBroadcast();
+    // Ends the broadcast (or the attempt) and a recording that it started, and tells the platform.
+    void StopBroadcast();
+    // Stops any broadcast, then signs the session out, after every earlier platform call.
+    void SignOut();
+
+    bool StartRecording();
+    void StopRecording();
+    bool Recording() const;
+    bool RecordingStartedByBroadcast() const { return recordingStartedByBroadcast; }
+
+    uint64_t StreamingStartTime() const { return streamingStartTime; }
+    uint64_t RecordingStartTime() const { return recordingStartTime; }
+
+    // The orderly end at exit: stops both outputs (the recording writes its end), tells the platform
+    // when live, and waits at most timeoutMs for all of it. False when something still runs then.
+    bool Finish(int timeoutMs);
+
+signals:
+    void StateChanged(LiveSession::State state);
+    void RecordingChanged(bool recording);
+    // A line for the status bar: why something did not start or ended by itself.
+    void Message(const QString &text);
+    void RecordingFinished(const QString &path, bool plain);
+
+private:
+    struct GoLive;
+
+    void SetState(State next);
+    void GoLiveAnswered(uint64_t attempt, const GoLive &answer);
+    // Tells the platform the broadcast ended; off air once it has been told.
+    void CloseRoom();
+    void BroadcastEndedByItself(const QString &error);
+    void RecordingEndedByItself(const QString &error);
+    void StoppedOutputFailed(BroadcastEngine::Role role, const QString &error);
+
+    IVeskUaiSession *session;
+    BroadcastEngine *engine;
+    // Platform calls run one at a time, in the order they were made.
+    QThreadPool *platformCalls;
+    State state = State::OffAir;
+    uint64_t attempt = 0;
+    uint64_t streamingStartTime = 0;
+    uint64_t recordingStartTime = 0;
+    bool recordingStartedByBroadcast = false;
+};

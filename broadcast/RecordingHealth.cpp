@@ -1,0 +1,39 @@
+#include "broadcast/RecordingHealth.h"
+
+#include "platform/RecordingProbe.h"
+
+namespace {
+
+std::string FolderOf(const std::string &path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+} // namespace
+
+std::optional<std::string> RecordingFailureReason(const RecordingCheck &check)
+{
+    if (!check.freeBytes) {
+        return "录制文件夹已不存在";
+    }
+    if (!check.fileExists) {
+        return "录制文件已被删除";
+    }
+    if (*check.freeBytes < LowDiskSpaceBytes) {
+        return "磁盘空间不足";
+    }
+    if (!check.muxerRunning) {
+        return "录制进程已退出";
+    }
+    return std::nullopt;
+}
+
+RecordingCheck ProbeRecording(const std::string &path)
+{
+    RecordingCheck check;
+    check.freeBytes = platform::FreeBytes(FolderOf(path));
+    check.fileExists = platform::PathExists(path);
+    check.muxerRunning = platform::HelperProcessRunning("obs-ffmpeg-mux", path);
+    return check;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// What the program can see of a running recording from outside libobs, which does not report a
+// muxer that died on a full disk.
+struct RecordingCheck {
+    std::optional<uint64_t> freeBytes; // of the recording folder's file system; none: folder gone
+    bool fileExists = true;
+    bool muxerRunning = true;
+};
+
+// Below this a recording cannot go on (a full tmpfs shows a few pages at most).
+constexpr uint64_t LowDiskSpaceBytes = 1024 * 1024;
+
+// Why the recording cannot go on, for the status line; nothing while it can.
+std::optional<std::string> RecordingFailureReason(const RecordingCheck &check);
+
+// Looks at the recording folder, the file and libobs's muxer helper for that file.
+RecordingCheck ProbeRecording(const std::string &path);
