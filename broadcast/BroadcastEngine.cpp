@@ -18,6 +18,7 @@
 namespace {
 
 constexpr uint32_t AudioBitrateKbps = 192;
+constexpr int KeyframeIntervalSeconds = 2;
 
 // How long a stopped output may take to end by itself: a recording writes its last seconds.
 constexpr int StopWaitMs = 15000;
@@ -125,6 +126,10 @@ void BroadcastEngine::ApplyEncoderSettings(uint32_t videoBitrateKbps)
 {
     if (const ObsData settings(obs_data_create()); settings && videoEncoder) {
         obs_data_set_int(settings.Get(), "bitrate", videoBitrateKbps);
+        // An output that joins the running encoder (a broadcast that connects after the automatic
+        // recording has started it) waits for the next keyframe: x264's own interval of 250 frames
+        // left the first ten seconds of every such broadcast empty.
+        obs_data_set_int(settings.Get(), "keyint_sec", KeyframeIntervalSeconds);
         obs_encoder_update(videoEncoder.Get(), settings.Get());
     }
     if (const ObsData settings(obs_data_create()); settings && audioEncoder) {
