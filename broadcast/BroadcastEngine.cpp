@@ -290,6 +290,18 @@ void BroadcastEngine::Retire(std::shared_ptr<WatchedOutput> watched, bool rewrit
         const std::string path = watched->path;
         const std::shared_ptr<Relay> reports = watched->relay;
         watched.reset(); // disconnects, then releases the output
+        if (recording && rewriteRecording) {
+            // libobs reports a muxer that failed while writing the end (a full disk, a folder
+            // removed meanwhile) as a normal stop: the file says what happened.
+            RecordingCheck check = ProbeRecording(path);
+            check.muxerRunning = true; // it has ended, as it should
+            if (const std::optional<std::string> reason = RecordingFailureReason(check)) {
+                reports->Post([reason = QString::fromStdString(*reason)](BroadcastEngine &engine) {
+                    emit engine.StoppedOutputFailed(Role::Recording, reason);
+                });
+                return;
+            }
+        }
         if (recording && rewriteRecording && ended) {
             const bool plain = RemuxToPlainMp4(path, *cancel);
             reports->Post([file = QString::fromStdString(path), plain](BroadcastEngine &engine) {

@@ -312,6 +312,23 @@ TEST_F(BroadcastTest, RecordingFolderProblemsAndTwoRecordingsInOneMinute)
         << recordings.entryList().join(", ").toStdString();
 }
 
+TEST_F(BroadcastTest, ARecordingThatFailsWhileEndingStillSaysSo)
+{
+    auto window = OpenWindow();
+    auto *button = Find<QPushButton>(window.get(), "RecordingButton");
+    const QDir recordings(QString::fromStdString(folder / "录像"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recordings.entryList({"*.mp4"}, QDir::Files).isEmpty(); }, 10000));
+    QTest::qWait(1000);
+
+    // The folder goes while the muxer writes the file's end.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(button->text(), "录制");
+    ASSERT_TRUE(QDir(recordings).removeRecursively());
+    auto *status = Find<QLabel>(window.get(), "StatusLabel");
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QString("录制已中断：录制文件夹已不存在"), 10000);
+}
+
 TEST_F(BroadcastTest, ScenesWatermarkAndTheKindTable)
 {
     ConfigurationStore::Instance().EnableWatermark = true;
