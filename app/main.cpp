@@ -42,14 +42,6 @@ int ReportSessionFailure(int &argc, char **argv)
     platform::WriteDebugLine(std::string("维斯克直播伴侣: ") + text);
     if (CanOpenX11Display()) {
         QApplication application(argc, argv);
-    // Logging out of the desktop or Ctrl+C ends the program as "退出" does, and keeps the settings.
-    bool terminationRequested = false;
-    platform::TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &platform::TerminationSignals::Requested, [&](int signalNumber) {
-        platform::WriteDebugLine("signal " + std::to_string(signalNumber) + ": ending the program");
-        terminationRequested = true;
-        QCoreApplication::exit(0);
-    });
         QMessageBox::critical(nullptr, QStringLiteral("维斯克直播伴侣"), QString::fromUtf8(text));
     }
     return -1;

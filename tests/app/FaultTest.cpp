@@ -2,6 +2,7 @@
 // the test masks a signal), the platform simulator on the development hosts, nginx's RTMP module
 // and ffprobe. One test a fault.
 #include "support/Process.h"
+#include "support/Mp4Boxes.h"
 #include "support/TemporaryFolder.h"
 
 #include "RtmpServer.h"
@@ -54,22 +55,6 @@ std::string ReadFile(const std::string &path)
     std::stringstream content;
     content << file.rdbuf();
     return content.str();
-}
-
-std::vector<std::string> TopLevelBoxes(const std::string &path)
-{
-    std::vector<std::string> names;
-    std::ifstream file(path, std::ios::binary);
-    unsigned char header[8];
-    while (file.read(reinterpret_cast<char *>(header), sizeof header)) {
-        const uint64_t size = (uint64_t{header[0]} << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
-        names.emplace_back(reinterpret_cast<char *>(header) + 4, 4);
-        if (size < 8) {
-            break;
-        }
-        file.seekg(static_cast<std::streamoff>(size - 8), std::ios::cur);
-    }
-    return names;
 }
 
 // What ffprobe reads of a file: its duration in seconds (negative when unreadable) and streams.
@@ -227,6 +212,24 @@ protected:
 
     static void PressStreamingHotkey() { ASSERT_EQ(std::system("xdotool key F9"), 0); }
 
+    // Starts the simulator and the program and goes live with the streaming hotkey; the stream's key
+    // goes into streamKey.
+    void GoLive(const RtmpServer &server, std::vector<std::string> wrapper = {})
+    {
+        ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
+        ASSERT_NO_FATAL_FAILURE(StartProgram(std::move(wrapper)));
+        ASSERT_NO_FATAL_FAILURE(PressStreamingHotkey());
+        ASSERT_TRUE(WaitForLog("broadcast: live", 20000)) << Log();
+        streamKey = StreamKey();
+    }
+
+    // SIGTERM ends the program the orderly way.
+    void ExpectOrderlyExit()
+    {
+        program->Signal(SIGTERM);
+        EXPECT_EQ(program->WaitForExit(10000), std::optional<int>(0));
+    }
+
     std::string RecordingFile() const
     {
         for (const auto &entry : std::filesystem::directory_iterator(recordings)) {
@@ -241,6 +244,7 @@ protected:
     const std::string recordings = work / "rec";
     std::unique_ptr<Process> simulator;
     std::unique_ptr<Process> program;
+    std::string streamKey;
 };
 
 } // namespace
@@ -248,9 +252,7 @@ protected:
 TEST_F(FaultTest, KillingTheProgramAndItsHelpersAtOnceLeavesAPlayableRecording)
 {
     RtmpServer server;
-    StartSimulator(server.Base());
-    StartProgram();
-    PressStreamingHotkey();
+    ASSERT_NO_FATAL_FAILURE(GoLive(server));
     ASSERT_TRUE(WaitFor([&] { return !RecordingFile().empty(); }, 20000)) << Log();
     const long long created = MonotonicMs();
     std::this_thread::sleep_for(std::chrono::seconds(6)); // the show to lose
@@ -275,13 +277,10 @@ TEST_F(FaultTest, AFullDiskEndsTheRecordingAndNotTheBroadcast)
         GTEST_SKIP() << "mounting a small file system in a private namespace needs root";
     }
     RtmpServer server;
-    StartSimulator(server.Base());
     // 4 MiB hold about half a minute of the smallest preset.
-    StartProgram({"/usr/bin/unshare", "-m", "sh", "-c", "mount -t tmpfs -o size=4m tmpfs \"$0\" && exec \"$1\"",
-                  recordings});
-    PressStreamingHotkey();
-    ASSERT_TRUE(WaitForLog("broadcast: live", 20000)) << Log();
-    const std::string key = StreamKey();
+    ASSERT_NO_FATAL_FAILURE(GoLive(server, {"/usr/bin/unshare", "-m", "sh", "-c",
+                                            "mount -t tmpfs -o size=4m tmpfs \"$0\" && exec \"$1\"", recordings}));
+    const std::string &key = streamKey;
     ASSERT_TRUE(WaitForLog("status: 录制已中断：磁盘空间不足", 90000)) << Log();
 
     // The broadcast goes on: the server keeps receiving.
@@ -299,18 +298,14 @@ TEST_F(FaultTest, AFullDiskEndsTheRecordingAndNotTheBroadcast)
     EXPECT_EQ(probed.streams, (std::vector<std::string>{"h264", "aac"}));
     std::printf("the disk filled after %.2f s of recording\n", probed.seconds);
 
-    program->Signal(SIGTERM);
-    EXPECT_EQ(program->WaitForExit(10000), std::optional<int>(0));
+    ExpectOrderlyExit();
 }
 
 TEST_F(FaultTest, TheBroadcastResumesWhenTheServerComesBack)
 {
     RtmpServer server;
-    StartSimulator(server.Base());
-    StartProgram();
-    PressStreamingHotkey();
-    ASSERT_TRUE(WaitForLog("broadcast: live", 20000)) << Log();
-    const std::string key = StreamKey();
+    ASSERT_NO_FATAL_FAILURE(GoLive(server));
+    const std::string &key = streamKey;
     ASSERT_TRUE(WaitFor([&] { return server.BytesIn(key) > 0; }, 10000));
 
     server.Stop();
@@ -320,8 +315,7 @@ TEST_F(FaultTest, TheBroadcastResumesWhenTheServerComesBack)
     EXPECT_TRUE(WaitForLog("broadcast: live", 40000, stopped)) << Log();
     EXPECT_TRUE(WaitFor([&] { return server.BytesIn(key) > 0; }, 10000)) << "the stream reaches the new server";
 
-    program->Signal(SIGTERM);
-    EXPECT_EQ(program->WaitForExit(10000), std::optional<int>(0));
+    ExpectOrderlyExit();
 }
 
 TEST_F(FaultTest, AServerThatNeverAnswersNeitherFreezesTheWindowNorHoldsTheExit)
@@ -362,18 +356,14 @@ TEST_F(FaultTest, AHangingPlatformDuringGoLiveLeavesTheWindowResponsive)
     EXPECT_LT(stall, 100);
     std::printf("longest GUI stall while the platform hung: %lld ms\n", stall);
 
-    program->Signal(SIGTERM);
-    EXPECT_EQ(program->WaitForExit(10000), std::optional<int>(0));
+    ExpectOrderlyExit();
 }
 
 TEST_F(FaultTest, SigtermWhileLiveAndRecordingEndsTheOrderlyWay)
 {
     RtmpServer server;
-    StartSimulator(server.Base());
-    StartProgram();
-    PressStreamingHotkey();
-    ASSERT_TRUE(WaitForLog("broadcast: live", 20000)) << Log();
-    const std::string key = StreamKey();
+    ASSERT_NO_FATAL_FAILURE(GoLive(server));
+    const std::string &key = streamKey;
     ASSERT_TRUE(WaitFor([&] { return server.BytesIn(key) > 0 && !RecordingFile().empty(); }, 10000))
         << key << " " << server.BytesIn(key) << " " << RecordingFile();
     std::this_thread::sleep_for(std::chrono::seconds(3)); // a few seconds of show

@@ -6,6 +6,7 @@
 #include "ui/VeskLiveMainWindow.h"
 
 #include "GuiTestSupport.h"
+#include "support/Mp4Boxes.h"
 #include "ObsTestEnvironment.h"
 #include "RtmpServer.h"
 
@@ -105,23 +106,6 @@ protected:
     TemporaryFolder folder;
     SimulatedPlatform platform;
 };
-
-// The names of an MP4 file's top-level boxes, in order.
-std::vector<std::string> TopLevelBoxes(const std::string &path)
-{
-    std::vector<std::string> names;
-    std::ifstream file(path, std::ios::binary);
-    unsigned char header[8];
-    while (file.read(reinterpret_cast<char *>(header), sizeof header)) {
-        const uint64_t size = (uint64_t{header[0]} << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
-        names.emplace_back(reinterpret_cast<char *>(header) + 4, 4);
-        if (size < 8) {
-            break;
-        }
-        file.seekg(static_cast<std::streamoff>(size - 8), std::ios::cur);
-    }
-    return names;
-}
 
 double StatusBitrate(QLabel *status)
 {
