@@ -98,6 +98,12 @@ int main(int argc, char **argv)
     const int result = application.exec();
 
     const bool finished = mainWindow->FinishBroadcast(ExitWaitMs);
+    // Nothing that is torn down from here on waits on the network.
+    IVeskUaiLoginControl *control = nullptr;
+    if (SUCCEEDED(processSession->QueryInterface(IID_IVeskUaiLoginControl, reinterpret_cast<void **>(&control)))) {
+        control->CancelAllRequests();
+        control->Release();
+    }
     if (terminationRequested) {
         ConfigurationStore::Save();
     }

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -51,6 +52,17 @@ public:
         headers.reset(extended);
     }
 
+    // Asked about every second at least while the request runs; true ends it at once.
+    void SetAbandoned(const std::function<bool()> &abandoned)
+    {
+        if (!abandoned) {
+            return;
+        }
+        Set(CURLOPT_NOPROGRESS, 0L);
+        Set(CURLOPT_XFERINFOFUNCTION, &CurlEasy::Progress);
+        Set(CURLOPT_XFERINFODATA, &abandoned);
+    }
+
     void SetForm(const std::string &name, const std::string &content)
     {
         if (!ok || !handle) {
@@ -90,6 +102,11 @@ public:
     }
 
 private:
+    static int Progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return (*static_cast<const std::function<bool()> *>(user))() ? 1 : 0;
+    }
+
     static size_t Append(char *data, size_t size, size_t count, void *user)
     {
         auto *body = static_cast<std::string *>(user);
@@ -110,9 +127,11 @@ private:
 
 } // namespace
 
-HttpReply Send(const HttpRequest &request, const std::string &userAgent, const TransportLimits &limits)
+HttpReply Send(const HttpRequest &request, const std::string &userAgent, const TransportLimits &limits,
+               const std::function<bool()> &abandoned)
 {
     CurlEasy curl;
+    curl.SetAbandoned(abandoned);
     curl.Set(CURLOPT_URL, request.url.c_str());
     curl.Set(CURLOPT_USERAGENT, userAgent.c_str());
     curl.Set(CURLOPT_NOSIGNAL, 1L);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,7 +31,9 @@ struct TransportLimits {
 };
 
 // Sends one request synchronously on a fresh curl handle. A platform that does not answer ends as
-// a transport error after the limits, so no caller waits forever.
-HttpReply Send(const HttpRequest &request, const std::string &userAgent, const TransportLimits &limits = {});
+// a transport error after the limits, so no caller waits forever; one whose caller has given up
+// (abandoned returns true, asked at least once a second) ends as a transport error at once.
+HttpReply Send(const HttpRequest &request, const std::string &userAgent, const TransportLimits &limits = {},
+               const std::function<bool()> &abandoned = {});
 
 } // namespace uai

@@ -54,9 +54,9 @@ RequestContext VeskUaiSession::Context()
     return RequestContext{hosts, development, token, roomId};
 }
 
-HttpReply VeskUaiSession::Transport(const HttpRequest &request) const
+HttpReply VeskUaiSession::Transport(const HttpRequest &request, const std::function<bool()> &abandoned) const
 {
-    return Send(request, UserAgent(), limits);
+    return Send(request, UserAgent(), limits, [&] { return closing.load() || (abandoned && abandoned()); });
 }
 
 HRESULT VeskUaiSession::SendWithCodeTest(const HttpRequest &request) const
@@ -100,6 +100,12 @@ bool VeskUaiSession::WaitBeforePoll(uint64_t generation)
                                [&] { return cancelGeneration != generation; });
 }
 
+void VeskUaiSession::LoginControl::CancelAllRequests()
+{
+    session.closing = true;
+    CancelQrCodeLogin();
+}
+
 void VeskUaiSession::LoginControl::CancelQrCodeLogin()
 {
     {
@@ -124,7 +130,8 @@ HRESULT VeskUaiSession::LoginByQrCode(QrCodeLoginCallback callback, void *contex
             if (Cancelled(generation)) {
                 return E_ABORT;
             }
-            const HttpReply generated = Transport(QrCodeGenerateRequest(Context()));
+            const auto abandoned = [&] { return Cancelled(generation); };
+            const HttpReply generated = Transport(QrCodeGenerateRequest(Context()), abandoned);
             if (generated.transportError) {
                 return E_FAIL;
             }
@@ -139,7 +146,7 @@ HRESULT VeskUaiSession::LoginByQrCode(QrCodeLoginCallback callback, void *contex
                 if (Cancelled(generation)) {
                     return E_ABORT;
                 }
-                const HttpReply polled = Transport(QrCodeCheckRequest(Context(), code.code));
+                const HttpReply polled = Transport(QrCodeCheckRequest(Context(), code.code), abandoned);
                 if (polled.transportError) {
                     return E_FAIL;
                 }
@@ -154,6 +161,10 @@ HRESULT VeskUaiSession::LoginByQrCode(QrCodeLoginCallback callback, void *contex
                     continue;
                 }
                 if (status.status == 3) {
+                    // A login given up meanwhile signs nobody in.
+                    if (Cancelled(generation)) {
+                        return E_ABORT;
+                    }
                     return SUCCEEDED(LoginByToken(status.token.c_str())) ? S_OK : E_FAIL;
                 }
                 if (status.status == 5) {

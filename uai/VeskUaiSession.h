@@ -5,7 +5,9 @@
 #include "uai/Hosts.h"
 #include "uai/RequestBuilder.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -50,13 +52,15 @@ private:
         ULONG AddRef() override { return session.AddRef(); }
         ULONG Release() override { return session.Release(); }
         void CancelQrCodeLogin() override;
+        void CancelAllRequests() override;
 
     private:
         VeskUaiSession &session;
     };
 
     RequestContext Context();
-    HttpReply Transport(const HttpRequest &request) const;
+    // Every request ends at once when the session is closing; a login's also when it is cancelled.
+    HttpReply Transport(const HttpRequest &request, const std::function<bool()> &abandoned = {}) const;
     HRESULT SendWithCodeTest(const HttpRequest &request) const;
     // Waits one poll interval; false when the login was cancelled meanwhile.
     bool WaitBeforePoll(uint64_t generation);
@@ -72,6 +76,7 @@ private:
     std::string token;
     std::string roomId;
 
+    std::atomic_bool closing{false};
     std::mutex cancelMutex;
     std::condition_variable cancelled;
     uint64_t cancelGeneration = 0;

@@ -99,6 +99,10 @@ QComboBox QAbstractItemView {
     selection-color: #FFD800;
     selection-background-color: rgba(255, 255, 255, 0.05);
 }
+QComboBox QAbstractItemView::item:selected, QComboBox QAbstractItemView::item:hover {
+    color: #FFD800;
+    background-color: rgba(255, 255, 255, 0.05);
+}
 )");
 }
 

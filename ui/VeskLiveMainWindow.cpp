@@ -158,9 +158,15 @@ void VeskLiveMainWindow::SetSignedIn(bool signedIn)
 
 void VeskLiveMainWindow::ClickedLoginButton()
 {
-    if (!ConfigurationStore::Instance().Token.empty() || loginWindow != nullptr) {
+    if (!ConfigurationStore::Instance().Token.empty()) {
         return;
     }
+    if (loginWindow != nullptr && loginWindow->isVisible()) {
+        loginWindow->activateWindow();
+        return;
+    }
+    // A window that has ended may still wait for its worker; it goes away by itself and its login,
+    // already given up, signs nobody in.
     auto *window = new VeskLiveQrCodeLoginWindow(session);
     loginWindow = window;
     connect(window, SIGNAL(LoginSucceededSignal(QString)), this, SLOT(LoginSucceeded(QString)));

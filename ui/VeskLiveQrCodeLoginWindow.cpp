@@ -104,6 +104,12 @@ void VeskLiveQrCodeLoginWindow::paintEvent(QPaintEvent *)
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 }
 
+void VeskLiveQrCodeLoginWindow::done(int result)
+{
+    worker.Stop();
+    QDialog::done(result);
+}
+
 void VeskLiveQrCodeLoginWindow::closeEvent(QCloseEvent *event)
 {
     worker.Stop();

@@ -31,6 +31,9 @@ public slots:
     void QrCodeUpdated(const QByteArray &QrCodeSvgContent);
     void LoginSucceeded(const QString &Token);
 
+    // Every way the window ends (close button, Esc, close(), a finished login) ends the login.
+    void done(int result) override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

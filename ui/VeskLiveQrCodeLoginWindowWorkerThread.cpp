@@ -11,7 +11,10 @@ VeskLiveQrCodeLoginWindowWorkerThread::VeskLiveQrCodeLoginWindowWorkerThread(IVe
 
 void VeskLiveQrCodeLoginWindowWorkerThread::Stop()
 {
-    stopFlag = true;
+    // Once only: a later cancel would end the login of a newer window.
+    if (stopFlag.exchange(true)) {
+        return;
+    }
     IVeskUaiLoginControl *control = nullptr;
     if (SUCCEEDED(session->QueryInterface(IID_IVeskUaiLoginControl, reinterpret_cast<void **>(&control)))) {
         control->CancelQrCodeLogin();

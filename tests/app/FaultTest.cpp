@@ -359,6 +359,28 @@ TEST_F(FaultTest, AHangingPlatformDuringGoLiveLeavesTheWindowResponsive)
     ExpectOrderlyExit();
 }
 
+TEST_F(FaultTest, AHangingPlatformDoesNotHoldTheExit)
+{
+    RtmpServer server;
+    ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
+    ASSERT_TRUE(Api().Post("/sim/fault", R"({"path": "/api/v1/room/12345", "hang": true})", "application/json"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    // The room panel's request is on its way and will never be answered.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto reply = Api().Get("/sim/log");
+            return reply && reply->body.find("/api/v1/room/12345") != std::string::npos;
+        },
+        10000));
+
+    const auto asked = Clock::now();
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->WaitForExit(10000), std::optional<int>(0));
+    const long long exitMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
+    EXPECT_LT(exitMs, 2000);
+    std::printf("exit with the platform hanging after %lld ms\n", exitMs);
+}
+
 TEST_F(FaultTest, SigtermWhileLiveAndRecordingEndsTheOrderlyWay)
 {
     RtmpServer server;

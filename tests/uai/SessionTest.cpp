@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <thread>
 #include <memory>
 
 using namespace uai;
@@ -240,4 +245,38 @@ TEST_F(SessionTest, NullOutParametersAndFailedListsLeaveNothingBehind)
     EXPECT_EQ(session->GetDialects(&dialects), E_FAIL);
     EXPECT_EQ(dialects, nullptr);
     EXPECT_EQ(StoredBlockCount(), 0u);
+}
+
+// The end of the program waits on no network: cancelling all requests ends one that the platform
+// never answers at once, and every later one fails without being sent.
+TEST(SessionCancelTest, CancellingAllRequestsEndsAHangingOneAtOnce)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0); // connections complete in the backlog; nothing ever answers
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    const std::string origin = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    VeskUaiSession *session = new VeskUaiSession(Hosts{origin, origin, origin, origin}); // 15 s timeout
+    IVeskUaiLoginControl *control = nullptr;
+    ASSERT_EQ(session->QueryInterface(IID_IVeskUaiLoginControl, reinterpret_cast<void **>(&control)), S_OK);
+    HRESULT result = S_OK;
+    std::thread request([&] { result = session->LoginByToken("token"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto asked = std::chrono::steady_clock::now();
+    control->CancelAllRequests();
+    request.join();
+    EXPECT_TRUE(FAILED(result));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(2500));
+
+    asked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(FAILED(session->LoginByToken("token")));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
+    control->Release();
+    session->Release();
+    close(listener);
 }

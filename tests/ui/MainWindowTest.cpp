@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QPointer>
+
 namespace {
 
 class MainWindowTest : public ::testing::Test {
@@ -158,6 +160,54 @@ TEST_F(MainWindowTest, ClosingTheLoginWindowEndsItsWorker)
     QTest::mouseClick(login->findChild<QPushButton *>("CloseButton"), Qt::LeftButton);
     EXPECT_TRUE(WaitFor([&] { return login.isNull(); }, 3000)) << "closed and gone once its worker ended";
     EXPECT_EQ(ConfigurationStore::Instance().Token, "");
+}
+
+TEST_F(MainWindowTest, EscThenLoginOpensAFreshWindowAndTheOldCodeSignsNobodyIn)
+{
+    SimulatedPlatform platform;
+    LoadConfiguration("");
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.show();
+    const auto pendingCodes = [&] {
+        httplib::Client client(platform.simulator.ApiOrigin());
+        const auto reply = client.Get("/sim/state");
+        std::vector<std::string> codes;
+        const nlohmann::json state = nlohmann::json::parse(reply->body);
+        for (const auto &[code, status] : state["qr_codes"].items()) {
+            if (status == 0) {
+                codes.push_back(code);
+            }
+        }
+        return codes;
+    };
+    const auto confirm = [&](const std::string &code) {
+        httplib::Client client(platform.simulator.SiteOrigin());
+        return client.Post("/sim/confirm", "qr_code=" + code, "application/x-www-form-urlencoded")->status;
+    };
+    ASSERT_TRUE(WaitFor([] { return FindTopLevel<VeskLiveQrCodeLoginWindow>() != nullptr; }, 2000));
+    QPointer<VeskLiveQrCodeLoginWindow> first = FindTopLevel<VeskLiveQrCodeLoginWindow>();
+    ASSERT_TRUE(WaitFor([&] { return pendingCodes().size() == 1; }));
+    const std::string oldCode = pendingCodes().front();
+
+    QTest::keyClick(first, Qt::Key_Escape);
+    EXPECT_FALSE(first->isVisible());
+    window.ClickedLoginButton();
+    auto *second = FindTopLevel<VeskLiveQrCodeLoginWindow>();
+    ASSERT_NE(second, nullptr) << "登录 opens a window at once";
+    EXPECT_NE(second, first.data());
+    ASSERT_TRUE(WaitFor([&] { return pendingCodes().size() == 2; }));
+    EXPECT_TRUE(WaitFor([&] { return first.isNull(); }, 3000)) << "the old window goes once its worker ended";
+
+    // Scanning the old code now signs nobody in; the new one does.
+    EXPECT_EQ(confirm(oldCode), 200);
+    QTest::qWait(3000); // two polls of a login that would still run
+    EXPECT_EQ(ConfigurationStore::Instance().Token, "");
+    std::string newCode;
+    for (const std::string &code : pendingCodes()) {
+        newCode = code != oldCode ? code : newCode;
+    }
+    EXPECT_EQ(confirm(newCode), 200);
+    EXPECT_TRUE(WaitFor([] { return !ConfigurationStore::Instance().Token.empty(); }, 8000));
 }
 
 // The exit notice's answers and what closing the window then does.

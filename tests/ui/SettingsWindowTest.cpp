@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
 
 #include <filesystem>
 
@@ -202,3 +203,54 @@ TEST_F(SettingsWindowTest, AnotherPresetResetsVideoAndTheEncoderBitrate)
 }
 
 VESK_OBS_TEST_MAIN()
+
+// The indicator artwork renders: unchecked boxes and dots are light outlines on the page, not
+// black squares, checked ones the accent yellow, and hovering lights the outline yellow.
+TEST_F(SettingsWindowTest, IndicatorsDrawInEveryState)
+{
+    struct Sample {
+        std::string control;
+        bool checked;
+        bool hover;
+        QColor centre;
+        QColor edge;
+    };
+    std::vector<Sample> samples;
+    RunSettings([&](QWidget *settings) {
+        auto *otherRadio = settings->findChild<QRadioButton *>("FixedOutputBitrateRadioButton");
+        const auto sample = [&](QAbstractButton *button, QStyle::SubElement element, bool checked, bool hover) {
+            // A radio button of a group is unchecked by checking another.
+            (!checked && button->autoExclusive() ? static_cast<QAbstractButton *>(otherRadio) : button)
+                ->setChecked(button->autoExclusive() ? true : checked);
+            button->setAttribute(Qt::WA_UnderMouse, hover);
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QRect indicator = button->style()->subElementRect(element, &option, button);
+            const QImage image = button->grab().toImage();
+            samples.push_back({button->objectName().toStdString(), checked, hover,
+                               image.pixelColor(indicator.center()),
+                               image.pixelColor(indicator.left(), indicator.center().y())});
+        };
+        auto *box = settings->findChild<QCheckBox *>("ShowMouseOptionCheckBox");
+        auto *radio = settings->findChild<QRadioButton *>("DynamicOutputBitrateRadioButton");
+        for (const bool hover : {false, true}) {
+            for (const bool checked : {false, true}) {
+                sample(box, QStyle::SE_CheckBoxIndicator, checked, hover);
+                sample(radio, QStyle::SE_RadioButtonIndicator, checked, hover);
+            }
+        }
+        QTest::mouseClick(settings->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
+    });
+    ASSERT_EQ(samples.size(), 8u);
+    const auto yellow = [](const QColor &colour) { return colour.red() > 150 && colour.green() > 120 && colour.blue() < 110; };
+    for (const Sample &sample : samples) {
+        SCOPED_TRACE(sample.control + (sample.checked ? " checked" : " unchecked") + (sample.hover ? " hover" : ""));
+        if (sample.checked) {
+            EXPECT_TRUE(yellow(sample.centre)) << sample.centre.name().toStdString();
+        } else {
+            EXPECT_GT(sample.centre.lightness(), 40) << "not a black square: " << sample.centre.name().toStdString();
+            EXPECT_FALSE(yellow(sample.centre));
+            EXPECT_EQ(yellow(sample.edge), sample.hover) << sample.edge.name().toStdString();
+        }
+    }
+}

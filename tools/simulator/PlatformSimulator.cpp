@@ -226,7 +226,7 @@ void PlatformSimulator::Log(HostKind kind, const httplib::Request &request)
     log.push_back(std::move(entry));
 }
 
-bool PlatformSimulator::ApplyFault(const httplib::Request &request, httplib::Response &response)
+bool PlatformSimulator::ApplyFault(HostKind kind, const httplib::Request &request, httplib::Response &response)
 {
     Fault fault;
     {
@@ -241,6 +241,7 @@ bool PlatformSimulator::ApplyFault(const httplib::Request &request, httplib::Res
         }
     }
     if (fault.hang) {
+        Log(kind, request); // logged as it arrives: it never completes
         std::unique_lock lock(mutex);
         stopping.wait(lock, [&] { return stopped; });
         return true;
@@ -271,7 +272,7 @@ void PlatformSimulator::Route(httplib::Server &server, HostKind kind)
         if (request.path.rfind("/sim/", 0) == 0) {
             return httplib::Server::HandlerResponse::Unhandled;
         }
-        return ApplyFault(request, response) ? httplib::Server::HandlerResponse::Handled
+        return ApplyFault(kind, request, response) ? httplib::Server::HandlerResponse::Handled
                                              : httplib::Server::HandlerResponse::Unhandled;
     });
     // Logged after routing, when the body and the form have been read.

@@ -73,7 +73,7 @@ private:
     void RouteApi(httplib::Server &server);
     void RouteSite(httplib::Server &server);
     void RouteControl(httplib::Server &server);
-    bool ApplyFault(const httplib::Request &request, httplib::Response &response);
+    bool ApplyFault(HostKind kind, const httplib::Request &request, httplib::Response &response);
     void Log(HostKind kind, const httplib::Request &request);
     bool Authorised(const httplib::Request &request) const;
     std::string IssueToken();

@@ -156,6 +156,9 @@ inline constexpr GUID IID_IVeskUaiLoginControl = {0x6B1C39A2, 0x8E47, 0x4F0B,
 
 struct IVeskUaiLoginControl : IUnknown {
     virtual void CancelQrCodeLogin() = 0;
+    // Ends every request in flight at once and fails every later one at once: for the end of the
+    // program, which then waits on no network.
+    virtual void CancelAllRequests() = 0;
 
 protected:
     ~IVeskUaiLoginControl() = default;
