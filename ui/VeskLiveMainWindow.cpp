@@ -97,7 +97,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     connect(ui->RoomButton, &QPushButton::clicked, this, &VeskLiveMainWindow::OpenRoomPage);
     // The room panel shows the change on its next refresh.
     connect(ui->ModifyRoomNameButton, &QPushButton::clicked, this,
-            [this] { RunHostedDialog(this, new VeskLiveModifyRoomNameWindow(this->session)); });
+            [this] { RunHostedDialog(this, new VeskLiveModifyRoomNameWindow(this->session, ui->RoomNameLabel->text())); });
     connect(ui->ModifyRoomTypeButton, &QPushButton::clicked, this,
             [this] { RunHostedDialog(this, new VeskLiveModifyRoomTypeWindow(this->session)); });
     connect(ui->LiveSettingsButton, &QPushButton::clicked, this, &VeskLiveMainWindow::OpenSettings);

@@ -9,15 +9,21 @@ class VeskLiveModifyRoomNameWindow;
 }
 struct IVeskUaiSession;
 
-// Edits the room title on the platform.
+class QLabel;
+
+// Edits the room title on the platform. It opens at once with the title the room panel shows and
+// asks the platform for the current one in the background; an empty title is never sent.
 class VeskLiveModifyRoomNameWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit VeskLiveModifyRoomNameWindow(IVeskUaiSession *session);
+    VeskLiveModifyRoomNameWindow(IVeskUaiSession *session, const QString &shownTitle = QString());
     ~VeskLiveModifyRoomNameWindow() override;
 
 private:
+    void Confirm();
+
     std::unique_ptr<Ui::VeskLiveModifyRoomNameWindow> ui;
     IVeskUaiSession *session;
+    QLabel *hint;
 };

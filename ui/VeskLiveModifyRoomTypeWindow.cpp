@@ -4,13 +4,49 @@
 #include "ui/StyleBlocks.h"
 #include "ui_VeskLiveModifyRoomTypeWindow.h"
 
+#include "platform/RunInBackground.h"
+
 #include <VeskUai/VeskUai.h>
+
+#include <QSignalBlocker>
+#include <QThreadPool>
+
+#include <optional>
 
 namespace {
 
 std::string TextOf(const char *text)
 {
     return text != nullptr ? text : "";
+}
+
+} // namespace
+
+// What the window shows, as the platform answered: the lists and the room's current choices.
+struct VeskLiveModifyRoomTypeWindow::Choices {
+    bool haveRoom = false;
+    std::string categoryId;
+    std::string childCategoryId;
+    std::optional<std::string> dialect;
+    std::vector<std::pair<std::string, std::string>> categories;
+    std::vector<std::string> dialects;
+    // The child categories of the category that will be preselected.
+    std::vector<std::pair<uint64_t, std::string>> childCategories;
+};
+
+namespace {
+
+std::vector<std::pair<uint64_t, std::string>> ReadChildCategories(IVeskUaiSession *session, const std::string &id)
+{
+    std::vector<std::pair<uint64_t, std::string>> children;
+    ChildCategoryList *list = nullptr;
+    if (SUCCEEDED(session->GetChildCategories(id.c_str(), &list))) {
+        for (uint64_t i = 0; i < list->count; ++i) {
+            children.emplace_back(list->entries[i].id, TextOf(list->entries[i].name));
+        }
+        session->FreeMemory(list);
+    }
+    return children;
 }
 
 } // namespace
@@ -23,61 +59,89 @@ VeskLiveModifyRoomTypeWindow::VeskLiveModifyRoomTypeWindow(IVeskUaiSession *sess
                   StyleBlocks::PushButton());
     for (QComboBox *box : {ui->RoomTypeComboBox, ui->RoomChildTypeComboBox, ui->DialectTypeComboBox}) {
         box->setStyleSheet(StyleBlocks::ComboBox30());
+        box->setEnabled(false);
+        box->setPlaceholderText(QStringLiteral("正在获取…"));
     }
     ui->OkButton->setStyleSheet(StyleBlocks::PrimaryButton());
     ui->CancelButton->setStyleSheet(StyleBlocks::SecondaryButton());
+    ui->OkButton->setEnabled(false);
+    connect(ui->OkButton, &QPushButton::clicked, this, &VeskLiveModifyRoomTypeWindow::Confirm);
+    connect(ui->CancelButton, &QPushButton::clicked, this, [this] { EndHostFrame(this, 0); });
 
-    if (FAILED(session->GetRoomInfo(&roomInfo))) {
-        roomInfo = nullptr;
+    platform::RunInBackground(
+        QThreadPool::globalInstance(), this,
+        [session] {
+            Choices choices;
+            RoomInfo *room = nullptr;
+            if (SUCCEEDED(session->GetRoomInfo(&room))) {
+                choices.haveRoom = true;
+                choices.categoryId = TextOf(room->categoryId);
+                choices.childCategoryId = TextOf(room->childCategoryId);
+                if (room->dialect != nullptr) {
+                    choices.dialect = room->dialect;
+                }
+                session->FreeMemory(room);
+            }
+            CategoryList *categoryList = nullptr;
+            if (SUCCEEDED(session->GetCategories(&categoryList))) {
+                for (uint64_t i = 0; i < categoryList->count; ++i) {
+                    choices.categories.emplace_back(TextOf(categoryList->entries[i].id),
+                                                    TextOf(categoryList->entries[i].name));
+                }
+                session->FreeMemory(categoryList);
+            }
+            if (!choices.categories.empty()) {
+                const int index = PreselectedIndex(choices.categories, choices.categoryId,
+                                                   [](const auto &entry) { return entry.first; });
+                choices.childCategories =
+                    ReadChildCategories(session, choices.categories[static_cast<size_t>(index)].first);
+            }
+            DialectList *dialectList = nullptr;
+            if (SUCCEEDED(session->GetDialects(&dialectList))) {
+                for (uint64_t i = 0; i < dialectList->count; ++i) {
+                    choices.dialects.push_back(TextOf(dialectList->entries[i]));
+                }
+                session->FreeMemory(dialectList);
+            }
+            return choices;
+        },
+        [this](const Choices &choices) { Fill(choices); });
+}
+
+VeskLiveModifyRoomTypeWindow::~VeskLiveModifyRoomTypeWindow() = default;
+
+void VeskLiveModifyRoomTypeWindow::Fill(const Choices &choices)
+{
+    for (QComboBox *box : {ui->RoomTypeComboBox, ui->RoomChildTypeComboBox, ui->DialectTypeComboBox}) {
+        box->setEnabled(true);
+        box->setPlaceholderText(QString());
     }
-
-    CategoryList *categoryList = nullptr;
-    if (SUCCEEDED(session->GetCategories(&categoryList))) {
-        for (uint64_t i = 0; i < categoryList->count; ++i) {
-            categories.emplace_back(TextOf(categoryList->entries[i].id), TextOf(categoryList->entries[i].name));
+    ui->OkButton->setEnabled(true);
+    roomChildCategoryId = choices.childCategoryId;
+    categories = choices.categories;
+    {
+        const QSignalBlocker quiet(ui->RoomTypeComboBox);
+        for (const auto &[id, name] : categories) {
+            ui->RoomTypeComboBox->addItem(QString::fromStdString(name));
         }
-        session->FreeMemory(categoryList);
-    }
-    for (const auto &[id, name] : categories) {
-        ui->RoomTypeComboBox->addItem(QString::fromStdString(name));
-    }
-    ui->RoomTypeComboBox->setCurrentIndex(-1);
-    connect(ui->RoomTypeComboBox, &QComboBox::currentIndexChanged, this, &VeskLiveModifyRoomTypeWindow::CategoryChanged);
-    const std::string categoryId = roomInfo != nullptr ? TextOf(roomInfo->categoryId) : std::string();
-    if (!categories.empty()) {
         ui->RoomTypeComboBox->setCurrentIndex(
-            PreselectedIndex(categories, categoryId, [](const auto &entry) { return entry.first; }));
+            categories.empty()
+                ? -1
+                : PreselectedIndex(categories, choices.categoryId, [](const auto &entry) { return entry.first; }));
     }
+    childCategories = choices.childCategories;
+    ShowChildCategories(roomChildCategoryId);
+    connect(ui->RoomTypeComboBox, &QComboBox::currentIndexChanged, this, &VeskLiveModifyRoomTypeWindow::CategoryChanged);
 
-    DialectList *dialectList = nullptr;
-    if (SUCCEEDED(session->GetDialects(&dialectList))) {
-        for (uint64_t i = 0; i < dialectList->count; ++i) {
-            dialects.push_back(TextOf(dialectList->entries[i]));
-        }
-        session->FreeMemory(dialectList);
-    }
-    ui->DialectTypeComboBox->clear();
+    dialects = choices.dialects;
     for (const std::string &dialect : dialects) {
         ui->DialectTypeComboBox->addItem(QString::fromStdString(dialect));
     }
     ui->DialectTypeComboBox->setCurrentIndex(-1);
-    const std::string dialect =
-        roomInfo != nullptr && roomInfo->dialect != nullptr ? TextOf(roomInfo->dialect) : std::string();
     if (!dialects.empty()) {
         ui->DialectTypeComboBox->setCurrentIndex(
-            roomInfo != nullptr && roomInfo->dialect != nullptr
-                ? PreselectedIndex(dialects, dialect, [](const std::string &entry) { return entry; })
-                : 0);
-    }
-
-    connect(ui->OkButton, &QPushButton::clicked, this, &VeskLiveModifyRoomTypeWindow::Confirm);
-    connect(ui->CancelButton, &QPushButton::clicked, this, [this] { EndHostFrame(this, 0); });
-}
-
-VeskLiveModifyRoomTypeWindow::~VeskLiveModifyRoomTypeWindow()
-{
-    if (roomInfo != nullptr) {
-        session->FreeMemory(roomInfo);
+            choices.dialect ? PreselectedIndex(dialects, *choices.dialect, [](const std::string &entry) { return entry; })
+                            : 0);
     }
 }
 
@@ -85,23 +149,21 @@ void VeskLiveModifyRoomTypeWindow::CategoryChanged(int index)
 {
     childCategories.clear();
     if (index >= 0 && static_cast<size_t>(index) < categories.size()) {
-        ChildCategoryList *children = nullptr;
-        if (SUCCEEDED(session->GetChildCategories(categories[static_cast<size_t>(index)].first.c_str(), &children))) {
-            for (uint64_t i = 0; i < children->count; ++i) {
-                childCategories.emplace_back(children->entries[i].id, TextOf(children->entries[i].name));
-            }
-            session->FreeMemory(children);
-        }
+        childCategories = ReadChildCategories(session, categories[static_cast<size_t>(index)].first);
     }
+    ShowChildCategories(roomChildCategoryId);
+}
+
+void VeskLiveModifyRoomTypeWindow::ShowChildCategories(const std::string &preselectedId)
+{
     ui->RoomChildTypeComboBox->clear();
     for (const auto &[id, name] : childCategories) {
         ui->RoomChildTypeComboBox->addItem(QString::fromStdString(name));
     }
     ui->RoomChildTypeComboBox->setCurrentIndex(-1);
     if (!childCategories.empty()) {
-        const std::string childId = roomInfo != nullptr ? TextOf(roomInfo->childCategoryId) : std::string();
         ui->RoomChildTypeComboBox->setCurrentIndex(
-            PreselectedIndex(childCategories, childId, [](const auto &entry) { return std::to_string(entry.first); }));
+            PreselectedIndex(childCategories, preselectedId, [](const auto &entry) { return std::to_string(entry.first); }));
     }
 }
 

@@ -12,10 +12,10 @@ namespace Ui {
 class VeskLiveModifyRoomTypeWindow;
 }
 struct IVeskUaiSession;
-struct RoomInfo;
 
 // Picks the room's category, child category and dialect from the platform's lists, with the
-// room's current choices preselected.
+// room's current choices preselected. It opens at once and fills its lists when the platform has
+// answered (in the background); until then the lists are disabled.
 class VeskLiveModifyRoomTypeWindow : public QWidget {
     Q_OBJECT
 
@@ -24,12 +24,16 @@ public:
     ~VeskLiveModifyRoomTypeWindow() override;
 
 private:
+    struct Choices;
+
+    void Fill(const Choices &choices);
     void CategoryChanged(int index);
+    void ShowChildCategories(const std::string &preselectedId);
     void Confirm();
 
     std::unique_ptr<Ui::VeskLiveModifyRoomTypeWindow> ui;
     IVeskUaiSession *session;
-    RoomInfo *roomInfo = nullptr;
+    std::string roomChildCategoryId;
     std::vector<std::pair<std::string, std::string>> categories;
     std::vector<std::pair<uint64_t, std::string>> childCategories;
     std::vector<std::string> dialects;

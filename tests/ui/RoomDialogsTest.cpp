@@ -9,6 +9,9 @@
 #include "ObsTestEnvironment.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QThreadPool>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -53,6 +56,8 @@ TEST_F(RoomDialogsTest, CategoryPagePreselectsTheRoomsChoices)
     auto *category = page.findChild<QComboBox *>("RoomTypeComboBox");
     auto *child = page.findChild<QComboBox *>("RoomChildTypeComboBox");
     auto *dialect = page.findChild<QComboBox *>("DialectTypeComboBox");
+    EXPECT_FALSE(category->isEnabled()) << "until the platform has answered";
+    QTRY_VERIFY_WITH_TIMEOUT(category->isEnabled(), 5000);
     EXPECT_EQ(category->currentIndex(), 2) << "ids 1, 2, 3, 4: the third";
     EXPECT_EQ(category->currentText(), "娱乐天地");
     EXPECT_EQ(child->currentText(), "颜值") << "child 12 of category 3";
@@ -74,6 +79,7 @@ TEST_F(RoomDialogsTest, OkSendsTheChoicesAndCancelSendsNothing)
         QTest::mouseClick(modal->findChild<QPushButton *>("OkButton"), Qt::LeftButton);
     });
     auto *page = new VeskLiveModifyRoomTypeWindow(platform.session);
+    QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QPushButton *>("OkButton")->isEnabled(), 5000);
     page->findChild<QComboBox *>("RoomTypeComboBox")->setCurrentIndex(1);
     page->findChild<QComboBox *>("RoomChildTypeComboBox")->setCurrentIndex(2);
     page->findChild<QComboBox *>("DialectTypeComboBox")->setCurrentIndex(3);
@@ -102,6 +108,7 @@ TEST_F(RoomDialogsTest, TitleArrivesAsUtf8AndThePanelFollows)
 
     WhenModalShown([](QWidget *modal) {
         auto *edit = modal->findChild<QLineEdit *>("RoomNameLineEdit");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edit->isEnabled(); }, 5000));
         EXPECT_EQ(edit->text(), "维斯克的直播间");
         edit->setText("周末一起开黑 🎮");
         QTest::mouseClick(modal->findChild<QPushButton *>("OkButton"), Qt::LeftButton);
@@ -111,6 +118,45 @@ TEST_F(RoomDialogsTest, TitleArrivesAsUtf8AndThePanelFollows)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0]["form"]["title"]["content"], "周末一起开黑 🎮");
     EXPECT_TRUE(QTest::qWaitFor([&] { return title->text() == "周末一起开黑 🎮"; }, 3000)) << "on the next tick";
+}
+
+TEST_F(RoomDialogsTest, TheTitleDialogOpensAtOnceAndNeverSendsAnEmptyTitle)
+{
+    // The room request hangs: the dialog opens at once with the panel's title, which cannot be sent
+    // until the platform has answered.
+    ASSERT_TRUE(platform.Control("/sim/fault", R"({"path": "/api/v1/room/12345", "hang": true})"));
+    QElapsedTimer opening;
+    opening.start();
+    qint64 openedMs = -1;
+    WhenModalShown([&](QWidget *modal) {
+        openedMs = opening.elapsed();
+        auto *edit = modal->findChild<QLineEdit *>("RoomNameLineEdit");
+        EXPECT_EQ(edit->text(), "面板上的标题");
+        EXPECT_FALSE(edit->isEnabled());
+        EXPECT_FALSE(modal->findChild<QPushButton *>("OkButton")->isEnabled());
+        EXPECT_EQ(modal->findChild<QLabel *>("RoomNameHintLabel")->text(), "正在获取直播间标题…");
+        QTest::mouseClick(modal->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
+    });
+    EXPECT_EQ(RunHostedDialog(nullptr, new VeskLiveModifyRoomNameWindow(platform.session, "面板上的标题")), 0);
+    EXPECT_GE(openedMs, 0);
+    EXPECT_LT(openedMs, 200);
+    ASSERT_TRUE(platform.Control("/sim/fault/clear", "{}"));
+
+    // Answered: an emptied title is refused with a line, and nothing is sent.
+    platform.simulator.ClearRequestLog();
+    WhenModalShown([&](QWidget *modal) {
+        auto *edit = modal->findChild<QLineEdit *>("RoomNameLineEdit");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isEnabled(); }, 5000));
+        edit->setText("   ");
+        QTest::mouseClick(modal->findChild<QPushButton *>("OkButton"), Qt::LeftButton);
+        EXPECT_EQ(modal->findChild<QLabel *>("RoomNameHintLabel")->text(), "直播间标题不能为空");
+        EXPECT_TRUE(modal->isVisible()) << "the dialog stays open";
+        QTest::mouseClick(modal->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
+    });
+    EXPECT_EQ(RunHostedDialog(nullptr, new VeskLiveModifyRoomNameWindow(platform.session, "面板上的标题")), 0);
+    EXPECT_TRUE(Calls("/api/v1/room/modify_room_title").empty());
+    platform.simulator.Stop(); // ends the request that hung
+    QThreadPool::globalInstance()->waitForDone(5000);
 }
 
 VESK_OBS_TEST_MAIN()
