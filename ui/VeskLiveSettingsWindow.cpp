@@ -99,10 +99,9 @@ void VeskLiveSettingsWindow::FillFromStore()
     connect(ui->StreamQualityComboBox, &QComboBox::currentIndexChanged, this, &VeskLiveSettingsWindow::ShowQuality);
     ui->StreamQualityComboBox->setCurrentIndex(store.StreamingConfigurationIndex);
     // libobs cannot change the video format while outputs run.
-    if (obs_video_active()) {
-        ui->StreamQualityComboBox->setEnabled(false);
-        ui->StreamQualityLockedLabel->setVisible(true);
-    }
+    FollowOutputs();
+    connect(&outputWatch, &QTimer::timeout, this, &VeskLiveSettingsWindow::FollowOutputs);
+    outputWatch.start(500);
 
     ui->ShowMouseOptionCheckBox->setChecked(store.ShowMouseCursor);
     ui->EnableWatermarkCheckBox->setChecked(store.EnableWatermark);
@@ -183,6 +182,23 @@ void VeskLiveSettingsWindow::PickVideoInformationColor()
             [swatch](const QColor &color) { swatch->setStyleSheet(SwatchSheet(color)); });
     connect(picker, &QColorDialog::finished, picker, [picker] { EndHostFrame(picker, 0); });
     RunHostedDialog(nativeParentWidget() != nullptr ? nativeParentWidget() : this, picker);
+}
+
+void VeskLiveSettingsWindow::FollowOutputs()
+{
+    const bool locked = obs_video_active();
+    if (locked == !ui->StreamQualityComboBox->isEnabled()) {
+        return;
+    }
+    ui->StreamQualityComboBox->setEnabled(!locked);
+    ui->StreamQualityLockedLabel->setVisible(locked);
+    const int stored = ConfigurationStore::Instance().StreamingConfigurationIndex;
+    if (locked && ui->StreamQualityComboBox->currentIndex() != stored) {
+        ui->StreamQualityComboBox->setCurrentIndex(stored);
+        ui->StreamQualityLockedLabel->setText(QStringLiteral("直播或录制中不能更改画质，所选画质已还原"));
+    } else if (!locked) {
+        ui->StreamQualityLockedLabel->setText(QStringLiteral("直播或录制中不能更改画质"));
+    }
 }
 
 void VeskLiveSettingsWindow::Confirm()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -30,6 +31,10 @@ private:
     void OpenRecordingFolder();
     void PickVideoInformationColor();
     void Confirm();
+    // The preset cannot change while an output runs; a broadcast started meanwhile (by hotkey)
+    // locks the box, and a choice it made is put back with a line that says so.
+    void FollowOutputs();
 
     std::unique_ptr<Ui::VeskLiveSettingsWindow> ui;
+    QTimer outputWatch;
 };

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeySequenceEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -253,4 +254,30 @@ TEST_F(SettingsWindowTest, IndicatorsDrawInEveryState)
             EXPECT_EQ(yellow(sample.edge), sample.hover) << sample.edge.name().toStdString();
         }
     }
+}
+
+// A recording (or a broadcast by hotkey) that starts while the window is open locks the preset;
+// a choice made before is put back with a line that says so, and the lock ends with the output.
+TEST_F(SettingsWindowTest, ThePresetLockFollowsOutputsThatStartAndStopMeanwhile)
+{
+    BroadcastEngine engine;
+    RunSettings([&](QWidget *settings) {
+        auto *quality = settings->findChild<QComboBox *>("StreamQualityComboBox");
+        auto *line = settings->findChild<QLabel *>("StreamQualityLockedLabel");
+        EXPECT_TRUE(quality->isEnabled());
+        quality->setCurrentIndex(0);
+
+        QString error;
+        ASSERT_TRUE(engine.StartRecording(folder / "locked.mp4", &error)) << error.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !quality->isEnabled(); }, 5000));
+        EXPECT_EQ(quality->currentIndex(), 2) << "the stored preset again";
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text(), "直播或录制中不能更改画质，所选画质已还原");
+
+        engine.StopRecording();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return quality->isEnabled(); }, 10000));
+        EXPECT_FALSE(line->isVisible());
+        QTest::mouseClick(settings->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
+    });
+    EXPECT_TRUE(engine.WaitUntilRetired(10000));
 }
