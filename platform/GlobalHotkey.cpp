@@ -113,6 +113,15 @@ bool GlobalHotkey::setShortcut(const QKeySequence &newSequence, bool autoRegiste
     return autoRegister ? Register() : true;
 }
 
+bool GlobalHotkey::setRegistered(bool wanted)
+{
+    if (!wanted) {
+        Unregister();
+        return true;
+    }
+    return registered || sequence.isEmpty() || Register();
+}
+
 bool GlobalHotkey::Register()
 {
     xcb_connection_t *connection = Connection();

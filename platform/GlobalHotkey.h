@@ -24,6 +24,9 @@ public:
     bool setShortcut(const QKeySequence &sequence, bool autoRegister);
     QKeySequence shortcut() const { return sequence; }
     bool isRegistered() const { return registered; }
+    // Releases the key (false) or grabs the stored shortcut again (true), for example while the
+    // keys are being typed into a settings field.
+    bool setRegistered(bool registered);
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 

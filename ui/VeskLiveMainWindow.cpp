@@ -437,8 +437,13 @@ void VeskLiveMainWindow::AddEditedSource(SourceKind kind, const std::function<QW
 
 void VeskLiveMainWindow::OpenSettings()
 {
-    if (RunHostedDialog(this, new VeskLiveSettingsWindow) == 1) {
-        RegisterHotkeys();
+    // While the window is open a hotkey pressed is typed into its key fields, not acted on.
+    for (platform::GlobalHotkey *hotkey : {microphoneHotkey, streamingHotkey, danmukuAssistantHotkey}) {
+        hotkey->setRegistered(false);
+    }
+    const bool confirmed = RunHostedDialog(this, new VeskLiveSettingsWindow) == 1;
+    RegisterHotkeys();
+    if (confirmed) {
         ApplyEncoderSettings();
         ApplyWatermark();
     }

@@ -119,6 +119,13 @@ void VeskLiveSettingsWindow::FillFromStore()
     ui->MicrophoneHotkeySequenceEdit->setKeySequence(sequence(store.MicrophoneHotkey));
     ui->StreamingHotkeySequenceEdit->setKeySequence(sequence(store.StreamingHotkey));
     ui->DanmukuAssistantHotkeySequenceEdit->setKeySequence(sequence(store.DanmukuAssistantHotkey));
+    // A combination longer than its field shows its end; the tooltip shows all of it.
+    for (QKeySequenceEdit *edit : {ui->MicrophoneHotkeySequenceEdit, ui->StreamingHotkeySequenceEdit,
+                                   ui->DanmukuAssistantHotkeySequenceEdit}) {
+        const auto showWhole = [edit](const QKeySequence &keys) { edit->setToolTip(keys.toString(QKeySequence::NativeText)); };
+        showWhole(edit->keySequence());
+        connect(edit, &QKeySequenceEdit::keySequenceChanged, edit, showWhole);
+    }
 
     ui->EnableRecordingCheckBox->setChecked(store.EnableAutomaticRecording);
     ui->RecordingFolderLineEdit->setText(QString::fromStdString(store.RecordingPath));

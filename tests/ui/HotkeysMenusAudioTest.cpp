@@ -7,6 +7,7 @@
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
 
+#include <QKeySequenceEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
@@ -130,6 +131,46 @@ TEST_F(HotkeysMenusAudioTest, MainMenuSitsBelowTheTitleBarAtTheRight)
         texts.push_back(static_cast<QWidgetAction *>(action)->defaultWidget()->property("text").toString().toStdString());
     }
     EXPECT_EQ(texts, expected);
+}
+
+TEST_F(HotkeysMenusAudioTest, AHotkeyTypedIntoAKeyFieldIsRecordedAndStartsNothing)
+{
+    auto window = OpenWindow();
+    platform.simulator.ClearRequestLog();
+    QString recorded;
+    QString tooltip;
+    WhenModalShown([&](QWidget *frame) {
+        auto *settings = frame->findChild<QWidget *>("VeskLiveSettingsWindow");
+        auto *field = settings->findChild<QKeySequenceEdit *>("MicrophoneHotkeySequenceEdit");
+        field->clear();
+        // Keys go to the window under the pointer when no window manager gives the focus.
+        const QPoint centre = field->mapToGlobal(field->rect().center());
+        ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(centre.x()) + " " + std::to_string(centre.y()))
+                                  .c_str()),
+                  0);
+        (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == frame; }, 2000);
+        QTest::mouseClick(field, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+        PressKey("F9"); // the streaming hotkey
+        (void)QTest::qWaitFor([&] { return !field->keySequence().isEmpty(); }, 3000);
+        recorded = field->keySequence().toString(QKeySequence::PortableText);
+        field->setKeySequence(QKeySequence::fromString("Ctrl+Shift+F6", QKeySequence::PortableText));
+        tooltip = field->toolTip();
+        QTest::mouseClick(settings->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
+    });
+    window->OpenSettings();
+    EXPECT_EQ(recorded, "F9");
+    EXPECT_EQ(tooltip, "Ctrl+Shift+F6") << "the whole combination, whatever the field shows";
+    EXPECT_EQ(window->findChild<QPushButton *>("StreamingButton")->text(), "开始直播");
+    for (const auto &entry : platform.simulator.RequestLog()) {
+        EXPECT_EQ(std::string(entry["path"]).find("live"), std::string::npos) << entry.dump();
+    }
+
+    // Afterwards the hotkeys act again.
+    PressKey("F9");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->findChild<QPushButton *>("StreamingButton")->text() == "关闭直播"; }, 5000));
+    window->StopBroadcast();
 }
 
 VESK_OBS_TEST_MAIN()
