@@ -45,6 +45,13 @@
 
 #include <ctime>
 
+namespace {
+
+// The most the room title may take in the panel.
+constexpr int RoomTitleWidthPx = 480;
+
+} // namespace
+
 VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &siteHost)
     : QMainWindow(nullptr), session(session), siteHost(siteHost), ui(std::make_unique<Ui::VeskLiveMainWindow>())
 {
@@ -222,7 +229,10 @@ void VeskLiveMainWindow::ApplyRoomPanel(const RoomPanelState &fetched)
     const bool shown = fetched.shown && !ConfigurationStore::Instance().Token.empty();
     if (shown) {
         roomPageUrl = fetched.roomUrl;
-        ui->RoomNameLabel->setText(fetched.roomName);
+        // A long title is cut with "…" (all of it in the tooltip), so it never widens the window.
+        ui->RoomNameLabel->setText(
+            ui->RoomNameLabel->fontMetrics().elidedText(fetched.roomName, Qt::ElideRight, RoomTitleWidthPx));
+        ui->RoomNameLabel->setToolTip(fetched.roomName);
         ui->ModifyRoomTypeButton->setText(fetched.roomType);
         ui->RoomOwnerNameLabel->setText(fetched.nickname);
         ui->RoomOwnerIdLabel->setText(fetched.roomId);
@@ -295,7 +305,12 @@ void VeskLiveMainWindow::SetUpTray()
 void VeskLiveMainWindow::ToggleFromTray()
 {
     if (isHidden() || isMinimized()) {
-        showNormal();
+        // Back as it was: a maximised window stays maximised.
+        if (restoreMaximised || isMaximized()) {
+            showMaximized();
+        } else {
+            showNormal();
+        }
         activateWindow();
         raise();
     } else {
@@ -305,6 +320,7 @@ void VeskLiveMainWindow::ToggleFromTray()
 
 void VeskLiveMainWindow::HideToTray()
 {
+    restoreMaximised = isMaximized();
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         hide();
     } else {

@@ -70,6 +70,8 @@ public:
     // Registers the three global hotkeys from the stored sequences.
     void RegisterHotkeys();
     void ShowMainMenu();
+    // What a click on the notification-area icon does: hides the window, or brings it back as it was.
+    void ToggleFromTray();
     void ShowMobileGameMenu();
 
     SceneModel &Scenes() { return *scenes; }
@@ -99,7 +101,6 @@ private:
     void SetUpMenus();
     void SetUpAudioControls();
     void OpenPage(const QUrl &page);
-    void ToggleFromTray();
     // Hides the window to the notification area, or minimises it where no tray host exists.
     void HideToTray();
 
@@ -111,6 +112,7 @@ private:
     BitrateSampler bitrateSampler;
     CpuLoadSampler cpuLoadSampler;
     QString statusMessage;
+    bool restoreMaximised = false;
     uint64_t statusMessageUntil = 0;
 
     IVeskUaiSession *session;

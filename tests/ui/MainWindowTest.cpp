@@ -304,6 +304,41 @@ TEST_F(MainWindowTest, TrayShowsAndHidesTheWindowOrMinimisesWithoutATrayHost)
     EXPECT_FALSE(noticeShown);
 }
 
+TEST_F(MainWindowTest, TheTrayBringsAMaximisedWindowBackMaximised)
+{
+    SimulatedPlatform platform({"valid-token"});
+    LoadConfiguration("valid-token");
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.ToggleFromTray();
+    EXPECT_TRUE(WaitFor([&] { return window.isHidden() || window.isMinimized(); }));
+    window.ToggleFromTray();
+    EXPECT_TRUE(WaitFor([&] { return window.isVisible() && !window.isMinimized(); }));
+    EXPECT_TRUE(window.isMaximized());
+}
+
+TEST_F(MainWindowTest, ALongRoomTitleIsCutAndNeverWidensTheWindow)
+{
+    SimulatedPlatform platform({"valid-token"});
+    LoadConfiguration("valid-token");
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.show();
+    auto *title = Find<QLabel>(&window, "RoomNameLabel");
+    ASSERT_TRUE(WaitFor([&] { return title->text() == "维斯克的直播间"; }));
+    const int width = window.width();
+
+    QString longTitle;
+    for (int i = 0; i < 6; ++i) {
+        longTitle += QStringLiteral("周末一起开黑上分冲冲冲");
+    }
+    ASSERT_TRUE(platform.Control("/sim/room", nlohmann::json{{"room_name", longTitle.toStdString()}}.dump()));
+    ASSERT_TRUE(WaitFor([&] { return title->toolTip() == longTitle; }, 5000));
+    EXPECT_TRUE(title->text().endsWith(QStringLiteral("…"))) << title->text().toStdString();
+    QTest::qWait(200); // a layout pass
+    EXPECT_EQ(window.width(), width);
+}
+
 TEST_F(MainWindowTest, HostedDialogTakesTheContentTitleAndItsCloseButtonCancels)
 {
     QWidget reference;
