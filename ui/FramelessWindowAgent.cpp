@@ -1,5 +1,7 @@
 #include "ui/FramelessWindowAgent.h"
 
+#include "ui/WindowEdges.h"
+
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -53,6 +55,88 @@ void FramelessWindowAgent::setMaximizeOnDoubleClick(bool enabled)
     maximizeOnDoubleClick = enabled;
 }
 
+namespace {
+
+constexpr int ResizeBorderPx = 5;
+
+Qt::CursorShape CursorFor(Qt::Edges edges)
+{
+    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+    if (horizontal && vertical) {
+        const bool falling = edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge);
+        return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+    }
+    return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
+
+} // namespace
+
+void FramelessWindowAgent::setResizable(bool enabled)
+{
+    if (resizeHandle != nullptr) {
+        resizeHandle->removeEventFilter(this);
+        resizeHandle = nullptr;
+    }
+    if (enabled && window != nullptr) {
+        window->winId(); // the native window whose events carry every press, whichever child is under it
+        resizeHandle = window->windowHandle();
+        if (resizeHandle != nullptr) {
+            resizeHandle->installEventFilter(this);
+        }
+    }
+}
+
+bool FramelessWindowAgent::ResizeEvent(QEvent *event)
+{
+    if (window == nullptr || window->isMaximized() || window->isFullScreen()) {
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (resizingByHand) {
+            window->setGeometry(ResizedGeometry(resizeStart, resizeEdges, mouse->globalPosition().toPoint() - resizePress,
+                                                window->minimumSize()));
+            return true;
+        }
+        const Qt::Edges edges = EdgesAt(window->size(), mouse->position().toPoint(), ResizeBorderPx);
+        if (edges) {
+            window->setCursor(CursorFor(edges));
+            edgeCursorShown = true;
+        } else if (edgeCursorShown) {
+            window->unsetCursor();
+            edgeCursorShown = false;
+        }
+        return false;
+    }
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const Qt::Edges edges = EdgesAt(window->size(), mouse->position().toPoint(), ResizeBorderPx);
+        if (mouse->button() != Qt::LeftButton || !edges) {
+            return false;
+        }
+        if (resizeHandle->startSystemResize(edges)) {
+            return true;
+        }
+        // No window manager to resize us: follow the pointer while the button is held.
+        resizingByHand = true;
+        resizeEdges = edges;
+        resizeStart = window->geometry();
+        resizePress = mouse->globalPosition().toPoint();
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (resizingByHand) {
+            resizingByHand = false;
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
 bool FramelessWindowAgent::TakesClicks(QWidget *widget) const
 {
     for (QWidget *w = widget; w != nullptr && w != bar; w = w->parentWidget()) {
@@ -65,6 +149,9 @@ bool FramelessWindowAgent::TakesClicks(QWidget *widget) const
 
 bool FramelessWindowAgent::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched != nullptr && watched == resizeHandle && ResizeEvent(event)) {
+        return true;
+    }
     if (watched != bar || window == nullptr) {
         return QObject::eventFilter(watched, event);
     }

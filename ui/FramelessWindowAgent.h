@@ -2,10 +2,12 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QPointer>
 #include <QSet>
 
 class QWidget;
+class QWindow;
 
 // Frameless top-level windows with native title-bar behaviour: the window loses the system frame,
 // a press on the title bar moves it (through the window manager when one runs, by hand otherwise),
@@ -25,6 +27,9 @@ public:
     void setHitTestVisible(QWidget *widget, bool visible = true);
     // A double click on the title bar toggles maximised (the main window).
     void setMaximizeOnDoubleClick(bool enabled);
+    // The window can be resized from its edges and corners: through the window manager when one
+    // runs, by hand otherwise.
+    void setResizable(bool enabled);
 
     QWidget *titleBar() const { return bar; }
 
@@ -37,6 +42,7 @@ protected:
 
 private:
     bool TakesClicks(QWidget *widget) const;
+    bool ResizeEvent(QEvent *event);
 
     QPointer<QWidget> window;
     QPointer<QWidget> bar;
@@ -44,4 +50,10 @@ private:
     bool maximizeOnDoubleClick = false;
     bool movingByHand = false;
     QPoint pressOffset;
+    QPointer<QWindow> resizeHandle;
+    Qt::Edges resizeEdges;
+    bool resizingByHand = false;
+    bool edgeCursorShown = false;
+    QRect resizeStart;
+    QPoint resizePress;
 };

@@ -69,6 +69,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     agent->setHitTestVisible(ui->RoomButton);
     agent->setHitTestVisible(ui->MenuButton);
     agent->setMaximizeOnDoubleClick(true);
+    agent->setResizable(true);
     connect(ui->MinimizeButton, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(ui->MaximizeButton, &QPushButton::clicked, this, [this] { isMaximized() ? showNormal() : showMaximized(); });
     connect(ui->CloseButton, &QPushButton::clicked, this, &QWidget::close);

@@ -6,6 +6,7 @@
 #include "ui/HostedDialog.h"
 #include "ui/VeskFramelessDialog.h"
 #include "ui/VeskLiveQrCodeLoginWindow.h"
+#include "ui/WindowEdges.h"
 
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
@@ -19,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QPointer>
+#include <QWindow>
 
 namespace {
 
@@ -337,6 +339,50 @@ TEST_F(MainWindowTest, ALongRoomTitleIsCutAndNeverWidensTheWindow)
     EXPECT_TRUE(title->text().endsWith(QStringLiteral("…"))) << title->text().toStdString();
     QTest::qWait(200); // a layout pass
     EXPECT_EQ(window.width(), width);
+}
+
+TEST(WindowEdgesTest, EdgesNearTheBorderAndTheGeometryADragGives)
+{
+    const QSize window(1060, 700);
+    const struct {
+        QPoint at;
+        Qt::Edges edges;
+    } grabs[] = {
+        {{500, 300}, {}},
+        {{0, 300}, Qt::LeftEdge},
+        {{1057, 300}, Qt::RightEdge},
+        {{1054, 300}, {}},
+        {{500, 699}, Qt::BottomEdge},
+        {{1, 1}, Qt::LeftEdge | Qt::TopEdge},
+        {{1059, 699}, Qt::RightEdge | Qt::BottomEdge},
+        {{1060, 300}, {}}, // outside
+    };
+    for (const auto &[at, edges] : grabs) {
+        EXPECT_EQ(EdgesAt(window, at, 5), edges) << at.x() << "," << at.y();
+    }
+    const QRect start(100, 50, 1060, 700);
+    const QSize minimum(1000, 650);
+    EXPECT_EQ(ResizedGeometry(start, Qt::RightEdge, {40, 99}, minimum), QRect(100, 50, 1100, 700));
+    EXPECT_EQ(ResizedGeometry(start, Qt::LeftEdge | Qt::TopEdge, {-20, -30}, minimum), QRect(80, 20, 1080, 730));
+    EXPECT_EQ(ResizedGeometry(start, Qt::LeftEdge, {200, 0}, minimum), QRect(160, 50, 1000, 700)) << "stops at the minimum";
+    EXPECT_EQ(ResizedGeometry(start, Qt::BottomEdge, {0, -100}, minimum), QRect(100, 50, 1060, 650));
+}
+
+TEST_F(MainWindowTest, DraggingTheRightEdgeWidensTheFramelessWindow)
+{
+    SimulatedPlatform platform({"valid-token"});
+    LoadConfiguration("valid-token");
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QSize before = window.size();
+    QWindow *handle = window.windowHandle();
+    const QPoint edge(before.width() - 2, before.height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, edge);
+    QTest::mouseMove(handle, edge + QPoint(100, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, edge + QPoint(100, 0));
+    EXPECT_TRUE(WaitFor([&] { return window.width() == before.width() + 100; }, 3000)) << window.width();
+    EXPECT_EQ(window.height(), before.height());
 }
 
 TEST_F(MainWindowTest, HostedDialogTakesTheContentTitleAndItsCloseButtonCancels)
