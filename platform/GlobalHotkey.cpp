@@ -27,45 +27,6 @@ xcb_window_t RootWindow(xcb_connection_t *connection)
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
 }
 
-// The X keysym of a Qt key; 0 when there is none.
-uint32_t KeySym(int key)
-{
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F35) {
-        return 0xffbe + static_cast<uint32_t>(key - Qt::Key_F1);
-    }
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
-        return 'a' + static_cast<uint32_t>(key - Qt::Key_A);
-    }
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-        return '0' + static_cast<uint32_t>(key - Qt::Key_0);
-    }
-    switch (key) {
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_Escape: return 0xff1b;
-    case Qt::Key_Tab: return 0xff09;
-    case Qt::Key_Return: return 0xff0d;
-    case Qt::Key_Enter: return 0xff8d;
-    case Qt::Key_Insert: return 0xff63;
-    case Qt::Key_Delete: return 0xffff;
-    case Qt::Key_Pause: return 0xff13;
-    case Qt::Key_Print: return 0xff61;
-    case Qt::Key_Home: return 0xff50;
-    case Qt::Key_End: return 0xff57;
-    case Qt::Key_Left: return 0xff51;
-    case Qt::Key_Up: return 0xff52;
-    case Qt::Key_Right: return 0xff53;
-    case Qt::Key_Down: return 0xff54;
-    case Qt::Key_PageUp: return 0xff55;
-    case Qt::Key_PageDown: return 0xff56;
-    case Qt::Key_Minus: return '-';
-    case Qt::Key_Equal: return '=';
-    case Qt::Key_Comma: return ',';
-    case Qt::Key_Period: return '.';
-    case Qt::Key_Slash: return '/';
-    default: return 0;
-    }
-}
-
 uint16_t NativeModifiers(Qt::KeyboardModifiers modifiers)
 {
     uint16_t native = 0;
@@ -85,6 +46,58 @@ uint16_t NativeModifiers(Qt::KeyboardModifiers modifiers)
 }
 
 } // namespace
+
+uint32_t KeySymOf(QKeyCombination combination)
+{
+    const int key = combination.key();
+    if (combination.keyboardModifiers() & Qt::KeypadModifier) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+            return 0xffb0 + static_cast<uint32_t>(key - Qt::Key_0); // KP_0 … KP_9
+        }
+        switch (key) {
+        case Qt::Key_Asterisk: return 0xffaa;
+        case Qt::Key_Plus: return 0xffab;
+        case Qt::Key_Minus: return 0xffad;
+        case Qt::Key_Period: return 0xffae;
+        case Qt::Key_Slash: return 0xffaf;
+        case Qt::Key_Enter: return 0xff8d;
+        default: break; // the navigation keys of the keypad map as the plain ones below
+        }
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35) {
+        return 0xffbe + static_cast<uint32_t>(key - Qt::Key_F1);
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        return 'a' + static_cast<uint32_t>(key - Qt::Key_A);
+    }
+    // Printable ASCII (digits, punctuation and the shifted symbols): Qt's key and X's keysym are the
+    // character itself.
+    if (key >= 0x20 && key <= 0x7e) {
+        return static_cast<uint32_t>(key);
+    }
+    switch (key) {
+    case Qt::Key_Escape: return 0xff1b;
+    case Qt::Key_Tab: return 0xff09;
+    case Qt::Key_Backspace: return 0xff08;
+    case Qt::Key_Return: return 0xff0d;
+    case Qt::Key_Enter: return 0xff8d;
+    case Qt::Key_Insert: return 0xff63;
+    case Qt::Key_Delete: return 0xffff;
+    case Qt::Key_Pause: return 0xff13;
+    case Qt::Key_Print: return 0xff61;
+    case Qt::Key_ScrollLock: return 0xff14;
+    case Qt::Key_Menu: return 0xff67;
+    case Qt::Key_Home: return 0xff50;
+    case Qt::Key_End: return 0xff57;
+    case Qt::Key_Left: return 0xff51;
+    case Qt::Key_Up: return 0xff52;
+    case Qt::Key_Right: return 0xff53;
+    case Qt::Key_Down: return 0xff54;
+    case Qt::Key_PageUp: return 0xff55;
+    case Qt::Key_PageDown: return 0xff56;
+    default: return 0;
+    }
+}
 
 GlobalHotkey::GlobalHotkey(QObject *parent) : QObject(parent)
 {
@@ -113,6 +126,12 @@ bool GlobalHotkey::setShortcut(const QKeySequence &newSequence, bool autoRegiste
     return autoRegister ? Register() : true;
 }
 
+bool GlobalHotkey::CanRegister(const QKeySequence &sequence)
+{
+    GlobalHotkey probe;
+    return probe.setShortcut(sequence, true);
+}
+
 bool GlobalHotkey::setRegistered(bool wanted)
 {
     if (!wanted) {
@@ -130,7 +149,7 @@ bool GlobalHotkey::Register()
         return false;
     }
     const QKeyCombination combination = sequence[0];
-    const uint32_t keysym = KeySym(combination.key());
+    const uint32_t keysym = KeySymOf(combination);
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(connection),
                                                                                  &xcb_key_symbols_free);
     std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(

@@ -9,6 +9,10 @@
 
 namespace platform {
 
+// The X keysym of a key combination's key (the keypad's own keys with Qt::KeypadModifier); 0 when
+// the key has none.
+uint32_t KeySymOf(QKeyCombination combination);
+
 // A system-wide hotkey on X11: the first key combination of a sequence is grabbed on the root
 // window (with and without CapsLock and NumLock), and activated() fires on the GUI thread when it
 // is pressed, whichever window has the focus. Problems go to Qt's log as warnings only.
@@ -27,6 +31,9 @@ public:
     // Releases the key (false) or grabs the stored shortcut again (true), for example while the
     // keys are being typed into a settings field.
     bool setRegistered(bool registered);
+    // Whether the combination could be grabbed now: a key the keyboard has, not held by another
+    // program. Grabs it for a moment.
+    static bool CanRegister(const QKeySequence &sequence);
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 

@@ -4,6 +4,7 @@
 #include "broadcast/MediaPipeline.h"
 #include "broadcast/StreamingConfiguration.h"
 #include "config/ConfigurationStore.h"
+#include "platform/GlobalHotkey.h"
 #include "ui/HostedDialog.h"
 #include "ui/StyleBlocks.h"
 #include "ui_VeskLiveSettingsWindow.h"
@@ -119,6 +120,18 @@ void VeskLiveSettingsWindow::FillFromStore()
     ui->MicrophoneHotkeySequenceEdit->setKeySequence(sequence(store.MicrophoneHotkey));
     ui->StreamingHotkeySequenceEdit->setKeySequence(sequence(store.StreamingHotkey));
     ui->DanmukuAssistantHotkeySequenceEdit->setKeySequence(sequence(store.DanmukuAssistantHotkey));
+    const std::array<QBoxLayout *, 3> hotkeyRows{ui->MicrophoneHotkeyLayout, ui->StreamHotkeyLayout,
+                                                 ui->DanmukuAssistantHotkeyLayout};
+    const char *const hintNames[] = {"MicrophoneHotkeyHintLabel", "StreamingHotkeyHintLabel",
+                                     "DanmukuAssistantHotkeyHintLabel"};
+    for (size_t row = 0; row < hotkeyRows.size(); ++row) {
+        auto *hint = new QLabel(this);
+        hint->setObjectName(QLatin1String(hintNames[row]));
+        hint->setStyleSheet(QStringLiteral("color: #FFD800;"));
+        hint->setVisible(false);
+        ui->HotkeySettingLayout->insertWidget(ui->HotkeySettingLayout->indexOf(hotkeyRows[row]) + 1, hint);
+        hotkeyHints[row] = hint;
+    }
     // A combination longer than its field shows its end; the tooltip shows all of it.
     for (QKeySequenceEdit *edit : {ui->MicrophoneHotkeySequenceEdit, ui->StreamingHotkeySequenceEdit,
                                    ui->DanmukuAssistantHotkeySequenceEdit}) {
@@ -208,9 +221,35 @@ void VeskLiveSettingsWindow::FollowOutputs()
     }
 }
 
+bool VeskLiveSettingsWindow::CheckHotkeys()
+{
+    const std::array<QKeySequenceEdit *, 3> fields{ui->MicrophoneHotkeySequenceEdit, ui->StreamingHotkeySequenceEdit,
+                                                   ui->DanmukuAssistantHotkeySequenceEdit};
+    bool usable = true;
+    for (size_t field = 0; field < fields.size(); ++field) {
+        const QKeySequence keys = fields[field]->keySequence();
+        QString problem;
+        for (size_t earlier = 0; earlier < field && !keys.isEmpty(); ++earlier) {
+            if (fields[earlier]->keySequence() == keys) {
+                problem = QStringLiteral("与上面的操作使用了同一快捷键，请换一个");
+            }
+        }
+        if (problem.isEmpty() && !keys.isEmpty() && !platform::GlobalHotkey::CanRegister(keys)) {
+            problem = QStringLiteral("无法设为全局快捷键：键盘上没有这个键，或已被其他程序占用");
+        }
+        hotkeyHints[field]->setText(problem);
+        hotkeyHints[field]->setVisible(!problem.isEmpty());
+        usable = usable && problem.isEmpty();
+    }
+    return usable;
+}
+
 void VeskLiveSettingsWindow::Confirm()
 {
     ConfigurationStore &store = ConfigurationStore::Instance();
+    if (!CheckHotkeys()) {
+        return; // nothing is stored until every hotkey works
+    }
 
     const int preset = ui->StreamQualityComboBox->currentIndex();
     if (preset != store.StreamingConfigurationIndex && preset >= 0) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QTimer>
+
+class QKeySequenceEdit;
+class QLabel;
 #include <QWidget>
 
 #include <array>
@@ -34,7 +37,12 @@ private:
     // The preset cannot change while an output runs; a broadcast started meanwhile (by hotkey)
     // locks the box, and a choice it made is put back with a line that says so.
     void FollowOutputs();
+    // Each key field's combination can be grabbed (a key the keyboard has, not held by another
+    // program) and is not another action's; otherwise a line under the field says why. The caller
+    // has released its own hotkeys while the window is open.
+    bool CheckHotkeys();
 
     std::unique_ptr<Ui::VeskLiveSettingsWindow> ui;
     QTimer outputWatch;
+    std::array<QLabel *, 3> hotkeyHints{};
 };

@@ -281,3 +281,40 @@ TEST_F(SettingsWindowTest, ThePresetLockFollowsOutputsThatStartAndStopMeanwhile)
     });
     EXPECT_TRUE(engine.WaitUntilRetired(10000));
 }
+
+// A combination that cannot work is refused with a line under its field, and nothing is stored.
+TEST_F(SettingsWindowTest, HotkeysThatCannotWorkAreRefusedWithALine)
+{
+    ConfigurationStore &store = ConfigurationStore::Instance();
+    store.MicrophoneHotkey = "F8";
+    store.StreamingHotkey = "F9";
+    store.DanmukuAssistantHotkey = "F10";
+    const auto keys = [](const char *text) { return QKeySequence::fromString(text, QKeySequence::PortableText); };
+    std::vector<std::pair<std::string, std::string>> lines; // field's line: name, text
+    const int result = RunSettings([&](QWidget *settings) {
+        auto *microphone = settings->findChild<QKeySequenceEdit *>("MicrophoneHotkeySequenceEdit");
+        auto *ok = settings->findChild<QPushButton *>("OkButton");
+        const auto shownLines = [&] {
+            for (const char *name : {"MicrophoneHotkeyHintLabel", "StreamingHotkeyHintLabel", "DanmukuAssistantHotkeyHintLabel"}) {
+                auto *line = settings->findChild<QLabel *>(name);
+                if (!line->isHidden()) { // its page need not be the one shown
+                    lines.emplace_back(name, line->text().toStdString());
+                }
+            }
+        };
+        microphone->setKeySequence(keys("F9")); // the streaming key
+        QTest::mouseClick(ok, Qt::LeftButton);
+        shownLines();
+        microphone->setKeySequence(keys("F35")); // no such key on this keyboard
+        QTest::mouseClick(ok, Qt::LeftButton);
+        shownLines();
+        microphone->setKeySequence(keys("Ctrl+;"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(lines, (std::vector<std::pair<std::string, std::string>>{
+                         {"StreamingHotkeyHintLabel", "与上面的操作使用了同一快捷键，请换一个"},
+                         {"MicrophoneHotkeyHintLabel", "无法设为全局快捷键：键盘上没有这个键，或已被其他程序占用"}}));
+    EXPECT_EQ(store.MicrophoneHotkey, "Ctrl+;");
+    EXPECT_EQ(store.StreamingHotkey, "F9");
+}
