@@ -11,6 +11,7 @@
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -65,6 +66,9 @@ TEST_F(MainWindowTest, StoredValidTokenSignsInAndFillsTheRoomPanel)
     EXPECT_EQ(Find<QLabel>(&window, "RocketValueLabel")->text(), "8848");
     EXPECT_EQ(Find<QLabel>(&window, "HeartValueLabel")->text(), "1200");
     EXPECT_TRUE(Find(&window, "StreamingButton")->isVisible());
+    // The preview: black, the only widget of a horizontal layout.
+    EXPECT_EQ(Find(&window, "StreamingPresenter")->styleSheet(), "background: #000000;");
+    EXPECT_NE(qobject_cast<QHBoxLayout *>(window.findChild<QLayout *>("StreamingPresenterLayout")), nullptr);
     QTest::qWait(700);
     EXPECT_EQ(FindTopLevel<VeskLiveQrCodeLoginWindow>(), nullptr) << "no login window with a valid token";
 
