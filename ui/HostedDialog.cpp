@@ -2,7 +2,9 @@
 
 #include "ui/VeskFramelessDialog.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 QPoint CentredPosition(const QRect &reference, const QSize &frame)
@@ -13,6 +15,11 @@ QPoint CentredPosition(const QRect &reference, const QSize &frame)
 
 int RunHostedDialog(QWidget *reference, QWidget *content)
 {
+    // Combo-box pop-ups draw their rows from the style sheet's item rules; the default menu-like
+    // delegate would take the box's own selection colours instead.
+    for (QComboBox *box : content->findChildren<QComboBox *>()) {
+        box->setItemDelegate(new QStyledItemDelegate(box));
+    }
     VeskFramelessDialog frame;
     frame.SetContent(content);
     frame.adjustSize();

@@ -12,6 +12,7 @@
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeySequenceEdit>
@@ -317,4 +318,31 @@ TEST_F(SettingsWindowTest, HotkeysThatCannotWorkAreRefusedWithALine)
                          {"MicrophoneHotkeyHintLabel", "无法设为全局快捷键：键盘上没有这个键，或已被其他程序占用"}}));
     EXPECT_EQ(store.MicrophoneHotkey, "Ctrl+;");
     EXPECT_EQ(store.StreamingHotkey, "F9");
+}
+
+// The chosen row of a combo box's pop-up shows the style's yellow text on the pop-up's own dark
+// background, not the box's grey selection.
+TEST_F(SettingsWindowTest, ComboPopupsShowTheChosenRowInTheStylesColours)
+{
+    QColor background;
+    bool yellowText = false;
+    RunSettings([&](QWidget *settings) {
+        auto *box = settings->findChild<QComboBox *>("StreamQualityComboBox");
+        box->showPopup();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box->view()->window()));
+        QAbstractItemView *view = box->view();
+        const QRect row = view->visualRect(view->currentIndex());
+        const QImage image = view->viewport()->grab().toImage();
+        background = image.pixelColor(row.right() - 4, row.center().y());
+        for (int x = row.left(); x < row.left() + 80 && !yellowText; ++x) {
+            for (int y = row.top(); y <= row.bottom() && !yellowText; ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                yellowText = pixel.red() > 180 && pixel.green() > 150 && pixel.blue() < 90;
+            }
+        }
+        box->hidePopup();
+        QTest::mouseClick(settings->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
+    });
+    EXPECT_LT(background.lightness(), 100) << background.name().toStdString();
+    EXPECT_TRUE(yellowText);
 }
