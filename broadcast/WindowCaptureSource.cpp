@@ -6,14 +6,23 @@
 
 #include <obs-module.h>
 #include <obs.h>
+#include <util/platform.h>
 
 #include <atomic>
+#include <mutex>
 #include <charconv>
 
 namespace {
 
-// The window a stored value names: its id while that window exists, otherwise the first window
-// with the same title and class (ids change when a program restarts).
+// A window of the chosen program: the same class (values without a class accept any window).
+bool SameProgram(const CaptureWindowValue &wanted, const std::string &windowClass)
+{
+    return wanted.windowClass.empty() || windowClass == wanted.windowClass;
+}
+
+// The window a stored value names: its id while that window exists and is of the chosen class,
+// otherwise the first window with the same title and class (ids change when a program restarts);
+// 0 when there is none.
 uint32_t FindWindow(const CaptureWindowValue &wanted)
 {
     if (wanted.id == 0 && wanted.title.empty()) {
@@ -21,7 +30,7 @@ uint32_t FindWindow(const CaptureWindowValue &wanted)
     }
     const std::vector<platform::X11Window> windows = platform::ListTopLevelWindows();
     for (const platform::X11Window &window : windows) {
-        if (window.id == wanted.id) {
+        if (window.id == wanted.id && SameProgram(wanted, window.windowClass)) {
             return window.id;
         }
     }
@@ -30,34 +39,76 @@ uint32_t FindWindow(const CaptureWindowValue &wanted)
             return window.id;
         }
     }
-    return wanted.id;
+    return 0;
 }
 
 // One window capture. The chosen window is read on libobs's video thread each frame while the
-// source is shown.
+// source is shown, after checking that its id still names the chosen program's window: ids are
+// reused, and another program's window must never go on air.
 struct WindowCaptureData {
+    static constexpr uint64_t SearchIntervalNs = 1000000000;
+
     explicit WindowCaptureData(obs_source_t *source) : source(source) {}
 
     obs_source_t *source;
+    std::mutex wantedMutex;
+    CaptureWindowValue wanted;
     std::atomic<uint32_t> window{0};
     std::atomic<bool> showCursor{true};
     platform::X11WindowReader reader; // video thread only
+    uint64_t lastSearchNs = 0;        // video thread only
+    bool showing = false;             // video thread only: the picture is of the chosen window
     SourcePicture picture;
 
     void Update(obs_data_t *settings)
     {
-        window = FindWindow(ParseCaptureWindow(obs_data_get_string(settings, SourceKeys::CaptureWindow)));
+        const CaptureWindowValue value = ParseCaptureWindow(obs_data_get_string(settings, SourceKeys::CaptureWindow));
+        window = FindWindow(value);
+        {
+            std::lock_guard lock(wantedMutex);
+            wanted = value;
+        }
         showCursor = obs_data_get_bool(settings, SourceKeys::CaptureCursor);
+    }
+
+    // The window to read: the chosen one, looked for again about once a second while it is missing.
+    uint32_t ChosenWindow()
+    {
+        CaptureWindowValue chosen;
+        {
+            std::lock_guard lock(wantedMutex);
+            chosen = wanted;
+        }
+        std::string windowClass;
+        if (const uint32_t id = window; id != 0 && reader.ReadClass(id, windowClass) && SameProgram(chosen, windowClass)) {
+            return id;
+        }
+        if (showing) {
+            picture.Set(Picture{}); // the window went: show nothing rather than what took its place
+            showing = false;
+        }
+        const uint64_t now = os_gettime_ns();
+        if (now - lastSearchNs < SearchIntervalNs) {
+            return 0;
+        }
+        lastSearchNs = now;
+        window = FindWindow(chosen);
+        return window;
     }
 
     void Tick()
     {
+        if (!obs_source_showing(source)) {
+            return;
+        }
+        const uint32_t id = ChosenWindow();
         platform::WindowFrame frame;
-        if (!obs_source_showing(source) || !reader.Read(window, frame, showCursor)) {
-            return; // a minimised or closed window keeps its last picture
+        if (id == 0 || !reader.Read(id, frame, showCursor)) {
+            return; // a minimised window keeps its last picture
         }
         picture.Set(Picture{frame.width, frame.height, frame.hasAlpha ? GS_BGRA : GS_BGRX, false,
                             std::move(frame.pixels)});
+        showing = true;
     }
 };
 

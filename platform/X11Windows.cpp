@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -83,6 +84,25 @@ std::vector<xcb_window_t> ClientWindows(xcb_connection_t *connection, xcb_window
     return windows;
 }
 
+// WM_CLASS holds the instance and then the class, each ended by a NUL; nothing when the window is gone.
+std::optional<std::string> ClassOf(xcb_connection_t *connection, xcb_window_t window)
+{
+    xcb_generic_error_t *error = nullptr;
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 12),
+        &error));
+    if (error != nullptr) {
+        std::free(error);
+        return std::nullopt;
+    }
+    const std::string classes = PropertyText(reply.get());
+    const size_t split = classes.find('\0');
+    if (split == std::string::npos) {
+        return std::string();
+    }
+    return classes.substr(split + 1, classes.find('\0', split + 1) - split - 1);
+}
+
 } // namespace
 
 std::vector<X11Window> ListTopLevelWindows()
@@ -102,16 +122,25 @@ std::vector<X11Window> ListTopLevelWindows()
         if (entry.title.empty()) {
             entry.title = PropertyText(Property(c, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY).get());
         }
-        // WM_CLASS holds the instance and then the class, each ended by a NUL.
-        const std::string classes = PropertyText(Property(c, window, XCB_ATOM_WM_CLASS, XCB_GET_PROPERTY_TYPE_ANY).get());
-        if (const size_t split = classes.find('\0'); split != std::string::npos) {
-            entry.windowClass = classes.substr(split + 1, classes.find('\0', split + 1) - split - 1);
-        }
+        entry.windowClass = ClassOf(c, window).value_or(std::string());
         if (!entry.title.empty()) {
             result.push_back(std::move(entry));
         }
     }
     return result;
+}
+
+bool X11WindowReader::ReadClass(uint32_t window, std::string &windowClass)
+{
+    if (xcb_connection_has_error(connection) != 0) {
+        return false;
+    }
+    std::optional<std::string> found = ClassOf(connection, window);
+    if (!found) {
+        return false;
+    }
+    windowClass = std::move(*found);
+    return true;
 }
 
 X11WindowReader::X11WindowReader() : connection(xcb_connect(nullptr, nullptr))

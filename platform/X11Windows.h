@@ -39,6 +39,9 @@ public:
     // False when the window is gone, unmapped (minimised) or cannot be read. With withCursor the
     // pointer is drawn where it is over the window.
     bool Read(uint32_t window, WindowFrame &frame, bool withCursor);
+    // The window's class (the second part of WM_CLASS); false when the window is gone. Ids are
+    // reused: a window that is gone may come back as another program's window under the same id.
+    bool ReadClass(uint32_t window, std::string &windowClass);
 
 private:
     void DrawCursor(uint32_t window, WindowFrame &frame);

@@ -4,6 +4,7 @@
 #include "broadcast/ObsHandles.h"
 #include "broadcast/SourceKinds.h"
 #include "broadcast/TextSource.h"
+#include "broadcast/WindowCaptureSource.h"
 #include "config/ConfigurationStore.h"
 #include "editors/SourceEditors.h"
 #include "preview/PreviewGeometry.h"
@@ -26,6 +27,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
+
+#include <xcb/xcb.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -326,6 +329,56 @@ TEST_F(SourceEditorsTest, WindowAndGameCapturesShowAChosenWindow)
     ASSERT_TRUE(game);
     EXPECT_STREQ(obs_data_get_string(Settings(game).Get(), "capture_mode"), "window");
     EXPECT_EQ(SourceKindOf(game.Get()), SourceKind::Game);
+}
+
+// Window ids are reused: a capture whose id now names another program's window shows nothing,
+// finds the chosen program's window by title and class when it appears, and lets go of it when it
+// goes.
+TEST_F(SourceEditorsTest, AWindowCaptureNeverShowsAnotherProgramsWindow)
+{
+    const auto colouredWindow = [](QWidget &widget, const char *title, QColor colour, int x) {
+        widget.setWindowTitle(title);
+        widget.setAutoFillBackground(true);
+        QPalette palette = widget.palette();
+        palette.setColor(QPalette::Window, colour);
+        widget.setPalette(palette);
+        widget.setGeometry(x, 700, 300, 200);
+        widget.show();
+        return QTest::qWaitForWindowExposed(&widget);
+    };
+    // Another program's window, holding the id that the stored value names.
+    QWidget other;
+    ASSERT_TRUE(colouredWindow(other, "VeskLive other program", QColor(0, 255, 0), 1200));
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    const char otherClass[] = "other\0OtherProgram";
+    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(other.winId()),
+                        XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof otherClass, otherClass);
+    xcb_flush(x11->connection());
+    const std::string ourClass = QCoreApplication::applicationName().toStdString();
+
+    const ObsData settings(obs_data_create());
+    obs_data_set_string(settings.Get(), "capture_window",
+                        FormatCaptureWindow({static_cast<uint32_t>(other.winId()), "VeskLive chosen program", ourClass})
+                            .c_str());
+    const ObsSource capture =
+        ObsSource::Adopt(obs_source_create(WindowCaptureSourceId, "capture under test", settings.Get(), nullptr));
+    ASSERT_TRUE(capture);
+    window->Scenes().AddToCurrentScene(capture.Get());
+    QTest::qWait(1500); // frames and a search go by
+    EXPECT_EQ(obs_source_get_width(capture.Get()), 0u) << "the other program's window is not read";
+    EXPECT_LT(Programme().pixelColor(OnScreen(150, 100)).green(), 100);
+
+    // The chosen program starts (again): it is found by title and class and goes on air.
+    auto chosen = std::make_unique<QWidget>();
+    ASSERT_TRUE(colouredWindow(*chosen, "VeskLive chosen program", QColor(255, 0, 255), 1500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return obs_source_get_width(capture.Get()) == 300; }, 5000));
+    const QColor shown = Programme().pixelColor(OnScreen(150, 100));
+    EXPECT_GT(shown.red(), 200);
+    EXPECT_LT(shown.green(), 60);
+
+    // It exits: nothing of it, or of what may take its id, stays on air.
+    chosen.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return obs_source_get_width(capture.Get()) == 0; }, 5000));
 }
 
 TEST_F(SourceEditorsTest, TextEditorWritesItsKeysAndTheSourceLaysOutTheText)
