@@ -33,10 +33,14 @@ int ScaledDimension(double value)
     return rounded > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(rounded);
 }
 
-// A scene on output channel 0, borrowed for the call.
-obs_scene_t *ProgrammeScene()
+// The source on output channel 0, held for as long as the caller walks its scene.
+ObsSource ProgrammeSource()
 {
-    const ObsSource programme = ObsSource::Adopt(obs_get_output_source(0));
+    return ObsSource::Adopt(obs_get_output_source(0));
+}
+
+obs_scene_t *SceneOf(const ObsSource &programme)
+{
     return programme ? obs_scene_from_source(programme.Get()) : nullptr;
 }
 
@@ -122,6 +126,11 @@ bool VeskLiveStreamingPresenterWindow::eventFilter(QObject *watched, QEvent *eve
     // Expose events reach the QWindow, not the widget.
     if (watched == windowHandle() && event->type() == QEvent::Expose) {
         CreateDisplay();
+        // Nothing is drawn while nobody can see it (minimised, hidden to the tray): the preview
+        // costs as much as the stream itself otherwise.
+        if (display) {
+            obs_display_set_enabled(display.Get(), windowHandle()->isExposed());
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -203,7 +212,8 @@ void VeskLiveStreamingPresenterWindow::Draw(void *data, uint32_t cx, uint32_t cy
     gs_effect_set_vec4(gs_effect_get_param_by_name(solid, "color"), &yellow);
     gs_technique_begin(technique);
     gs_technique_begin_pass(technique, 0);
-    if (obs_scene_t *scene = ProgrammeScene()) {
+    const ObsSource programme = ProgrammeSource();
+    if (obs_scene_t *scene = SceneOf(programme)) {
         gs_matrix_push();
         gs_matrix_scale3f(fit.scale, fit.scale, 1.0f);
         obs_scene_enum_items(scene, &VeskLiveStreamingPresenterWindow::DrawItem, window);
@@ -316,7 +326,8 @@ void VeskLiveStreamingPresenterWindow::mousePressEvent(QMouseEvent *event)
         return;
     }
     lastCanvasPos = ToCanvas(event->position());
-    obs_scene_t *scene = ProgrammeScene();
+    const ObsSource programme = ProgrammeSource();
+    obs_scene_t *scene = SceneOf(programme);
     if (scene == nullptr) {
         selectedItem = nullptr;
         activeHandle = PreviewHandle::None;

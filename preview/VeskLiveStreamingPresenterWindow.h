@@ -23,6 +23,11 @@ public:
     QPoint PreviewOffset() const;
     obs_sceneitem_t *SelectedItem() const { return selectedItem.load(std::memory_order_relaxed); }
     bool HasDisplay() const { return static_cast<bool>(display); }
+    // Whether the display draws: only while the preview can be seen (not minimised, hidden to the
+    // tray or covered by nothing but its own window's absence).
+    bool Drawing() const { return display && obs_display_enabled(display.Get()); }
+    // Removes the display (and its draw callback) before the scenes it draws go away.
+    void DestroyDisplay() { display.Reset(); }
     // Forgets the picked item when it is about to leave its scene.
     void Unselect(obs_sceneitem_t *item);
 

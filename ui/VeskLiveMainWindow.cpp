@@ -139,7 +139,8 @@ VeskLiveMainWindow::~VeskLiveMainWindow()
     usageTimer.stop();
     delete loginWindow.data(); // ends its login and waits for its worker
     delete trayIcon;
-    // Outputs and encoders before the scenes they show.
+    // The preview's display and the outputs and encoders before the scenes they show.
+    ui->StreamingPresenter->DestroyDisplay();
     delete live;
     scenes.reset();
 }

@@ -276,4 +276,13 @@ TEST_F(PreviewTest, ItemListRowsActOnLibobs)
     EXPECT_EQ(SceneOrder(scene), (std::vector<std::string>{watermark, "red"}));
 }
 
+TEST_F(PreviewTest, NothingIsDrawnWhileTheWindowIsHidden)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview->Drawing(); }, 5000));
+    window->hide(); // as hidden to the notification area
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !preview->Drawing(); }, 5000));
+    window->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview->Drawing(); }, 5000)) << "at once when shown again";
+}
+
 VESK_OBS_TEST_MAIN()
