@@ -87,9 +87,17 @@ void VeskLiveCameraSettingsWindow::Apply()
     ApplyEditorSettings(this, source, [this](obs_data_t *settings) {
         const int device = ui->DeviceSelectionComboBox->currentIndex();
         const int mode = ui->OutputResolutionComboBox->currentIndex();
-        // Without a device or a mode there is nothing to choose: the source stays as it was.
-        if (device < 0 || mode < 0 || device >= static_cast<int>(devices.size()) ||
-            mode >= static_cast<int>(modes.size())) {
+        const bool haveDevice = device >= 0 && device < static_cast<int>(devices.size());
+        const bool haveMode = mode >= 0 && mode < static_cast<int>(modes.size());
+        // The flips are the streamer's choice whatever the camera offers; a device without modes is
+        // still the chosen device.
+        obs_data_set_bool(settings, SourceKeys::FlipHorizontally, ui->HorizontalFlipCheckBox->isChecked());
+        obs_data_set_bool(settings, SourceKeys::FlipVertically, ui->VerticalFlipCheckBox->isChecked());
+        if (!haveDevice) {
+            return;
+        }
+        obs_data_set_string(settings, "device_id", devices[static_cast<size_t>(device)].id.c_str());
+        if (!haveMode) {
             return;
         }
         const CameraSettings chosen = CameraSettingsFor(devices[static_cast<size_t>(device)],
@@ -99,7 +107,5 @@ void VeskLiveCameraSettingsWindow::Apply()
         obs_data_set_int(settings, "pixelformat", chosen.pixelFormat);
         obs_data_set_int(settings, "resolution", chosen.resolution);
         obs_data_set_int(settings, "framerate", chosen.frameRate);
-        obs_data_set_bool(settings, SourceKeys::FlipHorizontally, chosen.flipHorizontally);
-        obs_data_set_bool(settings, SourceKeys::FlipVertically, chosen.flipVertically);
     });
 }

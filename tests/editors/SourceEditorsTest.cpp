@@ -182,7 +182,7 @@ TEST_F(SourceEditorsTest, CancelWhenAddingLeavesTheSceneAndAnEmptyStreamAddressI
     EXPECT_TRUE(obs_data_get_bool(stream.Get(), "looping"));
     EXPECT_EQ(SourceKindOf(Source("网络视频源 1").Get()), SourceKind::NetworkStream);
 
-    // These machines have no camera: empty lists, and OK writes nothing but still adds it.
+    // These machines have no camera: empty lists; OK writes no device but keeps the flip choices.
     AddThrough("CameraAssetButton", [](QWidget *editor) {
         EXPECT_EQ(editor->findChild<QComboBox *>("DeviceSelectionComboBox")->count(), 0);
         EXPECT_EQ(editor->findChild<QComboBox *>("OutputResolutionComboBox")->count(), 0);
@@ -194,7 +194,7 @@ TEST_F(SourceEditorsTest, CancelWhenAddingLeavesTheSceneAndAnEmptyStreamAddressI
     const ObsData camera = Settings(Source("摄像头 1"));
     ASSERT_TRUE(camera);
     EXPECT_FALSE(obs_data_has_user_value(camera.Get(), "device_id"));
-    EXPECT_FALSE(obs_data_has_user_value(camera.Get(), "flip_horizontally"));
+    EXPECT_FALSE(obs_data_get_bool(camera.Get(), "flip_horizontally")) << "reset to the default";
 }
 
 TEST_F(SourceEditorsTest, AVideoFilePlaysInTheProgramme)
@@ -379,6 +379,28 @@ TEST_F(SourceEditorsTest, AWindowCaptureNeverShowsAnotherProgramsWindow)
     // It exits: nothing of it, or of what may take its id, stays on air.
     chosen.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return obs_source_get_width(capture.Get()) == 0; }, 5000));
+}
+
+// With no camera on the machine (no device, no mode) "确定" still keeps the flip choices, and the
+// mirrored item is not moved while the camera reports no size.
+TEST_F(SourceEditorsTest, ACameraWithoutModesKeepsItsFlipsAndIsNotMovedBeforeItHasASize)
+{
+    AddThrough("CameraAssetButton", [&](QWidget *editor) {
+        editor->findChild<QCheckBox *>("HorizontalFlipCheckBox")->setChecked(true);
+        Click(editor, "OkButton");
+    });
+    const ObsSource camera = Source("摄像头 1");
+    ASSERT_TRUE(camera);
+    EXPECT_TRUE(obs_data_get_bool(Settings(camera).Get(), "flip_horizontally"));
+    EXPECT_FALSE(obs_data_get_bool(Settings(camera).Get(), "flip_vertically"));
+    QTest::qWait(1500); // longer than the old fixed second
+    obs_sceneitem_t *item = obs_scene_find_source(window->Scenes().CurrentScene(), "摄像头 1");
+    ASSERT_NE(item, nullptr);
+    vec2 position, scale;
+    obs_sceneitem_get_pos(item, &position);
+    obs_sceneitem_get_scale(item, &scale);
+    EXPECT_FLOAT_EQ(scale.x, 1.0f) << "a camera of width 0 is not turned around";
+    EXPECT_FLOAT_EQ(position.x, 0.0f);
 }
 
 TEST_F(SourceEditorsTest, TextEditorWritesItsKeysAndTheSourceLaysOutTheText)
