@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPen>
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QStringList>
@@ -93,18 +94,28 @@ QImage RenderTextImage(const TextStyle &style)
     }
     QImage image(imageWidth, imageHeight, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
+    if (margin > 0) {
+        // Only the ring outside the letters, so a see-through text does not show the outline inside:
+        // the stroke is drawn on a layer of its own and the letters are cut out of it pixel by pixel
+        // (path unions and subtractions grow far faster than the text).
+        QImage ring(image.size(), QImage::Format_ARGB32_Premultiplied);
+        ring.fill(Qt::transparent);
+        QPainter ringPainter(&ring);
+        ringPainter.setRenderHint(QPainter::Antialiasing);
+        ringPainter.translate(margin, margin);
+        QPen pen(ShownColor({style.outlineColor, style.outlineOpacity}));
+        pen.setWidthF(2.0 * margin);
+        pen.setJoinStyle(Qt::RoundJoin);
+        pen.setCapStyle(Qt::RoundCap);
+        ringPainter.strokePath(path, pen);
+        ringPainter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        ringPainter.fillPath(path, Qt::black);
+        ringPainter.end();
+        image = std::move(ring);
+    }
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(margin, margin);
-    if (margin > 0) {
-        // Only the ring outside the letters, so a see-through text does not show the outline inside.
-        QPainterPathStroker stroker;
-        stroker.setWidth(2.0 * margin);
-        stroker.setJoinStyle(Qt::RoundJoin);
-        stroker.setCapStyle(Qt::RoundCap);
-        const QPainterPath ring = stroker.createStroke(path).united(path).subtracted(path);
-        painter.fillPath(ring, ShownColor({style.outlineColor, style.outlineOpacity}));
-    }
     painter.fillPath(path, ShownColor({style.color, style.opacity}));
     return image;
 }

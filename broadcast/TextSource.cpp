@@ -6,24 +6,70 @@
 #include <obs-module.h>
 #include <obs.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 namespace {
 
-// One text source. Settings arrive on any thread and are laid out there.
+// One text source. libobs hands it new settings on its graphics thread inside its sources lock, so
+// the text is laid out on a thread of the source's own: only the finished picture goes back.
+// Settings that arrive while a layout runs wait, and only the newest is laid out next.
 struct TextSourceData {
-    explicit TextSourceData(obs_source_t *) {}
+    explicit TextSourceData(obs_source_t *) : worker([this] { Run(); }) {}
+    ~TextSourceData()
+    {
+        {
+            std::lock_guard lock(mutex);
+            ending = true;
+        }
+        wake.notify_one();
+        worker.join();
+    }
+    TextSourceData(const TextSourceData &) = delete;
+    TextSourceData &operator=(const TextSourceData &) = delete;
 
     SourcePicture picture;
 
     void Update(obs_data_t *settings)
     {
-        const QImage image = RenderTextImage(TextStyleOf(settings));
-        Picture laidOut;
-        laidOut.width = static_cast<uint32_t>(image.width());
-        laidOut.height = static_cast<uint32_t>(image.height());
-        laidOut.premultiplied = true; // BGRA bytes of a premultiplied QImage
-        laidOut.pixels.assign(image.constBits(), image.constBits() + image.sizeInBytes());
-        picture.Set(std::move(laidOut));
+        {
+            std::lock_guard lock(mutex);
+            pending = TextStyleOf(settings);
+        }
+        wake.notify_one();
     }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            TextStyle style;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return ending || pending.has_value(); });
+                if (ending) {
+                    return;
+                }
+                style = std::move(*pending);
+                pending.reset();
+            }
+            const QImage image = RenderTextImage(style);
+            Picture laidOut;
+            laidOut.width = static_cast<uint32_t>(image.width());
+            laidOut.height = static_cast<uint32_t>(image.height());
+            laidOut.premultiplied = true; // BGRA bytes of a premultiplied QImage
+            laidOut.pixels.assign(image.constBits(), image.constBits() + image.sizeInBytes());
+            picture.Set(std::move(laidOut));
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::optional<TextStyle> pending;
+    bool ending = false;
+    std::thread worker; // last: starts when everything above exists
 };
 
 void Defaults(obs_data_t *settings)
