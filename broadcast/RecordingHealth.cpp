@@ -2,15 +2,7 @@
 
 #include "platform/RecordingProbe.h"
 
-namespace {
-
-std::string FolderOf(const std::string &path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
-
-} // namespace
+#include <filesystem>
 
 std::optional<std::string> RecordingFailureReason(const RecordingCheck &check)
 {
@@ -32,7 +24,7 @@ std::optional<std::string> RecordingFailureReason(const RecordingCheck &check)
 RecordingCheck ProbeRecording(const std::string &path)
 {
     RecordingCheck check;
-    check.freeBytes = platform::FreeBytes(FolderOf(path));
+    check.freeBytes = platform::FreeBytes(std::filesystem::path(path).parent_path().string());
     check.fileExists = platform::PathExists(path);
     check.muxerRunning = platform::HelperProcessRunning("obs-ffmpeg-mux", path);
     return check;
