@@ -8,9 +8,10 @@
 #include <obs.h>
 #include <util/platform.h>
 
-#include <atomic>
-#include <mutex>
 #include <charconv>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -42,58 +43,38 @@ uint32_t FindWindow(const CaptureWindowValue &wanted)
     return 0;
 }
 
-// One window capture. The chosen window is read on libobs's video thread each frame while the
-// source is shown, after checking that its id still names the chosen program's window: ids are
-// reused, and another program's window must never go on air.
+// One window capture. The chosen window is read on a thread of the source's own, woken by each
+// video frame while the source is shown, so no X round trip happens inside libobs's locks; only the
+// finished picture goes back. Before each read its id is checked to still name the chosen
+// program's window: ids are reused, and another program's window must never go on air.
 struct WindowCaptureData {
     static constexpr uint64_t SearchIntervalNs = 1000000000;
 
-    explicit WindowCaptureData(obs_source_t *source) : source(source) {}
+    explicit WindowCaptureData(obs_source_t *source) : source(source), reader([this] { Run(); }) {}
+    ~WindowCaptureData()
+    {
+        {
+            std::lock_guard lock(mutex);
+            ending = true;
+        }
+        wake.notify_one();
+        reader.join();
+    }
+    WindowCaptureData(const WindowCaptureData &) = delete;
+    WindowCaptureData &operator=(const WindowCaptureData &) = delete;
 
-    obs_source_t *source;
-    std::mutex wantedMutex;
-    CaptureWindowValue wanted;
-    std::atomic<uint32_t> window{0};
-    std::atomic<bool> showCursor{true};
-    platform::X11WindowReader reader; // video thread only
-    uint64_t lastSearchNs = 0;        // video thread only
-    bool showing = false;             // video thread only: the picture is of the chosen window
     SourcePicture picture;
 
     void Update(obs_data_t *settings)
     {
-        const CaptureWindowValue value = ParseCaptureWindow(obs_data_get_string(settings, SourceKeys::CaptureWindow));
-        window = FindWindow(value);
         {
-            std::lock_guard lock(wantedMutex);
-            wanted = value;
+            std::lock_guard lock(mutex);
+            wanted = ParseCaptureWindow(obs_data_get_string(settings, SourceKeys::CaptureWindow));
+            showCursor = obs_data_get_bool(settings, SourceKeys::CaptureCursor);
+            searchNow = true;
+            frameDue = true;
         }
-        showCursor = obs_data_get_bool(settings, SourceKeys::CaptureCursor);
-    }
-
-    // The window to read: the chosen one, looked for again about once a second while it is missing.
-    uint32_t ChosenWindow()
-    {
-        CaptureWindowValue chosen;
-        {
-            std::lock_guard lock(wantedMutex);
-            chosen = wanted;
-        }
-        std::string windowClass;
-        if (const uint32_t id = window; id != 0 && reader.ReadClass(id, windowClass) && SameProgram(chosen, windowClass)) {
-            return id;
-        }
-        if (showing) {
-            picture.Set(Picture{}); // the window went: show nothing rather than what took its place
-            showing = false;
-        }
-        const uint64_t now = os_gettime_ns();
-        if (now - lastSearchNs < SearchIntervalNs) {
-            return 0;
-        }
-        lastSearchNs = now;
-        window = FindWindow(chosen);
-        return window;
+        wake.notify_one();
     }
 
     void Tick()
@@ -101,15 +82,75 @@ struct WindowCaptureData {
         if (!obs_source_showing(source)) {
             return;
         }
-        const uint32_t id = ChosenWindow();
-        platform::WindowFrame frame;
-        if (id == 0 || !reader.Read(id, frame, showCursor)) {
-            return; // a minimised window keeps its last picture
+        {
+            std::lock_guard lock(mutex);
+            frameDue = true;
         }
-        picture.Set(Picture{frame.width, frame.height, frame.hasAlpha ? GS_BGRA : GS_BGRX, false,
-                            std::move(frame.pixels)});
-        showing = true;
+        wake.notify_one();
     }
+
+private:
+    // What the reader thread reads next, taken under the lock.
+    struct Request {
+        CaptureWindowValue wanted;
+        bool showCursor = true;
+        bool searchNow = false;
+    };
+
+    void Run()
+    {
+        platform::X11WindowReader windows;
+        platform::WindowFrame frame;
+        uint32_t window = 0;
+        uint64_t lastSearchNs = 0;
+        bool showing = false; // the picture is of the chosen window
+        for (;;) {
+            Request request;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return ending || frameDue; });
+                if (ending) {
+                    return;
+                }
+                frameDue = false;
+                request = {wanted, showCursor, searchNow};
+                searchNow = false;
+            }
+            std::string windowClass;
+            const bool chosen =
+                window != 0 && windows.ReadClass(window, windowClass) && SameProgram(request.wanted, windowClass);
+            if (!chosen) {
+                if (showing) {
+                    picture.Set(Picture{}); // the window went: show nothing rather than what took its place
+                    showing = false;
+                }
+                // Looked for again about once a second while it is missing.
+                const uint64_t now = os_gettime_ns();
+                if (!request.searchNow && now - lastSearchNs < SearchIntervalNs) {
+                    continue;
+                }
+                lastSearchNs = now;
+                window = FindWindow(request.wanted);
+                frame = {};
+            }
+            // A minimised window keeps its last picture.
+            if (window != 0 && windows.Read(window, frame, request.showCursor) == platform::X11WindowReader::Result::Read) {
+                picture.Set(Picture{frame.width, frame.height, frame.hasAlpha ? GS_BGRA : GS_BGRX, false,
+                                    std::move(frame.pixels)});
+                showing = true;
+            }
+        }
+    }
+
+    obs_source_t *source;
+    std::mutex mutex;
+    std::condition_variable wake;
+    CaptureWindowValue wanted;
+    bool showCursor = true;
+    bool searchNow = false;
+    bool frameDue = false;
+    bool ending = false;
+    std::thread reader; // last: starts when everything above exists
 };
 
 obs_properties_t *Properties(void *)

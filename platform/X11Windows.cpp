@@ -1,6 +1,8 @@
 #include "platform/X11Windows.h"
 
 #include <xcb/composite.h>
+#include <xcb/damage.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -9,6 +11,9 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 namespace platform {
 
@@ -145,66 +150,201 @@ bool X11WindowReader::ReadClass(uint32_t window, std::string &windowClass)
 
 X11WindowReader::X11WindowReader() : connection(xcb_connect(nullptr, nullptr))
 {
-    if (xcb_connection_has_error(connection) == 0) {
-        const Reply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
-            connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
-            nullptr));
-        cursorImages = version && version->major_version >= 2;
+    if (xcb_connection_has_error(connection) != 0) {
+        return;
     }
+    const Reply<xcb_xfixes_query_version_reply_t> fixes(xcb_xfixes_query_version_reply(
+        connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+    cursorImages = fixes && fixes->major_version >= 2;
+    const xcb_query_extension_reply_t *damageExtension = xcb_get_extension_data(connection, &xcb_damage_id);
+    if (damageExtension != nullptr && damageExtension->present) {
+        const Reply<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(
+            connection, xcb_damage_query_version(connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+            nullptr));
+        if (version) {
+            damageEvents = damageExtension->first_event;
+        }
+    }
+    const xcb_query_extension_reply_t *shmExtension = xcb_get_extension_data(connection, &xcb_shm_id);
+    sharedMemory.usable = shmExtension != nullptr && shmExtension->present;
 }
 
-X11WindowReader::~X11WindowReader() { xcb_disconnect(connection); }
-
-bool X11WindowReader::Read(uint32_t window, WindowFrame &frame, bool withCursor)
+X11WindowReader::~X11WindowReader()
 {
-    if (xcb_connection_has_error(connection) != 0 || window == 0) {
-        return false;
+    ReleaseSharedImage();
+    xcb_disconnect(connection); // ends the redirection and the watch
+}
+
+void X11WindowReader::Follow(uint32_t window)
+{
+    if (window == followed) {
+        return;
     }
-    if (window != redirected) {
-        // Automatic redirection keeps the window on screen as before and its pixels whole. The
-        // server ends it when this connection closes.
-        if (redirected != 0) {
-            xcb_composite_unredirect_window(connection, redirected, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    // Automatic redirection keeps the window on screen as before and its pixels whole. The
+    // server ends it when this connection closes.
+    if (followed != 0) {
+        xcb_composite_unredirect_window(connection, followed, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        if (damage != 0) {
+            xcb_damage_destroy(connection, damage);
         }
-        xcb_composite_redirect_window(connection, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-        redirected = window;
     }
-    const Reply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
-    if (!geometry || geometry->width == 0 || geometry->height == 0 || (geometry->depth != 24 && geometry->depth != 32)) {
+    xcb_composite_redirect_window(connection, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    damage = 0;
+    if (damageEvents != 0) {
+        damage = xcb_generate_id(connection);
+        xcb_damage_create(connection, damage, window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    }
+    followed = window;
+    stale = true;
+    cursorKey.clear();
+}
+
+bool X11WindowReader::WindowChanged()
+{
+    while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+        // Errors of requests on a window that went (its watch, its redirection) end here too.
+        if (damageEvents != 0 && (event->response_type & 0x7F) == damageEvents + XCB_DAMAGE_NOTIFY &&
+            reinterpret_cast<xcb_damage_notify_event_t *>(event)->damage == damage) {
+            stale = true;
+        }
+        std::free(event);
+    }
+    return stale || damage == 0;
+}
+
+bool X11WindowReader::ReserveSharedImage(size_t size)
+{
+    if (sharedMemory.data != nullptr && sharedMemory.size >= size) {
+        return true;
+    }
+    ReleaseSharedImage();
+    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (id < 0) {
         return false;
     }
-    const Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-        connection,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width, geometry->height, ~0u),
-        nullptr));
-    const size_t size = size_t{geometry->width} * geometry->height * 4;
-    if (!image || static_cast<size_t>(xcb_get_image_data_length(image.get())) < size) {
+    void *data = shmat(id, nullptr, 0);
+    if (data == reinterpret_cast<void *>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
         return false;
     }
-    frame.width = geometry->width;
-    frame.height = geometry->height;
-    frame.hasAlpha = geometry->depth == 32;
-    const uint8_t *data = xcb_get_image_data(image.get());
-    frame.pixels.assign(data, data + size);
-    if (withCursor && cursorImages) {
-        DrawCursor(window, frame);
+    const uint32_t segment = xcb_generate_id(connection);
+    xcb_generic_error_t *error = xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, id, 0));
+    shmctl(id, IPC_RMID, nullptr); // goes when both sides have let go of it
+    if (error != nullptr) {
+        std::free(error); // a server on another machine cannot reach our memory
+        shmdt(data);
+        sharedMemory.usable = false;
+        return false;
     }
+    sharedMemory.segment = segment;
+    sharedMemory.id = id;
+    sharedMemory.data = static_cast<uint8_t *>(data);
+    sharedMemory.size = size;
     return true;
 }
 
-void X11WindowReader::DrawCursor(uint32_t window, WindowFrame &frame)
+void X11WindowReader::ReleaseSharedImage()
 {
-    const Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
-        xcb_xfixes_get_cursor_image_reply(connection, xcb_xfixes_get_cursor_image(connection), nullptr));
-    const Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
-        connection, xcb_translate_coordinates(connection, window, Root(connection), 0, 0), nullptr));
-    if (!cursor || !origin ||
-        xcb_xfixes_get_cursor_image_cursor_image_length(cursor.get()) < cursor->width * cursor->height) {
+    if (sharedMemory.data == nullptr) {
         return;
     }
-    DrawCursorImage(frame, xcb_xfixes_get_cursor_image_cursor_image(cursor.get()), cursor->width, cursor->height,
-                    cursor->x - cursor->xhot - origin->dst_x, cursor->y - cursor->yhot - origin->dst_y);
+    xcb_shm_detach(connection, sharedMemory.segment);
+    xcb_flush(connection);
+    shmdt(sharedMemory.data);
+    sharedMemory.data = nullptr;
+    sharedMemory.size = 0;
+}
+
+bool X11WindowReader::ReadPixels(uint32_t window, uint32_t readWidth, uint32_t readHeight)
+{
+    const size_t size = size_t{readWidth} * readHeight * 4;
+    if (sharedMemory.usable && ReserveSharedImage(size)) {
+        const Reply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(
+            connection,
+            xcb_shm_get_image(connection, window, 0, 0, static_cast<uint16_t>(readWidth),
+                              static_cast<uint16_t>(readHeight), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, sharedMemory.segment,
+                              0),
+            nullptr));
+        if (!image) {
+            return false;
+        }
+        pixels.assign(sharedMemory.data, sharedMemory.data + size);
+        return true;
+    }
+    const Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<uint16_t>(readWidth),
+                      static_cast<uint16_t>(readHeight), ~0u),
+        nullptr));
+    if (!image || static_cast<size_t>(xcb_get_image_data_length(image.get())) < size) {
+        return false;
+    }
+    const uint8_t *data = xcb_get_image_data(image.get());
+    pixels.assign(data, data + size);
+    return true;
+}
+
+X11WindowReader::Result X11WindowReader::Read(uint32_t window, WindowFrame &frame, bool withCursor)
+{
+    if (xcb_connection_has_error(connection) != 0 || window == 0) {
+        return Result::Failed;
+    }
+    Follow(window);
+    const Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    if (!geometry || geometry->width == 0 || geometry->height == 0 || (geometry->depth != 24 && geometry->depth != 32)) {
+        return Result::Failed;
+    }
+    if (geometry->width != width || geometry->height != height) {
+        stale = true;
+    }
+    // Clears the window's damage before reading it, so what changes while it is read is read next time.
+    const bool changed = WindowChanged();
+    if (changed) {
+        if (damage != 0) {
+            xcb_damage_subtract(connection, damage, XCB_NONE, XCB_NONE);
+        }
+        if (!ReadPixels(window, geometry->width, geometry->height)) {
+            return Result::Failed;
+        }
+        stale = false;
+        width = geometry->width;
+        height = geometry->height;
+        hasAlpha = geometry->depth == 32;
+    }
+
+    // Where the pointer is over the window and which picture it shows.
+    std::vector<uint32_t> pointer;
+    Reply<xcb_xfixes_get_cursor_image_reply_t> cursor;
+    Reply<xcb_translate_coordinates_reply_t> origin;
+    if (withCursor && cursorImages) {
+        const auto cursorCookie = xcb_xfixes_get_cursor_image(connection);
+        const auto originCookie = xcb_translate_coordinates(connection, window, Root(connection), 0, 0);
+        cursor.reset(xcb_xfixes_get_cursor_image_reply(connection, cursorCookie, nullptr));
+        origin.reset(xcb_translate_coordinates_reply(connection, originCookie, nullptr));
+        if (cursor && origin &&
+            xcb_xfixes_get_cursor_image_cursor_image_length(cursor.get()) >= cursor->width * cursor->height) {
+            const int left = cursor->x - cursor->xhot - origin->dst_x;
+            const int top = cursor->y - cursor->yhot - origin->dst_y;
+            if (left < static_cast<int>(width) && top < static_cast<int>(height) && left + cursor->width > 0 &&
+                top + cursor->height > 0) {
+                pointer = {static_cast<uint32_t>(left), static_cast<uint32_t>(top), cursor->cursor_serial};
+            }
+        }
+    }
+    if (!changed && pointer == cursorKey && frame.width == width && frame.height == height) {
+        return Result::Unchanged;
+    }
+    cursorKey = pointer;
+    frame.width = width;
+    frame.height = height;
+    frame.hasAlpha = hasAlpha;
+    frame.pixels = pixels;
+    if (!pointer.empty()) {
+        DrawCursorImage(frame, xcb_xfixes_get_cursor_image_cursor_image(cursor.get()), cursor->width, cursor->height,
+                        static_cast<int>(pointer[0]), static_cast<int>(pointer[1]));
+    }
+    return Result::Read;
 }
 
 void DrawCursorImage(WindowFrame &frame, const uint32_t *cursor, int width, int height, int left, int top)

@@ -319,6 +319,14 @@ TEST_F(SourceEditorsTest, WindowAndGameCapturesShowAChosenWindow)
     EXPECT_LT(shown.green(), 60);
     EXPECT_GT(shown.blue(), 200);
 
+    // A change of the window reaches the programme (it is read again after it changed).
+    palette.setColor(QPalette::Window, QColor(0, 255, 255));
+    target.setPalette(palette);
+    target.setStyleSheet("background: #00FFFF;");
+    target.repaint();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Programme().pixelColor(OnScreen(150, 100)).red() < 60; }, 5000));
+    EXPECT_GT(Programme().pixelColor(OnScreen(150, 100)).green(), 200);
+
     // The game editor offers the same windows and marks the capture as a game.
     AddThrough("GameAssetButton", [&](QWidget *editor) {
         auto *box = editor->findChild<QComboBox *>("ProcessSelectionComboBox");
