@@ -1,5 +1,7 @@
 #include "broadcast/DeviceChoice.h"
 
+#include <algorithm>
+
 int StoredDevicePosition(const std::vector<DeviceEntry> &devices, const std::string &storedId)
 {
     int position = 0;
@@ -15,4 +17,17 @@ std::string DeviceIdAt(const std::vector<DeviceEntry> &devices, int position, co
 {
     return position >= 0 && position < static_cast<int>(devices.size()) ? devices[static_cast<size_t>(position)].id
                                                                          : storedId;
+}
+
+std::optional<int64_t> ScreenEntryOf(const std::vector<IntegerEntry> &screens, int x, int y, int width, int height)
+{
+    if (screens.empty()) {
+        return std::nullopt;
+    }
+    const std::string place =
+        "(" + std::to_string(width) + "x" + std::to_string(height) + " @ " + std::to_string(x) + "," + std::to_string(y) + ")";
+    const auto found = std::find_if(screens.begin(), screens.end(), [&](const IntegerEntry &entry) {
+        return entry.name.size() >= place.size() && entry.name.compare(entry.name.size() - place.size(), place.size(), place) == 0;
+    });
+    return (found != screens.end() ? *found : screens.front()).value;
 }

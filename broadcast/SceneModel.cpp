@@ -1,7 +1,9 @@
 #include "broadcast/SceneModel.h"
 
 #include "broadcast/BroadcastFormulas.h"
+#include "broadcast/DeviceChoice.h"
 #include "broadcast/MediaPipeline.h"
+#include "platform/X11Monitors.h"
 
 #include <obs.h>
 
@@ -61,11 +63,12 @@ ObsSource SceneModel::CreateScreenCapture(SourceKind kind, bool showCursor)
     }
     const ObsData settings(obs_data_create());
     obs_data_set_bool(settings.Get(), SourceKeys::CaptureCursor, showCursor);
-    // The first entry of the screen list is the primary screen; an empty list leaves the default.
+    // The primary monitor, where the region overlay shows too; an empty list leaves the default.
     const ObsProperties properties(obs_source_properties(capture.Get()));
     const std::vector<IntegerEntry> screens = ListPropertyIntegers(properties.Get(), SourceKeys::Screen);
-    if (!screens.empty()) {
-        obs_data_set_int(settings.Get(), SourceKeys::Screen, screens.front().value);
+    const QRect primary = platform::PrimaryMonitor().value_or(QRect());
+    if (const auto screen = ScreenEntryOf(screens, primary.x(), primary.y(), primary.width(), primary.height())) {
+        obs_data_set_int(settings.Get(), SourceKeys::Screen, *screen);
     }
     obs_source_update(capture.Get(), settings.Get());
     return capture;

@@ -1,6 +1,7 @@
 #include "preview/CaptureScreen.h"
 
 #include "platform/WindowUnderPointer.h"
+#include "platform/X11Monitors.h"
 
 #include <QCursor>
 #include <QFontMetrics>
@@ -10,15 +11,35 @@
 #include <QPainter>
 #include <QScreen>
 
+namespace {
+
+// The screen of the primary monitor, which the screen captures show.
+QScreen *PrimaryMonitorScreen()
+{
+    if (const std::optional<QRect> monitor = platform::PrimaryMonitor()) {
+        for (QScreen *screen : QGuiApplication::screens()) {
+            const qreal ratio = screen->devicePixelRatio();
+            const QRect geometry = screen->geometry();
+            if (QRect(geometry.topLeft() * ratio, geometry.size() * ratio) == *monitor) {
+                return screen;
+            }
+        }
+    }
+    return QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
 CaptureScreen::CaptureScreen() : QWidget(nullptr, Qt::FramelessWindowHint)
 {
     setWindowState(Qt::WindowFullScreen | Qt::WindowActive);
     setMouseTracking(true);
-    QScreen *screen = QGuiApplication::primaryScreen();
+    QScreen *screen = PrimaryMonitorScreen();
     screenshot = screen->grabWindow(0);
     const qreal ratio = screenshot.devicePixelRatio();
     screenWidth = static_cast<int>(screenshot.width() / ratio);
     screenHeight = static_cast<int>(screenshot.height() / ratio);
+    monitorOrigin = screen->geometry().topLeft();
     setGeometry(screen->geometry());
 }
 
@@ -30,9 +51,11 @@ QRect CaptureScreen::WindowUnderPointer() const
     if (!window) {
         return {};
     }
+    // From the root window's coordinates to the monitor's, where the selection and the crop are.
     return QRect(QPoint(static_cast<int>(window->left() / ratio), static_cast<int>(window->top() / ratio)),
                  QPoint(static_cast<int>((window->right() + 1) / ratio), static_cast<int>((window->bottom() + 1) / ratio)))
-        .adjusted(0, 0, -1, -1);
+        .adjusted(0, 0, -1, -1)
+        .translated(-monitorOrigin);
 }
 
 QRect CaptureScreen::RectFromPoints(QPoint p, QPoint q) const

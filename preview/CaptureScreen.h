@@ -10,7 +10,8 @@
 
 // The full-screen overlay that picks a region of the screen: a frozen, dimmed screenshot on which
 // the streamer drags a selection (or clicks a window), moves it, resizes it by eight handles and
-// confirms with a double click inside it or Enter. Esc closes without a result.
+// confirms with a double click inside it or Enter. Esc closes without a result. It shows the
+// primary monitor, the one the screen captures show, and its rectangles are in that monitor's pixels.
 class CaptureScreen : public QWidget {
     Q_OBJECT
 
@@ -42,6 +43,7 @@ private:
     static Qt::CursorShape CursorOf(CaptureHandle handle);
 
     QPixmap screenshot;
+    QPoint monitorOrigin; // where the monitor shown is among all monitors
     int screenWidth = 0;
     int screenHeight = 0;
     QPixmap selectionImage;

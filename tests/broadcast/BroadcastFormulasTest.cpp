@@ -180,6 +180,19 @@ TEST(DeviceChoice, AStoredDeviceIsFoundAndAMissingOneFallsBack)
     EXPECT_EQ(DeviceIdAt(devices, -1, "gone"), "gone");
 }
 
+TEST(DeviceChoice, TheScreenEntryOfAMonitorIsFoundByItsSizeAndPlace)
+{
+    // As the screen capture lists monitors: primary or not, in the server's order.
+    const std::vector<IntegerEntry> screens = {{"Screen Left (1280x720 @ 0,0)", 0},
+                                               {"Screen Right (1920x1080 @ 1280,200)", 1},
+                                               {"Screen screen (3200x1300 @ 0,0)", 2}};
+    EXPECT_EQ(ScreenEntryOf(screens, 1280, 200, 1920, 1080), 1);
+    EXPECT_EQ(ScreenEntryOf(screens, 0, 0, 3200, 1300), 2);
+    EXPECT_EQ(ScreenEntryOf(screens, 0, 0, 1280, 72), 0) << "no entry of that size: the first";
+    EXPECT_EQ(ScreenEntryOf(screens, 0, 0, 0, 0), 0) << "no monitor known: the first";
+    EXPECT_EQ(ScreenEntryOf({}, 0, 0, 1280, 720), std::nullopt);
+}
+
 TEST(RecordingHealthTest, ReasonsARecordingCannotGoOn)
 {
     constexpr uint64_t plenty = 50ull << 30;
