@@ -3,6 +3,7 @@
 #include "broadcast/BroadcastEngine.h"
 #include "broadcast/LiveSession.h"
 #include "broadcast/BroadcastFormulas.h"
+#include "broadcast/CameraMirror.h"
 #include "broadcast/ClockText.h"
 #include "config/ConfigurationStore.h"
 #include "broadcast/AudioControls.h"
@@ -434,39 +435,10 @@ void VeskLiveMainWindow::AddEditedSource(SourceKind kind, const std::function<QW
         const bool horizontally = obs_data_get_bool(settings.Get(), SourceKeys::FlipHorizontally);
         const bool vertically = obs_data_get_bool(settings.Get(), SourceKeys::FlipVertically);
         if (kind == SourceKind::Camera && item && (horizontally || vertically)) {
-            MirrorWhenSized(item.Clone(), horizontally, vertically);
+            MirrorWhenSized(this, item.Clone(), horizontally, vertically);
         }
     }
     RebuildSceneItemList();
-}
-
-void VeskLiveMainWindow::MirrorWhenSized(ObsSceneItem item, bool horizontally, bool vertically)
-{
-    // A camera reports its size once frames arrive. Until then a flip has nothing to turn around
-    // (an item of width 0 would end up beside the canvas): look again every 100 ms, and leave the
-    // item as it is when no size comes within 10 s.
-    auto *poll = new QTimer(this);
-    auto attempts = std::make_shared<int>(0);
-    connect(poll, &QTimer::timeout, this, [poll, attempts, held = std::move(item), horizontally, vertically] {
-        obs_source_t *camera = obs_sceneitem_get_source(held.Get());
-        const uint32_t width = obs_source_get_base_width(camera);
-        const uint32_t height = obs_source_get_base_height(camera);
-        if (width == 0 || height == 0) {
-            if (++*attempts >= 100) {
-                poll->deleteLater();
-            }
-            return;
-        }
-        vec2 position, scale;
-        obs_sceneitem_get_pos(held.Get(), &position);
-        obs_sceneitem_get_scale(held.Get(), &scale);
-        const ItemPose pose = MirroredPose({position.x, position.y, scale.x, scale.y}, width, height, horizontally, vertically);
-        const vec2 newPosition{{{pose.x, pose.y}}}, newScale{{{pose.scaleX, pose.scaleY}}};
-        obs_sceneitem_set_scale(held.Get(), &newScale);
-        obs_sceneitem_set_pos(held.Get(), &newPosition);
-        poll->deleteLater();
-    });
-    poll->start(100);
 }
 
 void VeskLiveMainWindow::OpenSettings()

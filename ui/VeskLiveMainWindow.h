@@ -55,8 +55,6 @@ public:
     void AddEditedSource(SourceKind kind, const std::function<QWidget *(obs_source_t *)> &makeEditor);
     // Adds a source of the kind through its own editor.
     void AddSource(SourceKind kind);
-    // Flips a camera's item as its editor asked once the camera reports its size.
-    void MirrorWhenSized(ObsSceneItem item, bool horizontally, bool vertically);
     // Opens the editor of an existing source (the settings button of its row).
     void EditSource(obs_source_t *source);
     void AddFullScreenSource();

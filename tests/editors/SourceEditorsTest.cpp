@@ -4,6 +4,7 @@
 #include "broadcast/ObsHandles.h"
 #include "broadcast/SourceKinds.h"
 #include "broadcast/TextSource.h"
+#include "broadcast/CameraMirror.h"
 #include "broadcast/WindowCaptureSource.h"
 #include "config/ConfigurationStore.h"
 #include "editors/SourceEditors.h"
@@ -411,6 +412,41 @@ TEST_F(SourceEditorsTest, ACameraWithoutModesKeepsItsFlipsAndIsNotMovedBeforeItH
     EXPECT_FLOAT_EQ(position.x, 0.0f);
 }
 
+// A camera reports width 0 until its first frame: the item is turned around only once the size
+// comes, and then covers the area it covered unflipped.
+TEST_F(SourceEditorsTest, AMirroredItemIsFlippedOnceItsSourceReportsASize)
+{
+    const QString picture = QString::fromStdString(folder / "late.png");
+    const ObsData missing(obs_data_create());
+    obs_data_set_string(missing.Get(), "file", picture.toUtf8().constData());
+    const ObsSource late = ObsSource::Adopt(obs_source_create("image_source", "late picture", missing.Get(), nullptr));
+    const ObsSceneItem item = window->Scenes().AddToCurrentScene(late.Get());
+    ASSERT_TRUE(item);
+    const vec2 start{{{100.0f, 50.0f}}};
+    obs_sceneitem_set_pos(item.Get(), &start);
+    MirrorWhenSized(window.get(), item.Clone(), true, false);
+    QTest::qWait(300); // a few looks at a source of width 0
+    vec2 position, scale;
+    obs_sceneitem_get_scale(item.Get(), &scale);
+    EXPECT_FLOAT_EQ(scale.x, 1.0f) << "nothing to turn around yet";
+
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    obs_source_update(late.Get(), missing.Get()); // the camera's first frame
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            obs_sceneitem_get_scale(item.Get(), &scale);
+            return scale.x < 0;
+        },
+        5000));
+    obs_sceneitem_get_pos(item.Get(), &position);
+    EXPECT_FLOAT_EQ(scale.x, -1.0f);
+    EXPECT_FLOAT_EQ(scale.y, 1.0f);
+    EXPECT_FLOAT_EQ(position.x, 300.0f) << "the flipped item covers x 100 to 300 as before";
+    EXPECT_FLOAT_EQ(position.y, 50.0f);
+}
+
 TEST_F(SourceEditorsTest, TextEditorWritesItsKeysAndTheSourceLaysOutTheText)
 {
     // Pure red with full alpha from the colour picker, shown over the editor's frame.
@@ -499,6 +535,45 @@ TEST_F(SourceEditorsTest, TextEditorWritesItsKeysAndTheSourceLaysOutTheText)
     QTest::qWait(200);
     EXPECT_EQ(obs_source_get_width(text.Get()), before);
     EXPECT_STREQ(obs_data_get_string(Settings(text).Get(), "text"), "维斯克直播");
+}
+
+// Laying out a long outlined text happens beside the picture: the programme goes on rendering its
+// frames while ten changes in a row are laid out, and only the newest one comes up.
+TEST_F(SourceEditorsTest, ALongOutlinedTextChangedTenTimesKeepsTheProgrammeRunning)
+{
+    const auto settingsOf = [](int variant) {
+        ObsData settings(obs_data_create());
+        QString text;
+        for (int i = 0; i < 200; ++i) {
+            text += QStringLiteral("维斯克直播伴侣ABC0123")[(i * 7 + variant) % 14];
+        }
+        text.insert(100, '\n');
+        obs_data_set_string(settings.Get(), "text", text.toUtf8().constData());
+        const ObsData font(obs_data_create());
+        obs_data_set_string(font.Get(), "face", "WenQuanYi Micro Hei");
+        obs_data_set_int(font.Get(), "size", variant == 9 ? 72 : 60);
+        obs_data_set_obj(settings.Get(), "font", font.Get());
+        obs_data_set_bool(settings.Get(), "outline", true);
+        obs_data_set_int(settings.Get(), "outline_size", 4);
+        return settings;
+    };
+    const ObsSource text = ObsSource::Adopt(obs_source_create(TextSourceId, "long text", settingsOf(0).Get(), nullptr));
+    ASSERT_TRUE(text);
+    window->Scenes().AddToCurrentScene(text.Get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return obs_source_get_width(text.Get()) > 0; }, 30000));
+    const uint32_t smallWidth = obs_source_get_width(text.Get());
+
+    const uint32_t lagged = obs_get_lagged_frames();
+    for (int variant = 1; variant <= 9; ++variant) {
+        obs_source_update(text.Get(), settingsOf(variant).Get());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return obs_source_get_width(text.Get()) > smallWidth; }, 30000))
+        << "the newest text, the only one at size 72, comes up";
+    const uint32_t frames = obs_get_total_frames();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return obs_get_total_frames() >= frames + 10; }, 5000));
+    // Laid out inside libobs's frame, such a change stopped the picture for seconds (over a hundred
+    // lagged frames); a loaded machine may lag a frame or two on its own.
+    EXPECT_LT(obs_get_lagged_frames() - lagged, 5u);
 }
 
 TEST_F(SourceEditorsTest, TextImagesFollowTheirStyle)
