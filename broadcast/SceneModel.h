@@ -33,6 +33,8 @@ public:
     void Select(int index);
 
     std::string MakeSourceName(SourceKind kind);
+    // New names of the scene's kind count on from this one (a restored source's name).
+    void NoteSourceName(int sceneIndex, const std::string &name) { names.Note(sceneIndex, name); }
     // Adds an item of the source on top of the scene on screen.
     ObsSceneItem AddToCurrentScene(obs_source_t *source);
 

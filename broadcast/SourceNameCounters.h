@@ -12,6 +12,8 @@ public:
     static constexpr int SceneCount = 3;
 
     std::string Next(int sceneIndex, SourceKind kind);
+    // Counts on from a name already in the scene ("文本 3": the next text is "文本 4").
+    void Note(int sceneIndex, const std::string &name);
 
 private:
     std::array<std::array<int32_t, SourceKindCount>, SceneCount> counters{};

@@ -120,6 +120,22 @@ bool SyncFile(const std::string &path)
     return synced;
 }
 
+std::string MoveAside(const std::string &path, const std::string &suffix)
+{
+    for (int number = 1; number < 1000; ++number) {
+        const std::string aside = path + "." + suffix + (number == 1 ? std::string() : "-" + std::to_string(number));
+        // A hard link never replaces a file; the old name goes once the new one holds the file.
+        if (link(path.c_str(), aside.c_str()) == 0) {
+            unlink(path.c_str());
+            return aside;
+        }
+        if (errno != EEXIST) {
+            return {};
+        }
+    }
+    return {};
+}
+
 std::string ReadWholeFile(const std::string &path)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

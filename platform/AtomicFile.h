@@ -26,6 +26,10 @@ int RemoveLeftoverTemporaryFiles(const std::string &targetPath);
 // Flushes a file that was written by other means to disk.
 bool SyncFile(const std::string &path);
 
+// Renames a file to a new name beside it that no file has yet ("<path>.unreadable", then
+// "<path>.unreadable-2", ...); returns the new path, or empty text when it could not be moved.
+std::string MoveAside(const std::string &path, const std::string &suffix);
+
 // Reads a whole file; empty text when it is missing or unreadable.
 std::string ReadWholeFile(const std::string &path);
 

@@ -4,6 +4,7 @@
 #include "broadcast/LiveSession.h"
 #include "broadcast/BroadcastFormulas.h"
 #include "broadcast/CameraMirror.h"
+#include "broadcast/SavedScenes.h"
 #include "broadcast/ClockText.h"
 #include "config/ConfigurationStore.h"
 #include "broadcast/AudioControls.h"
@@ -45,6 +46,7 @@
 #include <obs.h>
 
 #include <ctime>
+#include <filesystem>
 
 namespace {
 
@@ -115,6 +117,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     connect(ui->RecordingButton, SIGNAL(clicked()), this, SLOT(ClickedRecordingButton()));
 
     scenes = std::make_unique<SceneModel>();
+    RestoreScenes();
     ApplyWatermark();
     connect(ui->SceneTabWidget, &QTabWidget::currentChanged, this, &VeskLiveMainWindow::SelectRootScene);
     ui->SceneTabWidget->setCurrentIndex(0);
@@ -140,10 +143,23 @@ VeskLiveMainWindow::~VeskLiveMainWindow()
     usageTimer.stop();
     delete loginWindow.data(); // ends its login and waits for its worker
     delete trayIcon;
+    savedScenes->SaveIfChanged();
     // The preview's display and the outputs and encoders before the scenes they show.
     ui->StreamingPresenter->DestroyDisplay();
     delete live;
     scenes.reset();
+}
+
+void VeskLiveMainWindow::RestoreScenes()
+{
+    savedScenes = std::make_unique<SavedScenes>(*scenes, ConfigurationStore::Instance().ProgramFolder + "/UserData/Scenes");
+    if (savedScenes->Restore() == SavedScenes::Restored::KeptAside) {
+        const QString keptAs = QString::fromStdString(std::filesystem::path(savedScenes->KeptAsidePath()).filename().string());
+        ShowStatusMessage(QStringLiteral("场景文件无法读取，已另存为 %1，场景从空开始").arg(keptAs));
+    }
+    // Changes are written at most once a second, and at exit.
+    connect(&scenesSaveTimer, &QTimer::timeout, this, [this] { savedScenes->SaveIfChanged(); });
+    scenesSaveTimer.start(1000);
 }
 
 void VeskLiveMainWindow::CheckStoredLogin()

@@ -18,6 +18,7 @@ class VeskLiveMainWindow;
 }
 class BroadcastEngine;
 class LiveSession;
+class SavedScenes;
 class FramelessWindowAgent;
 namespace platform {
 class GlobalHotkey;
@@ -93,6 +94,8 @@ private:
     void ShowStatusMessage(const QString &message);
     QString StatisticsLine();
     void CheckStoredLogin();
+    // Brings back the scenes of the last run, and keeps them saved from now on.
+    void RestoreScenes();
     void SetSignedIn(bool signedIn);
     void RefreshRoomPanel();
     void ApplyRoomPanel(const RoomPanelState &state);
@@ -107,6 +110,8 @@ private:
     QString roomPageUrl;
     QTimer usageTimer;
     std::unique_ptr<SceneModel> scenes;
+    std::unique_ptr<SavedScenes> savedScenes;
+    QTimer scenesSaveTimer;
     LiveSession *live = nullptr;
     BroadcastEngine *engine = nullptr; // the live session's
     BitrateSampler bitrateSampler;

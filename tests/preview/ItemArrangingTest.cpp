@@ -1,0 +1,155 @@
+// Fit, stretch, centre, flips and turns; corner drags with the aspect kept; snapping.
+#include "preview/ItemArranging.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr float CanvasWidth = 1280, CanvasHeight = 720;
+
+void ExpectFrame(const ItemFrame &actual, const ItemFrame &expected, const char *what)
+{
+    EXPECT_NEAR(actual.x, expected.x, 0.01f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 0.01f) << what;
+    EXPECT_NEAR(actual.scaleX, expected.scaleX, 1e-4f) << what;
+    EXPECT_NEAR(actual.scaleY, expected.scaleY, 1e-4f) << what;
+    EXPECT_NEAR(actual.rotation, expected.rotation, 1e-3f) << what;
+}
+
+void ExpectBounds(const ItemBounds &actual, const ItemBounds &expected, const char *what)
+{
+    EXPECT_NEAR(actual.left, expected.left, 0.01f) << what;
+    EXPECT_NEAR(actual.top, expected.top, 0.01f) << what;
+    EXPECT_NEAR(actual.right, expected.right, 0.01f) << what;
+    EXPECT_NEAR(actual.bottom, expected.bottom, 0.01f) << what;
+}
+
+} // namespace
+
+TEST(ItemArranging, FitStretchAndCentre)
+{
+    const struct Case {
+        const char *what;
+        ItemFrame item;
+        uint32_t width, height;
+        ItemFrame fitted;    // FitToCanvas
+        ItemFrame stretched; // StretchToCanvas
+        ItemFrame centred;   // CentreOnCanvas
+    } cases[] = {
+        {"a 1920x1080 capture on the 720p canvas", {0, 0, 1, 1, 0}, 1920, 1080, {0, 0, 2.0f / 3, 2.0f / 3, 0},
+         {0, 0, 2.0f / 3, 2.0f / 3, 0}, {-320, -180, 1, 1, 0}},
+        {"a tall picture: bars left and right", {10, 10, 1, 1, 0}, 360, 1440, {550, 0, 0.5f, 0.5f, 0},
+         {0, 0, 1280.0f / 360, 0.5f, 0}, {460, -360, 1, 1, 0}},
+        {"mirrored left to right: the sign stays", {0, 0, -1, 1, 0}, 1920, 1080, {1280, 0, -2.0f / 3, 2.0f / 3, 0},
+         {1280, 0, -2.0f / 3, 2.0f / 3, 0}, {1600, -180, -1, 1, 0}},
+        {"turned a quarter: its height lies across", {0, 0, 1, 1, 90}, 1080, 1920, {1280, 0, 2.0f / 3, 2.0f / 3, 90},
+         {1280, 0, 2.0f / 3, 2.0f / 3, 90}, {1600, -180, 1, 1, 90}},
+        {"no size yet: left alone", {5, 6, 1, 1, 0}, 0, 0, {5, 6, 1, 1, 0}, {5, 6, 1, 1, 0}, {640, 360, 1, 1, 0}},
+    };
+    for (const Case &c : cases) {
+        ExpectFrame(FitToCanvas(c.item, c.width, c.height, CanvasWidth, CanvasHeight), c.fitted, c.what);
+        ExpectFrame(StretchToCanvas(c.item, c.width, c.height, CanvasWidth, CanvasHeight), c.stretched, c.what);
+        ExpectFrame(CentreOnCanvas(c.item, c.width, c.height, CanvasWidth, CanvasHeight), c.centred, c.what);
+    }
+    // A turn of 30 degrees fits its upright bounds into the canvas.
+    const ItemFrame turned =
+        FitToCanvas({0, 0, 1, 1, 30}, 400, 300, CanvasWidth, CanvasHeight);
+    const ItemBounds bounds = BoundsOf(turned, 400, 300);
+    EXPECT_NEAR(bounds.Height(), CanvasHeight, 0.01f);
+    EXPECT_LE(bounds.Width(), CanvasWidth + 0.01f);
+    EXPECT_NEAR((bounds.left + bounds.right) / 2, CanvasWidth / 2, 0.01f);
+}
+
+TEST(ItemArranging, FlipsTurnsAndResetKeepTheMiddle)
+{
+    const struct Case {
+        const char *what;
+        ItemFrame item;
+        ItemFrame (*change)(const ItemFrame &, uint32_t, uint32_t);
+        ItemFrame expected;
+        ItemBounds bounds; // of the changed item
+    } cases[] = {
+        {"flip left to right", {100, 50, 1, 1, 0}, FlipHorizontally, {300, 50, -1, 1, 0}, {100, 50, 300, 150}},
+        {"flip back", {300, 50, -1, 1, 0}, FlipHorizontally, {100, 50, 1, 1, 0}, {100, 50, 300, 150}},
+        {"flip top to bottom, scaled", {100, 50, 2, 2, 0}, FlipVertically, {100, 250, 2, -2, 0}, {100, 50, 500, 250}},
+        {"flip a turned item", {200, 50, 1, 1, 90}, FlipHorizontally, {200, 250, -1, 1, 90}, {100, 50, 200, 250}},
+        {"a quarter clockwise", {100, 50, 1, 1, 0},
+         [](const ItemFrame &i, uint32_t w, uint32_t h) { return Rotate(i, w, h, 90); }, {250, 0, 1, 1, 90},
+         {150, 0, 250, 200}},
+        {"a quarter anticlockwise from none", {100, 50, 1, 1, 0},
+         [](const ItemFrame &i, uint32_t w, uint32_t h) { return Rotate(i, w, h, -90); }, {150, 200, 1, 1, 270},
+         {150, 0, 250, 200}},
+        {"four quarters come round to 0", {100, 50, 1, 1, 270},
+         [](const ItemFrame &i, uint32_t w, uint32_t h) { return Rotate(i, w, h, 90); },
+         Rotate({100, 50, 1, 1, 270}, 200, 100, -270), {}},
+        {"reset size keeps the mirror", {0, 0, -0.5f, 2, 0}, ResetSize, {50, 50, -1, 1, 0}, {-150, 50, 50, 150}},
+    };
+    for (const Case &c : cases) {
+        const ItemFrame changed = c.change(c.item, 200, 100);
+        ExpectFrame(changed, c.expected, c.what);
+        if (c.bounds.Width() > 0) {
+            ExpectBounds(BoundsOf(changed, 200, 100), c.bounds, c.what);
+        }
+        const CanvasPoint before = ItemCentre(c.item, 200, 100), after = ItemCentre(changed, 200, 100);
+        EXPECT_NEAR(before.x, after.x, 0.01f) << c.what;
+        EXPECT_NEAR(before.y, after.y, 0.01f) << c.what;
+    }
+    EXPECT_NEAR(Rotate({0, 0, 1, 1, 270}, 200, 100, 90).rotation, 0.0f, 1e-4f);
+}
+
+TEST(ItemArranging, CornerDragsKeepTheAspect)
+{
+    const ItemPlacement item{100, 100, 0.5f, 0.5f}; // 200x100 of a 400x200 source: right 300, bottom 200
+    const struct Case {
+        const char *what;
+        PreviewHandle handle;
+        float dx, dy;
+        ItemPlacement expected;
+    } cases[] = {
+        {"bottom-right, wider wins", PreviewHandle::BottomRight, 100, 10, {100, 100, 0.75f, 0.75f}},
+        {"bottom-right, taller wins", PreviewHandle::BottomRight, 10, 100, {100, 100, 1, 1}},
+        {"top-left: the bottom-right corner stays", PreviewHandle::TopLeft, -100, 0, {0, 50, 0.75f, 0.75f}},
+        {"top-right shrinking", PreviewHandle::TopRight, -100, 0, {100, 150, 0.25f, 0.25f}},
+        {"bottom-left", PreviewHandle::BottomLeft, 0, 50, {0, 100, 0.75f, 0.75f}},
+        {"an edge handle is free", PreviewHandle::MiddleRight, 100, 0, {100, 100, 0.75f, 0.5f}},
+        {"the body moves", PreviewHandle::None, 5, 6, {105, 106, 0.5f, 0.5f}},
+    };
+    for (const Case &c : cases) {
+        const ItemPlacement dragged = DragItemKeepingAspect(item, 400, 200, c.handle, c.dx, c.dy);
+        EXPECT_NEAR(dragged.x, c.expected.x, 0.01f) << c.what;
+        EXPECT_NEAR(dragged.y, c.expected.y, 0.01f) << c.what;
+        EXPECT_NEAR(dragged.scaleX, c.expected.scaleX, 1e-4f) << c.what;
+        EXPECT_NEAR(dragged.scaleY, c.expected.scaleY, 1e-4f) << c.what;
+    }
+    const ItemPlacement mirrored = DragItemKeepingAspect({300, 100, -0.5f, 0.5f}, 400, 200, PreviewHandle::BottomRight, 100, 0);
+    EXPECT_LT(mirrored.scaleX, 0) << "a mirrored item stays mirrored";
+    EXPECT_NEAR(mirrored.scaleX / mirrored.scaleY, -1.0f, 1e-4f);
+}
+
+TEST(ItemArranging, SnappingTargetsAndThreshold)
+{
+    const std::vector<ItemBounds> others = {{900, 400, 1100, 500}};
+    const struct Case {
+        const char *what;
+        ItemBounds moving;
+        SnapSides sides;
+        float dx, dy;
+        std::optional<float> guideX, guideY;
+    } cases[] = {
+        {"the middle onto the canvas's middle", {535, 305, 735, 405}, {}, 5, 5, 640, 360},
+        {"left edge onto the canvas's edge", {-7, 100, 93, 150}, {}, 7, 0, 0, std::nullopt},
+        {"right edge onto another item's left edge", {795, 100, 896, 150}, {}, 4, 0, 900, std::nullopt},
+        {"top onto another item's bottom", {100, 503, 200, 560}, {}, 0, -3, std::nullopt, 500},
+        {"just beyond the threshold: nothing", {-8.5f, 100, 91.5f, 150}, {}, 0, 0, std::nullopt, std::nullopt},
+        {"the nearest of two wins", {1172, 100, 1276, 150}, {}, 4, 0, 1280, std::nullopt},
+        {"a resized right edge only", {3, 100, 637, 150}, {false, false, true, false, false, false}, 3, 0, 640,
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const Snap snap = SnapRectangle(c.moving, c.sides, CanvasWidth, CanvasHeight, others, 8);
+        EXPECT_NEAR(snap.dx, c.dx, 0.01f) << c.what;
+        EXPECT_NEAR(snap.dy, c.dy, 0.01f) << c.what;
+        EXPECT_EQ(snap.guideX, c.guideX) << c.what;
+        EXPECT_EQ(snap.guideY, c.guideY) << c.what;
+    }
+}
