@@ -28,9 +28,15 @@ std::vector<ObsSceneItem> ItemsOf(obs_scene_t *scene)
 
 ObsData SaveItem(obs_sceneitem_t *item)
 {
-    ObsData saved(obs_data_create());
+    ObsData saved = SaveItemPlace(item);
     const ObsData source(obs_save_source(obs_sceneitem_get_source(item)));
     obs_data_set_obj(saved.Get(), "source", source.Get());
+    return saved;
+}
+
+ObsData SaveItemPlace(obs_sceneitem_t *item)
+{
+    ObsData saved(obs_data_create());
     vec2 position, scale, bounds;
     obs_sceneitem_get_pos(item, &position);
     obs_sceneitem_get_scale(item, &scale);

@@ -10,6 +10,8 @@ class SceneModel;
 // it is rebuilt from the preferences.
 
 ObsData SaveItem(obs_sceneitem_t *item);
+// The item's place only, without its source.
+ObsData SaveItemPlace(obs_sceneitem_t *item);
 // Adds the saved item on top of the scene; its source is made anew, even where its device or file
 // is gone (it then shows nothing). Empty when the data holds no source.
 ObsSceneItem RestoreItem(obs_scene_t *scene, obs_data_t *saved);

@@ -74,17 +74,17 @@ ObsSource SceneModel::CreateScreenCapture(SourceKind kind, bool showCursor)
     return capture;
 }
 
-bool SceneModel::AddFullScreenSource(bool showCursor)
+ObsSceneItem SceneModel::AddFullScreenSource(bool showCursor)
 {
     const ObsSource capture = CreateScreenCapture(SourceKind::FullScreen, showCursor);
-    return capture && AddToCurrentScene(capture.Get());
+    return capture ? AddToCurrentScene(capture.Get()) : ObsSceneItem{};
 }
 
-bool SceneModel::AddScreenRegionSource(const CaptureRegion &region, bool showCursor)
+ObsSceneItem SceneModel::AddScreenRegionSource(const CaptureRegion &region, bool showCursor)
 {
     const ObsSource capture = CreateScreenCapture(SourceKind::ScreenRegion, showCursor);
     if (!capture) {
-        return false;
+        return {};
     }
     const std::string filterName = std::string(obs_source_get_name(capture.Get())) + " Filter";
     const ObsSource filter = ObsSource::Adopt(obs_source_create(CropFilterId, filterName.c_str(), nullptr, nullptr));
@@ -98,7 +98,7 @@ bool SceneModel::AddScreenRegionSource(const CaptureRegion &region, bool showCur
         obs_source_update(filter.Get(), settings.Get());
         obs_source_filter_add(capture.Get(), filter.Get());
     }
-    return static_cast<bool>(AddToCurrentScene(capture.Get()));
+    return AddToCurrentScene(capture.Get());
 }
 
 bool SceneModel::IsWatermark(obs_source_t *source)

@@ -38,8 +38,8 @@ public:
     // Adds an item of the source on top of the scene on screen.
     ObsSceneItem AddToCurrentScene(obs_source_t *source);
 
-    bool AddFullScreenSource(bool showCursor);
-    bool AddScreenRegionSource(const CaptureRegion &region, bool showCursor);
+    ObsSceneItem AddFullScreenSource(bool showCursor);
+    ObsSceneItem AddScreenRegionSource(const CaptureRegion &region, bool showCursor);
 
     // Removes the watermark items from every scene.
     void RemoveWatermark();

@@ -51,28 +51,15 @@ VeskLiveSceneItemWindow::VeskLiveSceneItemWindow(obs_sceneitem_t *item, Actions 
     ui->DescriptionLabel->setText(QString::fromUtf8(obs_source_get_name(obs_sceneitem_get_source(item))));
     ui->VisibilityButton->setChecked(obs_sceneitem_visible(item));
 
-    connect(ui->SettingButton, &QPushButton::clicked, this, [this] {
-        if (this->actions.openSettings) {
-            this->actions.openSettings(this->item);
-        }
-    });
-    connect(ui->ArrowUpButton, &QPushButton::clicked, this, [this] {
-        obs_sceneitem_set_order(this->item, OBS_ORDER_MOVE_UP);
-        this->actions.rebuildList();
-    });
-    connect(ui->ArrowDownButton, &QPushButton::clicked, this, [this] {
-        obs_sceneitem_set_order(this->item, OBS_ORDER_MOVE_DOWN);
-        this->actions.rebuildList();
-    });
-    connect(ui->RemoveButton, &QPushButton::clicked, this, [this] {
-        if (this->actions.aboutToRemove) {
-            this->actions.aboutToRemove(this->item);
-        }
-        obs_sceneitem_remove(this->item);
-        this->actions.rebuildList();
-    });
+    connect(ui->SettingButton, &QPushButton::clicked, this, [this] { this->actions.openSettings(this->item); });
+    connect(ui->ArrowUpButton, &QPushButton::clicked, this, [this] { this->actions.move(this->item, true); });
+    connect(ui->ArrowDownButton, &QPushButton::clicked, this, [this] { this->actions.move(this->item, false); });
+    connect(ui->RemoveButton, &QPushButton::clicked, this, [this] { this->actions.remove(this->item); });
     connect(ui->VisibilityButton, &QPushButton::clicked, this,
-            [this](bool checked) { obs_sceneitem_set_visible(this->item, checked); });
+            [this](bool checked) { this->actions.setVisible(this->item, checked); });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](QPoint position) { this->actions.openMenu(this->item, mapToGlobal(position)); });
 }
 
 VeskLiveSceneItemWindow::~VeskLiveSceneItemWindow() = default;

@@ -11,15 +11,18 @@ class VeskLiveSceneItemWindow;
 typedef struct obs_scene_item obs_sceneitem_t;
 
 // One row of the scene item list: the source's name and buttons for its settings, order, removal
-// and visibility. Order changes and removal ask the owner to rebuild the list.
+// and visibility, and the item's menu on a right click. The owner carries the actions out (and
+// records them for undo).
 class VeskLiveSceneItemWindow : public QWidget {
     Q_OBJECT
 
 public:
     struct Actions {
-        std::function<void()> rebuildList;
-        std::function<void(obs_sceneitem_t *)> aboutToRemove;
         std::function<void(obs_sceneitem_t *)> openSettings;
+        std::function<void(obs_sceneitem_t *, bool up)> move;
+        std::function<void(obs_sceneitem_t *)> remove;
+        std::function<void(obs_sceneitem_t *, bool visible)> setVisible;
+        std::function<void(obs_sceneitem_t *, QPoint globalPosition)> openMenu;
     };
 
     VeskLiveSceneItemWindow(obs_sceneitem_t *item, Actions actions);

@@ -1,5 +1,10 @@
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 
+#include "broadcast/SceneDocument.h"
+#include "broadcast/SceneHistory.h"
+#include "preview/ItemArranging.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -14,6 +19,9 @@
 #include <limits>
 
 namespace {
+
+// How near (display pixels) an edge must come to a line to snap to it.
+constexpr float SnapDistance = 8.0f;
 
 uint64_t PackView(float scale, int offsetX, int offsetY)
 {
@@ -62,6 +70,8 @@ VeskLiveStreamingPresenterWindow::VeskLiveStreamingPresenterWindow(QWidget *pare
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_DontCreateNativeAncestors);
     setAttribute(Qt::WA_NativeWindow);
+    setMouseTracking(true); // the item under the pointer gets a thin frame
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 VeskLiveStreamingPresenterWindow::~VeskLiveStreamingPresenterWindow()
@@ -83,8 +93,12 @@ QPoint VeskLiveStreamingPresenterWindow::PreviewOffset() const
 
 void VeskLiveStreamingPresenterWindow::Unselect(obs_sceneitem_t *item)
 {
+    obs_sceneitem_t *hovered = item;
+    hoveredItem.compare_exchange_strong(hovered, nullptr);
     obs_sceneitem_t *expected = item;
-    selectedItem.compare_exchange_strong(expected, nullptr);
+    if (selectedItem.compare_exchange_strong(expected, nullptr)) {
+        emit PickChanged(nullptr);
+    }
 }
 
 QSize VeskLiveStreamingPresenterWindow::DisplaySize(QSize size) const
@@ -219,6 +233,7 @@ void VeskLiveStreamingPresenterWindow::Draw(void *data, uint32_t cx, uint32_t cy
         obs_scene_enum_items(scene, &VeskLiveStreamingPresenterWindow::DrawItem, window);
         gs_matrix_pop();
     }
+    window->DrawGuides(fit.scale);
     gs_load_vertexbuffer(nullptr);
     gs_technique_end_pass(technique);
     gs_technique_end(technique);
@@ -229,9 +244,19 @@ void VeskLiveStreamingPresenterWindow::Draw(void *data, uint32_t cx, uint32_t cy
 bool VeskLiveStreamingPresenterWindow::DrawItem(obs_scene_t *, obs_sceneitem_t *item, void *data)
 {
     auto *window = static_cast<VeskLiveStreamingPresenterWindow *>(data);
-    if (obs_sceneitem_locked(item) || item != window->SelectedItem()) {
+    if (obs_sceneitem_locked(item)) {
         return true;
     }
+    if (item == window->SelectedItem()) {
+        DrawFrame(item, 2.0f, true);
+    } else if (item == window->hoveredItem.load(std::memory_order_relaxed)) {
+        DrawFrame(item, 1.0f, false);
+    }
+    return true;
+}
+
+void VeskLiveStreamingPresenterWindow::DrawFrame(obs_sceneitem_t *item, float thickness, bool withHandles)
+{
     matrix4 box;
     obs_sceneitem_get_box_transform(item, &box);
     CanvasPoint unit;
@@ -239,7 +264,7 @@ bool VeskLiveStreamingPresenterWindow::DrawItem(obs_scene_t *, obs_sceneitem_t *
     for (const CanvasPoint corner : {CanvasPoint{0, 0}, CanvasPoint{1, 0}, CanvasPoint{0, 1}, CanvasPoint{1, 1}}) {
         if (!transform.Invert(transform.Apply(corner), &unit) || std::fabs(unit.x - corner.x) > 0.01f ||
             std::fabs(unit.y - corner.y) > 0.01f) {
-            return true; // a box that cannot be inverted gets no frame
+            return; // a box that cannot be inverted gets no frame
         }
     }
 
@@ -247,8 +272,8 @@ bool VeskLiveStreamingPresenterWindow::DrawItem(obs_scene_t *, obs_sceneitem_t *
     gs_matrix_get(&current);
     vec2 boxScale;
     obs_sceneitem_get_box_scale(item, &boxScale);
-    const float a = 2.0f / (boxScale.x * current.x.x);
-    const float b = 2.0f / (boxScale.y * current.y.y);
+    const float a = thickness / (boxScale.x * current.x.x);
+    const float b = thickness / (boxScale.y * current.y.y);
 
     gs_matrix_push();
     gs_matrix_mul(&box);
@@ -264,31 +289,68 @@ bool VeskLiveStreamingPresenterWindow::DrawItem(obs_scene_t *, obs_sceneitem_t *
     gs_draw(GS_TRISTRIP, 0, 0);
     gs_vertexbuffer_destroy(frameBuffer);
 
-    gs_render_start(true);
-    gs_vertex2f(0, 0);
-    gs_vertex2f(0, 1);
-    gs_vertex2f(1, 0);
-    gs_vertex2f(1, 1);
-    gs_vertbuffer_t *square = gs_render_save();
-    gs_load_vertexbuffer(square);
-    const float handles[8][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
-    for (const auto &handle : handles) {
-        matrix4 now;
-        gs_matrix_get(&now);
-        vec3 position;
-        vec3_set(&position, handle[0], handle[1], 0.0f);
-        vec3_transform(&position, &position, &now);
-        gs_matrix_push();
-        gs_matrix_identity();
-        gs_matrix_translate(&position);
-        gs_matrix_translate3f(-4.0f, -4.0f, 0.0f);
-        gs_matrix_scale3f(8.0f, 8.0f, 1.0f);
-        gs_draw(GS_TRISTRIP, 0, 0);
-        gs_matrix_pop();
+    if (withHandles) {
+        gs_render_start(true);
+        gs_vertex2f(0, 0);
+        gs_vertex2f(0, 1);
+        gs_vertex2f(1, 0);
+        gs_vertex2f(1, 1);
+        gs_vertbuffer_t *square = gs_render_save();
+        gs_load_vertexbuffer(square);
+        const float handles[8][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
+        for (const auto &handle : handles) {
+            matrix4 now;
+            gs_matrix_get(&now);
+            vec3 position;
+            vec3_set(&position, handle[0], handle[1], 0.0f);
+            vec3_transform(&position, &position, &now);
+            gs_matrix_push();
+            gs_matrix_identity();
+            gs_matrix_translate(&position);
+            gs_matrix_translate3f(-4.0f, -4.0f, 0.0f);
+            gs_matrix_scale3f(8.0f, 8.0f, 1.0f);
+            gs_draw(GS_TRISTRIP, 0, 0);
+            gs_matrix_pop();
+        }
+        gs_vertexbuffer_destroy(square);
     }
-    gs_vertexbuffer_destroy(square);
     gs_matrix_pop();
-    return true;
+}
+
+// Inside the draw callback, with the solid effect's pass begun and display pixels from the
+// picture's corner.
+void VeskLiveStreamingPresenterWindow::DrawGuides(float scale)
+{
+    const std::optional<float> x = GuideX(), y = GuideY();
+    obs_video_info video{};
+    if ((!x && !y) || !obs_get_video_info(&video)) {
+        return;
+    }
+    gs_effect_t *solid = obs_get_base_effect(OBS_EFFECT_SOLID);
+    vec4 guide;
+    vec4_set(&guide, 1.0f, 0.3f, 0.45f, 1.0f);
+    gs_effect_set_vec4(gs_effect_get_param_by_name(solid, "color"), &guide);
+    const float width = static_cast<float>(video.base_width) * scale;
+    const float height = static_cast<float>(video.base_height) * scale;
+    const auto line = [](float left, float top, float right, float bottom) {
+        gs_render_start(true);
+        gs_vertex2f(left, top);
+        gs_vertex2f(left, bottom);
+        gs_vertex2f(right, top);
+        gs_vertex2f(right, bottom);
+        gs_vertbuffer_t *buffer = gs_render_save();
+        gs_load_vertexbuffer(buffer);
+        gs_draw(GS_TRISTRIP, 0, 0);
+        gs_vertexbuffer_destroy(buffer);
+    };
+    if (x) {
+        const float at = std::round(*x * scale);
+        line(at - 0.5f, 0, at + 0.5f, height);
+    }
+    if (y) {
+        const float at = std::round(*y * scale);
+        line(0, at - 0.5f, width, at + 0.5f);
+    }
 }
 
 CanvasPoint VeskLiveStreamingPresenterWindow::ToCanvas(const QPointF &position) const
@@ -316,61 +378,226 @@ bool VeskLiveStreamingPresenterWindow::PickItem(obs_scene_t *, obs_sceneitem_t *
     return true;
 }
 
-void VeskLiveStreamingPresenterWindow::mousePressEvent(QMouseEvent *event)
+std::pair<obs_sceneitem_t *, PreviewHandle> VeskLiveStreamingPresenterWindow::ItemAt(const QPointF &position) const
 {
-    if (event->button() == Qt::LeftButton) {
-        mouseDown = true;
-    } else if (event->button() == Qt::RightButton) {
-        setCursor(Qt::ArrowCursor);
-    } else {
-        return;
-    }
-    lastCanvasPos = ToCanvas(event->position());
     const ObsSource programme = ProgrammeSource();
     obs_scene_t *scene = SceneOf(programme);
     if (scene == nullptr) {
-        selectedItem = nullptr;
-        activeHandle = PreviewHandle::None;
+        return {nullptr, PreviewHandle::None};
+    }
+    PickRecord record{ToCanvas(position), PreviewScale(), nullptr, PreviewHandle::None};
+    obs_scene_enum_items(scene, &VeskLiveStreamingPresenterWindow::PickItem, &record);
+    return {record.item, record.handle};
+}
+
+void VeskLiveStreamingPresenterWindow::Pick(obs_sceneitem_t *item)
+{
+    if (selectedItem.exchange(item) != item) {
+        emit PickChanged(item);
+    }
+}
+
+std::optional<float> VeskLiveStreamingPresenterWindow::GuideX() const
+{
+    const std::lock_guard lock(guidesMutex);
+    return guideX;
+}
+
+std::optional<float> VeskLiveStreamingPresenterWindow::GuideY() const
+{
+    const std::lock_guard lock(guidesMutex);
+    return guideY;
+}
+
+void VeskLiveStreamingPresenterWindow::SetGuides(std::optional<float> x, std::optional<float> y)
+{
+    const std::lock_guard lock(guidesMutex);
+    guideX = x;
+    guideY = y;
+}
+
+void VeskLiveStreamingPresenterWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) {
         return;
     }
-    PickRecord record{lastCanvasPos, PreviewScale(), nullptr, PreviewHandle::None};
-    obs_scene_enum_items(scene, &VeskLiveStreamingPresenterWindow::PickItem, &record);
-    selectedItem = record.item;
-    activeHandle = record.handle;
+    setFocus(Qt::MouseFocusReason);
+    const auto [item, handle] = ItemAt(event->position());
+    Pick(item);
+    if (event->button() == Qt::RightButton) {
+        setCursor(Qt::ArrowCursor);
+        if (item != nullptr) {
+            emit MenuRequested(item, event->globalPosition().toPoint());
+        }
+        return;
+    }
+    mouseDown = true;
+    activeHandle = handle;
+    pressCanvasPos = ToCanvas(event->position());
+    placeBeforeDrag.Reset();
+    if (item != nullptr) {
+        vec2 position, scale;
+        obs_sceneitem_get_pos(item, &position);
+        obs_sceneitem_get_scale(item, &scale);
+        pressPlacement = {position.x, position.y, scale.x, scale.y};
+        placeBeforeDrag = SaveItemPlace(item);
+    }
+}
+
+namespace {
+
+struct OtherBounds {
+    obs_sceneitem_t *moving;
+    std::vector<ItemBounds> bounds;
+};
+
+ItemFrame FrameOf(obs_sceneitem_t *item)
+{
+    vec2 position, scale;
+    obs_sceneitem_get_pos(item, &position);
+    obs_sceneitem_get_scale(item, &scale);
+    return {position.x, position.y, scale.x, scale.y, obs_sceneitem_get_rot(item)};
+}
+
+// The upright rectangles of the visible items other than the moving one and the locked watermark.
+std::vector<ItemBounds> OtherItemBounds(obs_scene_t *scene, obs_sceneitem_t *moving)
+{
+    OtherBounds others{moving, {}};
+    obs_scene_enum_items(
+        scene,
+        [](obs_scene_t *, obs_sceneitem_t *item, void *param) {
+            auto *record = static_cast<OtherBounds *>(param);
+            obs_source_t *source = obs_sceneitem_get_source(item);
+            if (item != record->moving && obs_sceneitem_visible(item) && !obs_sceneitem_locked(item) &&
+                obs_source_get_width(source) > 0) {
+                record->bounds.push_back(
+                    BoundsOf(FrameOf(item), obs_source_get_width(source), obs_source_get_height(source)));
+            }
+            return true;
+        },
+        &others);
+    return others.bounds;
+}
+
+} // namespace
+
+void VeskLiveStreamingPresenterWindow::Drag(const QPointF &position, Qt::KeyboardModifiers modifiers)
+{
+    obs_sceneitem_t *item = SelectedItem();
+    obs_video_info video{};
+    if (item == nullptr || !obs_get_video_info(&video)) {
+        return;
+    }
+    const CanvasPoint now = ToCanvas(position);
+    const float dx = now.x - pressCanvasPos.x;
+    const float dy = now.y - pressCanvasPos.y;
+    obs_source_t *source = obs_sceneitem_get_source(item);
+    const uint32_t width = obs_source_get_width(source), height = obs_source_get_height(source);
+    const bool keepAspect = (modifiers & Qt::ShiftModifier) != 0;
+    const auto drag = [&](float x, float y) {
+        return keepAspect ? DragItemKeepingAspect(pressPlacement, width, height, activeHandle, x, y)
+                          : DragItem(pressPlacement, width, height, activeHandle, x, y);
+    };
+    ItemPlacement moved = drag(dx, dy);
+
+    // Snapping: a moved item by any side or its middle; a resized upright item by the edges its
+    // handle drags (not while the aspect is kept).
+    const float rotation = obs_sceneitem_get_rot(item);
+    std::optional<float> snappedX, snappedY;
+    const bool resizing = activeHandle != PreviewHandle::None;
+    const bool upright = rotation == 0.0f && moved.scaleX > 0 && moved.scaleY > 0;
+    if ((modifiers & Qt::ControlModifier) == 0 && (!resizing || (upright && !keepAspect))) {
+        SnapSides sides;
+        if (resizing) {
+            const CanvasPoint unit = HandlePoint(activeHandle);
+            sides = {unit.x == 0, false, unit.x == 1, unit.y == 0, false, unit.y == 1};
+        }
+        const ObsSource programme = ProgrammeSource();
+        const std::vector<ItemBounds> others =
+            SceneOf(programme) != nullptr ? OtherItemBounds(SceneOf(programme), item) : std::vector<ItemBounds>{};
+        const Snap snap =
+            SnapRectangle(BoundsOf({moved.x, moved.y, moved.scaleX, moved.scaleY, rotation}, width, height), sides,
+                          static_cast<float>(video.base_width), static_cast<float>(video.base_height), others,
+                          SnapDistance / std::max(PreviewScale(), 0.01f));
+        if (snap.guideX || snap.guideY) {
+            moved = drag(dx + snap.dx, dy + snap.dy);
+        }
+        snappedX = snap.guideX;
+        snappedY = snap.guideY;
+    }
+    SetGuides(snappedX, snappedY);
+
+    const vec2 newScale{{{moved.scaleX, moved.scaleY}}};
+    const vec2 newPosition{{{moved.x, moved.y}}};
+    obs_sceneitem_defer_update_begin(item);
+    obs_sceneitem_set_scale(item, &newScale);
+    obs_sceneitem_set_pos(item, &newPosition);
+    obs_sceneitem_defer_update_end(item);
 }
 
 void VeskLiveStreamingPresenterWindow::mouseMoveEvent(QMouseEvent *event)
 {
-    obs_sceneitem_t *item = SelectedItem();
-    if (!mouseDown || item == nullptr) {
+    if (!mouseDown) {
+        obs_sceneitem_t *under = ItemAt(event->position()).first;
+        hoveredItem.store(under, std::memory_order_relaxed);
         return;
     }
-    const CanvasPoint now = ToCanvas(event->position());
-    const float dx = now.x - lastCanvasPos.x;
-    const float dy = now.y - lastCanvasPos.y;
-    lastCanvasPos = now;
-
-    vec2 position, scale;
-    obs_sceneitem_get_pos(item, &position);
-    obs_sceneitem_get_scale(item, &scale);
-    obs_source_t *source = obs_sceneitem_get_source(item);
-    const ItemPlacement moved = DragItem({position.x, position.y, scale.x, scale.y}, obs_source_get_width(source),
-                                         obs_source_get_height(source), activeHandle, dx, dy);
-    if (activeHandle != PreviewHandle::None) {
-        const vec2 newScale{{{moved.scaleX, moved.scaleY}}};
-        obs_sceneitem_set_scale(item, &newScale);
-    }
-    if (moved.x != position.x || moved.y != position.y) {
-        const vec2 newPosition{{{moved.x, moved.y}}};
-        obs_sceneitem_set_pos(item, &newPosition);
-    }
+    Drag(event->position(), event->modifiers());
 }
 
 void VeskLiveStreamingPresenterWindow::mouseReleaseEvent(QMouseEvent *)
 {
-    if (mouseDown) {
-        mouseDown = false;
-        unsetCursor();
-        activeHandle = PreviewHandle::None;
+    if (!mouseDown) {
+        return;
     }
+    mouseDown = false;
+    unsetCursor();
+    activeHandle = PreviewHandle::None;
+    SetGuides(std::nullopt, std::nullopt);
+    if (obs_sceneitem_t *item = SelectedItem(); item != nullptr && history != nullptr && placeBeforeDrag) {
+        history->Placed(item, placeBeforeDrag);
+    }
+    placeBeforeDrag.Reset();
+}
+
+void VeskLiveStreamingPresenterWindow::leaveEvent(QEvent *event)
+{
+    hoveredItem.store(nullptr, std::memory_order_relaxed);
+    QWidget::leaveEvent(event);
+}
+
+void VeskLiveStreamingPresenterWindow::Nudge(float dx, float dy)
+{
+    obs_sceneitem_t *item = SelectedItem();
+    if (item == nullptr || mouseDown) {
+        return;
+    }
+    const ObsData before = SaveItemPlace(item);
+    vec2 position;
+    obs_sceneitem_get_pos(item, &position);
+    const vec2 moved{{{position.x + dx, position.y + dy}}};
+    obs_sceneitem_set_pos(item, &moved);
+    if (history != nullptr) {
+        history->Placed(item, before);
+    }
+}
+
+void VeskLiveStreamingPresenterWindow::keyPressEvent(QKeyEvent *event)
+{
+    const float step = (event->modifiers() & Qt::ShiftModifier) != 0 ? 10.0f : 1.0f;
+    switch (event->key()) {
+    case Qt::Key_Left: Nudge(-step, 0); break;
+    case Qt::Key_Right: Nudge(step, 0); break;
+    case Qt::Key_Up: Nudge(0, -step); break;
+    case Qt::Key_Down: Nudge(0, step); break;
+    case Qt::Key_Delete:
+        if (obs_sceneitem_t *item = SelectedItem(); item != nullptr && history != nullptr && !mouseDown) {
+            history->Remove(item); // the history lets the preview forget it first
+            emit ItemsChanged();
+        }
+        break;
+    case Qt::Key_Escape: Pick(nullptr); break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
 }

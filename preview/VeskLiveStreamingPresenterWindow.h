@@ -7,10 +7,21 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <optional>
+
+class SceneHistory;
+
+// Items travel in signals as plain pointers.
+Q_DECLARE_OPAQUE_POINTER(obs_sceneitem_t *)
 
 // The live preview: libobs draws the programme into the widget's own X11 window, fitted with black
-// bars, and frames the picked scene item in yellow with eight handles. A press picks the topmost
-// item under the pointer; dragging moves it or, from a handle, resizes it.
+// bars, and frames the picked scene item in yellow with eight handles (the item under the pointer
+// gets a thin frame). A press picks the topmost item under the pointer; dragging moves it or, from
+// a handle, resizes it; Shift keeps a corner drag's aspect; edges and middles snap to the canvas
+// and to other items (a guide line shows where), Ctrl turns snapping off. Arrow keys move the
+// picked item (Shift: ten pixels), Delete removes it, Esc lets go of it. A right click asks for
+// the item's menu. Changes go into the scene history.
 class VeskLiveStreamingPresenterWindow : public QWidget {
     Q_OBJECT
 
@@ -28,13 +39,28 @@ public:
     bool Drawing() const { return display && obs_display_enabled(display.Get()); }
     // Removes the display (and its draw callback) before the scenes it draws go away.
     void DestroyDisplay() { display.Reset(); }
-    // Forgets the picked item when it is about to leave its scene.
+    // Forgets the picked or hovered item when it is about to leave its scene.
     void Unselect(obs_sceneitem_t *item);
+    // Picks an item of the scene on screen (the item rows do); nullptr picks none.
+    void Pick(obs_sceneitem_t *item);
+    // Where changes are recorded for undo.
+    void SetHistory(SceneHistory *sceneHistory) { history = sceneHistory; }
+    // Guide lines shown while a drag is snapped (canvas pixels); for tests.
+    std::optional<float> GuideX() const;
+    std::optional<float> GuideY() const;
+
+signals:
+    void PickChanged(obs_sceneitem_t *item);
+    void MenuRequested(obs_sceneitem_t *item, QPoint globalPosition);
+    // Items were removed or changed in a way the item rows show.
+    void ItemsChanged();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
@@ -45,6 +71,13 @@ private:
     static void Draw(void *data, uint32_t cx, uint32_t cy);
     static bool DrawItem(obs_scene_t *scene, obs_sceneitem_t *item, void *data);
     static bool PickItem(obs_scene_t *scene, obs_sceneitem_t *item, void *data);
+    static void DrawFrame(obs_sceneitem_t *item, float thickness, bool withHandles);
+    void DrawGuides(float scale);
+    // The topmost item under a widget position and the handle there.
+    std::pair<obs_sceneitem_t *, PreviewHandle> ItemAt(const QPointF &position) const;
+    void Drag(const QPointF &position, Qt::KeyboardModifiers modifiers);
+    void SetGuides(std::optional<float> x, std::optional<float> y);
+    void Nudge(float dx, float dy);
 
     void WatchWindow();
     void CreateDisplay();
@@ -56,8 +89,14 @@ private:
     // Scale and offset travel together in one word, so a reader never pairs values of two frames.
     std::atomic<uint64_t> previewView;
     std::atomic<obs_sceneitem_t *> selectedItem{nullptr};
+    std::atomic<obs_sceneitem_t *> hoveredItem{nullptr};
+    SceneHistory *history = nullptr;
     bool mouseDown = false;
-    CanvasPoint lastCanvasPos;
+    CanvasPoint pressCanvasPos;
+    ItemPlacement pressPlacement; // the picked item's when the drag began
+    ObsData placeBeforeDrag;
     PreviewHandle activeHandle = PreviewHandle::None;
+    mutable std::mutex guidesMutex;
+    std::optional<float> guideX, guideY;
     bool watchingWindow = false;
 };

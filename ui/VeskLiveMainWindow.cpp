@@ -3,8 +3,10 @@
 #include "broadcast/BroadcastEngine.h"
 #include "broadcast/LiveSession.h"
 #include "broadcast/BroadcastFormulas.h"
-#include "broadcast/CameraMirror.h"
+#include "broadcast/ItemSizeWatch.h"
 #include "broadcast/SavedScenes.h"
+#include "broadcast/SceneHistory.h"
+#include "ui/ItemMenu.h"
 #include "broadcast/ClockText.h"
 #include "config/ConfigurationStore.h"
 #include "broadcast/AudioControls.h"
@@ -40,6 +42,8 @@
 #include <QListWidget>
 #include <QToolButton>
 #include <QMenu>
+#include <QShortcut>
+#include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QWidgetAction>
 
@@ -119,6 +123,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     scenes = std::make_unique<SceneModel>();
     RestoreScenes();
     ApplyWatermark();
+    SetUpArranging();
     connect(ui->SceneTabWidget, &QTabWidget::currentChanged, this, &VeskLiveMainWindow::SelectRootScene);
     ui->SceneTabWidget->setCurrentIndex(0);
 
@@ -147,6 +152,7 @@ VeskLiveMainWindow::~VeskLiveMainWindow()
     // The preview's display and the outputs and encoders before the scenes they show.
     ui->StreamingPresenter->DestroyDisplay();
     delete live;
+    history.reset();
     scenes.reset();
 }
 
@@ -160,6 +166,63 @@ void VeskLiveMainWindow::RestoreScenes()
     // Changes are written at most once a second, and at exit.
     connect(&scenesSaveTimer, &QTimer::timeout, this, [this] { savedScenes->SaveIfChanged(); });
     scenesSaveTimer.start(1000);
+}
+
+void VeskLiveMainWindow::SetUpArranging()
+{
+    history = std::make_unique<SceneHistory>(*scenes);
+    VeskLiveStreamingPresenterWindow *preview = ui->StreamingPresenter;
+    history->SetAboutToRemove([preview](obs_sceneitem_t *item) { preview->Unselect(item); });
+    preview->SetHistory(history.get());
+    connect(preview, &VeskLiveStreamingPresenterWindow::ItemsChanged, this, &VeskLiveMainWindow::RebuildSceneItemList);
+    connect(preview, &VeskLiveStreamingPresenterWindow::MenuRequested, this,
+            [this](obs_sceneitem_t *item, QPoint position) { OpenItemMenu(item, position); });
+    // One picked item: the preview's pick shows on its row, a row's pick in the preview.
+    connect(preview, &VeskLiveStreamingPresenterWindow::PickChanged, this, &VeskLiveMainWindow::ShowPickedRow);
+    connect(ui->SceneItemListWidget, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *row) {
+        obs_scene_t *scene = scenes->CurrentScene();
+        if (row != nullptr && scene != nullptr) {
+            ui->StreamingPresenter->Pick(obs_scene_find_sceneitem_by_id(scene, row->data(Qt::UserRole).toLongLong()));
+        }
+    });
+    const auto shortcut = [this](const QKeySequence &keys, bool redo) {
+        auto *action = new QShortcut(keys, this);
+        connect(action, &QShortcut::activated, this, [this, redo] {
+            if (redo ? history->Redo() : history->Undo()) {
+                RebuildSceneItemList();
+            }
+        });
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), false);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), true);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true);
+}
+
+void VeskLiveMainWindow::OpenItemMenu(obs_sceneitem_t *item, QPoint globalPosition)
+{
+    ui->StreamingPresenter->Pick(item);
+    ShowItemMenu(this, globalPosition, ObsSceneItem::Share(item), *history, [this] { RebuildSceneItemList(); });
+}
+
+void VeskLiveMainWindow::ShowPickedRow(obs_sceneitem_t *item)
+{
+    QListWidget *rows = ui->SceneItemListWidget;
+    const QSignalBlocker blocker(rows);
+    rows->setCurrentItem(nullptr);
+    for (int row = 0; item != nullptr && row < rows->count(); ++row) {
+        if (rows->item(row)->data(Qt::UserRole).toLongLong() == obs_sceneitem_get_id(item)) {
+            rows->setCurrentRow(row);
+        }
+    }
+}
+
+void VeskLiveMainWindow::AddedItem(const ObsSceneItem &item)
+{
+    if (!item) {
+        return;
+    }
+    history->Added(item.Get());
+    FitWhenSizedLarger(this, item.Clone());
 }
 
 void VeskLiveMainWindow::CheckStoredLogin()
@@ -413,6 +476,7 @@ void VeskLiveMainWindow::ClickedRecordingButton()
 
 void VeskLiveMainWindow::SelectRootScene(int index)
 {
+    ui->StreamingPresenter->Pick(nullptr); // the picked item is of the scene that goes
     scenes->Select(index);
     RebuildSceneItemList();
 }
@@ -447,6 +511,7 @@ void VeskLiveMainWindow::AddEditedSource(SourceKind kind, const std::function<QW
         ObsSource::Adopt(obs_source_create(SourceKindInfoOf(kind).sourceId, name.c_str(), initial.Get(), nullptr));
     if (source && RunHostedDialog(this, makeEditor(source.Get())) == 1) {
         const ObsSceneItem item = scenes->AddToCurrentScene(source.Get());
+        AddedItem(item);
         const ObsData settings(obs_source_get_settings(source.Get()));
         const bool horizontally = obs_data_get_bool(settings.Get(), SourceKeys::FlipHorizontally);
         const bool vertically = obs_data_get_bool(settings.Get(), SourceKeys::FlipVertically);
@@ -473,7 +538,7 @@ void VeskLiveMainWindow::OpenSettings()
 
 void VeskLiveMainWindow::AddFullScreenSource()
 {
-    scenes->AddFullScreenSource(ConfigurationStore::Instance().ShowMouseCursor);
+    AddedItem(scenes->AddFullScreenSource(ConfigurationStore::Instance().ShowMouseCursor));
     RebuildSceneItemList();
 }
 
@@ -490,7 +555,7 @@ void VeskLiveMainWindow::PickScreenRegion()
 
 void VeskLiveMainWindow::AddScreenRegionSource(const CaptureRegion &region)
 {
-    scenes->AddScreenRegionSource(region, ConfigurationStore::Instance().ShowMouseCursor);
+    AddedItem(scenes->AddScreenRegionSource(region, ConfigurationStore::Instance().ShowMouseCursor));
     RebuildSceneItemList();
 }
 
@@ -533,13 +598,23 @@ void VeskLiveMainWindow::RebuildSceneItemList()
             continue;
         }
         auto *entry = new QListWidgetItem;
+        entry->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(obs_sceneitem_get_id(item.Get())));
         ui->SceneItemListWidget->insertItem(0, entry);
         VeskLiveSceneItemWindow::Actions actions;
-        actions.rebuildList = [this] { RebuildSceneItemList(); };
-        actions.aboutToRemove = [this](obs_sceneitem_t *removed) { ui->StreamingPresenter->Unselect(removed); };
         actions.openSettings = [this](obs_sceneitem_t *edited) { EditSource(obs_sceneitem_get_source(edited)); };
+        actions.move = [this](obs_sceneitem_t *moved, bool up) {
+            history->Reorder(moved, up ? OBS_ORDER_MOVE_UP : OBS_ORDER_MOVE_DOWN);
+            RebuildSceneItemList();
+        };
+        actions.remove = [this](obs_sceneitem_t *removed) {
+            history->Remove(removed);
+            RebuildSceneItemList();
+        };
+        actions.setVisible = [this](obs_sceneitem_t *shown, bool visible) { history->SetVisible(shown, visible); };
+        actions.openMenu = [this](obs_sceneitem_t *item, QPoint position) { OpenItemMenu(item, position); };
         ui->SceneItemListWidget->setItemWidget(entry, new VeskLiveSceneItemWindow(item.Get(), std::move(actions)));
     }
+    ShowPickedRow(ui->StreamingPresenter->SelectedItem());
 }
 
 void VeskLiveMainWindow::RegisterHotkeys()

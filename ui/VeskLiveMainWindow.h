@@ -19,6 +19,7 @@ class VeskLiveMainWindow;
 class BroadcastEngine;
 class LiveSession;
 class SavedScenes;
+class SceneHistory;
 class FramelessWindowAgent;
 namespace platform {
 class GlobalHotkey;
@@ -96,6 +97,12 @@ private:
     void CheckStoredLogin();
     // Brings back the scenes of the last run, and keeps them saved from now on.
     void RestoreScenes();
+    // Undo and redo, the item menu and the one picked item of the preview and the rows.
+    void SetUpArranging();
+    void OpenItemMenu(obs_sceneitem_t *item, QPoint globalPosition);
+    void ShowPickedRow(obs_sceneitem_t *item);
+    // A new item: recorded for undo, and fitted into the canvas when it turns out larger.
+    void AddedItem(const ObsSceneItem &item);
     void SetSignedIn(bool signedIn);
     void RefreshRoomPanel();
     void ApplyRoomPanel(const RoomPanelState &state);
@@ -111,6 +118,7 @@ private:
     QTimer usageTimer;
     std::unique_ptr<SceneModel> scenes;
     std::unique_ptr<SavedScenes> savedScenes;
+    std::unique_ptr<SceneHistory> history;
     QTimer scenesSaveTimer;
     LiveSession *live = nullptr;
     BroadcastEngine *engine = nullptr; // the live session's

@@ -4,7 +4,7 @@
 #include "broadcast/ObsHandles.h"
 #include "broadcast/SourceKinds.h"
 #include "broadcast/TextSource.h"
-#include "broadcast/CameraMirror.h"
+#include "broadcast/ItemSizeWatch.h"
 #include "broadcast/WindowCaptureSource.h"
 #include "config/ConfigurationStore.h"
 #include "editors/SourceEditors.h"

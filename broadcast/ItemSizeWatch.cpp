@@ -1,0 +1,46 @@
+#include "broadcast/ItemSizeWatch.h"
+
+#include "broadcast/BroadcastFormulas.h"
+
+#include <QTimer>
+
+#include <obs.h>
+
+#include <memory>
+
+void WhenSized(QObject *context, ObsSceneItem item,
+               std::function<void(obs_sceneitem_t *item, uint32_t width, uint32_t height)> then)
+{
+    auto *poll = new QTimer(context);
+    auto attempts = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, attempts, held = std::move(item), then = std::move(then)] {
+        obs_source_t *source = obs_sceneitem_get_source(held.Get());
+        const uint32_t width = obs_source_get_base_width(source);
+        const uint32_t height = obs_source_get_base_height(source);
+        if (width == 0 || height == 0) {
+            if (++*attempts >= 100) {
+                poll->deleteLater();
+            }
+            return;
+        }
+        poll->deleteLater();
+        // An item removed meanwhile is left alone.
+        if (obs_sceneitem_get_scene(held.Get()) != nullptr) {
+            then(held.Get(), width, height);
+        }
+    });
+    poll->start(100);
+}
+
+void MirrorWhenSized(QObject *context, ObsSceneItem item, bool horizontally, bool vertically)
+{
+    WhenSized(context, std::move(item), [horizontally, vertically](obs_sceneitem_t *held, uint32_t width, uint32_t height) {
+        vec2 position, scale;
+        obs_sceneitem_get_pos(held, &position);
+        obs_sceneitem_get_scale(held, &scale);
+        const ItemPose pose = MirroredPose({position.x, position.y, scale.x, scale.y}, width, height, horizontally, vertically);
+        const vec2 newPosition{{{pose.x, pose.y}}}, newScale{{{pose.scaleX, pose.scaleY}}};
+        obs_sceneitem_set_scale(held, &newScale);
+        obs_sceneitem_set_pos(held, &newPosition);
+    });
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "broadcast/ObsHandles.h"
+
+#include <functional>
+
+class QObject;
+
+// Sources such as cameras and captures report their size once their first frame arrives. These
+// act on an item once its source has a size: they look every 100 ms while the context lives, and
+// leave the item as it is when no size comes within 10 s.
+void WhenSized(QObject *context, ObsSceneItem item,
+               std::function<void(obs_sceneitem_t *item, uint32_t width, uint32_t height)> then);
+
+// Turns a camera's item around so that the flipped item covers the area the unflipped one did (an
+// item of width 0 would end up beside the canvas).
+void MirrorWhenSized(QObject *context, ObsSceneItem item, bool horizontally, bool vertically);

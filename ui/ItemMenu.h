@@ -1,0 +1,28 @@
+#pragma once
+
+#include "broadcast/ObsHandles.h"
+
+#include <QPoint>
+
+#include <functional>
+
+class QMenu;
+class QObject;
+class QWidget;
+class SceneHistory;
+
+// How the item menu arranges an item on the canvas.
+enum class ItemArrangement { Fit, Stretch, Centre, ResetSize, FlipHorizontally, FlipVertically, TurnClockwise, TurnAnticlockwise };
+
+// Arranges the item and records the change for undo (with a history).
+void ArrangeItem(obs_sceneitem_t *item, ItemArrangement arrangement, SceneHistory *history);
+
+// Fits a new item into the canvas once its source reports a size larger than the canvas (captures
+// and cameras report it a little later); smaller ones keep their size. Not an undo step of its
+// own: undoing the adding takes the item away.
+void FitWhenSizedLarger(QObject *context, ObsSceneItem item);
+
+// The menu of a scene item, in the preview and on its row: the arrangements and "删除". It goes
+// away when closed; changed runs after each action (the rows show removals).
+QMenu *ShowItemMenu(QWidget *parent, QPoint globalPosition, ObsSceneItem item, SceneHistory &history,
+                    std::function<void()> changed);
