@@ -343,13 +343,14 @@ void VeskLiveStreamingPresenterWindow::DrawGuides(float scale)
         gs_draw(GS_TRISTRIP, 0, 0);
         gs_vertexbuffer_destroy(buffer);
     };
+    // One display pixel wide, on whole pixels.
     if (x) {
-        const float at = std::round(*x * scale);
-        line(at - 0.5f, 0, at + 0.5f, height);
+        const float at = std::floor(*x * scale);
+        line(at, 0, at + 1, height);
     }
     if (y) {
-        const float at = std::round(*y * scale);
-        line(0, at - 0.5f, width, at + 0.5f);
+        const float at = std::floor(*y * scale);
+        line(0, at, width, at + 1);
     }
 }
 

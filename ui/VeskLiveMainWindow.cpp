@@ -124,6 +124,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     RestoreScenes();
     ApplyWatermark();
     SetUpArranging();
+    RebuildSceneItemList(); // the rows of restored items
     connect(ui->SceneTabWidget, &QTabWidget::currentChanged, this, &VeskLiveMainWindow::SelectRootScene);
     ui->SceneTabWidget->setCurrentIndex(0);
 

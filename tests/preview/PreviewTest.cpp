@@ -8,12 +8,21 @@
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
 
+#include "broadcast/ItemSizeWatch.h"
+#include "broadcast/SceneDocument.h"
+#include "broadcast/SourceKinds.h"
+#include "broadcast/TextSource.h"
+
 #include <QGuiApplication>
+#include <QMenu>
+#include <QToolButton>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+
+#include <fstream>
 
 namespace {
 
@@ -34,6 +43,8 @@ protected:
                                                       QString::fromStdString(platform.simulator.SiteOrigin()));
         window->resize(1200, 700);
         window->show();
+        window->activateWindow(); // its shortcuts (undo, redo) act only in the active window
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         preview = window->findChild<VeskLiveStreamingPresenterWindow *>("StreamingPresenter");
         ASSERT_NE(preview, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return preview->HasDisplay(); }, 5000));
@@ -85,13 +96,42 @@ protected:
                       static_cast<int>(std::lround((y * preview->PreviewScale() + offset.y()) / ratio)));
     }
 
-    void Drag(float fromX, float fromY, float toX, float toY)
+    // A press, one move and, unless told otherwise, the release.
+    void Drag(float fromX, float fromY, float toX, float toY, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              bool release = true)
     {
-        QTest::mousePress(preview, Qt::LeftButton, {}, ToWidget(fromX, fromY));
+        QTest::mousePress(preview, Qt::LeftButton, modifiers, ToWidget(fromX, fromY));
         QMouseEvent move(QEvent::MouseMove, ToWidget(toX, toY), preview->mapToGlobal(ToWidget(toX, toY)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                         Qt::NoButton, Qt::LeftButton, modifiers);
         QApplication::sendEvent(preview, &move);
-        QTest::mouseRelease(preview, Qt::LeftButton, {}, ToWidget(toX, toY));
+        if (release) {
+            QTest::mouseRelease(preview, Qt::LeftButton, modifiers, ToWidget(toX, toY));
+        }
+    }
+
+    void PickAt(float x, float y)
+    {
+        QTest::mousePress(preview, Qt::LeftButton, {}, ToWidget(x, y));
+        QTest::mouseRelease(preview, Qt::LeftButton, {}, ToWidget(x, y));
+    }
+
+    // Right-clicks the canvas point and chooses the item menu's entry.
+    void ChooseFromMenu(float x, float y, const QString &entry)
+    {
+        QTest::mousePress(preview, Qt::RightButton, {}, ToWidget(x, y));
+        QMenu *menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 5000));
+        for (QAction *action : menu->actions()) {
+            if (action->text() == entry) {
+                action->trigger();
+            }
+        }
+        menu->close();
+    }
+
+    void Keys(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(preview, key, modifiers);
     }
 
     static void ExpectPlacement(obs_sceneitem_t *item, float x, float y, float scaleX, float scaleY, float tolerance)
@@ -283,6 +323,237 @@ TEST_F(PreviewTest, NothingIsDrawnWhileTheWindowIsHidden)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !preview->Drawing(); }, 5000));
     window->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return preview->Drawing(); }, 5000)) << "at once when shown again";
+}
+
+TEST_F(PreviewTest, AMovedItemSnapsToTheCanvasMiddleWithAGuideUnlessCtrlIsHeld)
+{
+    // Blue (400 x 300 at 100, 100) dragged so that its middle comes 3 canvas pixels off the canvas's.
+    Drag(300, 250, 637, 363, Qt::NoModifier, false);
+    EXPECT_EQ(preview->GuideX(), 640.0f);
+    EXPECT_EQ(preview->GuideY(), 360.0f);
+    const QImage shown = Grab();
+    const PreviewFit fit = WaitForFit();
+    const int guideX = fit.offsetX + static_cast<int>(std::floor(640 * fit.scale));
+    const QColor guide = shown.pixelColor(guideX, fit.offsetY + static_cast<int>(600 * fit.scale));
+    EXPECT_TRUE(guide.red() > 200 && guide.green() < 140) << "the guide line is drawn: " << guide.name().toStdString();
+    EXPECT_TRUE(IsBlack(shown.pixelColor(guideX + 3, fit.offsetY + static_cast<int>(600 * fit.scale))));
+    if (const QByteArray shots = qgetenv("VESK_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        shown.save(QString::fromUtf8(shots) + "/snap-guide.png");
+    }
+    QTest::mouseRelease(preview, Qt::LeftButton, {}, ToWidget(637, 363));
+    ExpectPlacement(blue, 440, 210, 1, 1, 0.01f);
+    EXPECT_EQ(preview->GuideX(), std::nullopt) << "the guides go with the drag";
+
+    // The same drag with Ctrl lands where the pointer put it.
+    Drag(640, 360, 643, 357, Qt::ControlModifier);
+    ExpectPlacement(blue, 443, 207, 1, 1, 1.0f);
+    vec2 position;
+    obs_sceneitem_get_pos(blue, &position);
+    EXPECT_GT(std::fabs(position.x - 440), 1.5f) << "not snapped";
+}
+
+TEST_F(PreviewTest, ShiftKeepsTheAspectOfACornerDragAndArrowsNudge)
+{
+    PickAt(150, 150);
+    ASSERT_EQ(preview->SelectedItem(), blue);
+    // Bottom-right handle of blue (500, 400) by 100 across and 10 down with Shift: 25 % larger.
+    Drag(500, 400, 600, 410, Qt::ShiftModifier);
+    ExpectPlacement(blue, 100, 100, 1.25f, 1.25f, 0.5f);
+    // Without Shift the same kind of drag gives up the aspect.
+    Drag(600, 287, 650, 287, Qt::ControlModifier); // the right edge's handle
+    vec2 scale;
+    obs_sceneitem_get_scale(blue, &scale);
+    EXPECT_GT(scale.x, scale.y + 0.05f);
+
+    vec2 before, after;
+    obs_sceneitem_get_pos(blue, &before);
+    Keys(Qt::Key_Right);
+    Keys(Qt::Key_Right);
+    Keys(Qt::Key_Down, Qt::ShiftModifier);
+    obs_sceneitem_get_pos(blue, &after);
+    EXPECT_FLOAT_EQ(after.x, before.x + 2);
+    EXPECT_FLOAT_EQ(after.y, before.y + 10);
+    Keys(Qt::Key_Escape);
+    EXPECT_EQ(preview->SelectedItem(), nullptr);
+    Keys(Qt::Key_Left); // nothing picked: nothing moves
+    obs_sceneitem_get_pos(blue, &before);
+    EXPECT_FLOAT_EQ(before.x, after.x);
+}
+
+TEST_F(PreviewTest, DeleteThenUndoBringsTheItemBackAndRedoTakesItAgain)
+{
+    auto *list = window->findChild<QListWidget *>("SceneItemListWidget");
+    obs_scene_t *scene = window->Scenes().CurrentScene();
+    const std::vector<std::string> order = SceneOrder(scene);
+    PickAt(150, 150);
+    Drag(150, 150, 170, 160); // a move before, undone last
+    ExpectPlacement(blue, 120, 110, 1, 1, 0.5f);
+    EXPECT_EQ(RowNames(list).front(), "blue");
+    EXPECT_EQ(list->currentRow(), 0) << "the row shows the item picked in the preview";
+    list->setCurrentRow(1);
+    EXPECT_EQ(preview->SelectedItem(), red) << "and the preview the item picked on its row";
+    PickAt(150, 150);
+
+    Keys(Qt::Key_Delete);
+    EXPECT_EQ(preview->SelectedItem(), nullptr);
+    EXPECT_EQ(RowNames(list), (std::vector<std::string>{"red"}));
+    EXPECT_EQ(obs_scene_find_source(scene, "blue"), nullptr);
+
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    obs_sceneitem_t *back = obs_scene_find_source(scene, "blue");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(SceneOrder(scene), order) << "in its place among the others";
+    EXPECT_EQ(RowNames(list), (std::vector<std::string>{"blue", "red"}));
+    ExpectPlacement(back, 120, 110, 1, 1, 0.01f);
+    const ObsData settings(obs_source_get_settings(obs_sceneitem_get_source(back)));
+    EXPECT_EQ(obs_data_get_int(settings.Get(), "color"), 0xFFFF0000);
+    EXPECT_EQ(obs_data_get_int(settings.Get(), "width"), 400);
+
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier); // the move
+    ExpectPlacement(back, 100, 100, 1, 1, 0.01f);
+    QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier); // the move again
+    ExpectPlacement(back, 120, 110, 1, 1, 0.01f);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); // the removal again
+    EXPECT_EQ(obs_scene_find_source(scene, "blue"), nullptr);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_NE(obs_scene_find_source(scene, "blue"), nullptr) << "a second time, under a new id";
+    ExpectPlacement(obs_scene_find_source(scene, "blue"), 120, 110, 1, 1, 0.01f);
+
+    // Visibility and order from the rows are steps too.
+    QTest::mouseClick(RowButton(list, 1, "VisibilityButton"), Qt::LeftButton);
+    EXPECT_FALSE(obs_sceneitem_visible(red));
+    QTest::mouseClick(RowButton(list, 0, "ArrowDownButton"), Qt::LeftButton);
+    EXPECT_EQ(RowNames(list), (std::vector<std::string>{"red", "blue"}));
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(RowNames(list), (std::vector<std::string>{"blue", "red"}));
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(obs_sceneitem_visible(red));
+}
+
+TEST_F(PreviewTest, TheItemMenuFitsAFullScreenCaptureToTheCanvas)
+{
+    // The screen under test is 1920 x 1080: the new capture is fitted once it reports its size.
+    QTest::mouseClick(window->findChild<QToolButton *>("FullScreenAssetButton"), Qt::LeftButton);
+    obs_scene_t *scene = window->Scenes().CurrentScene();
+    obs_sceneitem_t *capture = obs_scene_find_source(scene, "全屏 1");
+    ASSERT_NE(capture, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            vec2 scale;
+            obs_sceneitem_get_scale(capture, &scale);
+            return scale.x < 0.9f;
+        },
+        5000));
+    ExpectPlacement(capture, 0, 0, 2.0f / 3, 2.0f / 3, 0.01f);
+
+    ChooseFromMenu(640, 360, QStringLiteral("原始大小"));
+    ExpectPlacement(capture, -320, -180, 1, 1, 0.01f);
+    ChooseFromMenu(640, 360, QStringLiteral("适应画面"));
+    ExpectPlacement(capture, 0, 0, 2.0f / 3, 2.0f / 3, 0.01f);
+    ChooseFromMenu(640, 360, QStringLiteral("水平翻转"));
+    ExpectPlacement(capture, 1280, 0, -2.0f / 3, 2.0f / 3, 0.01f);
+    ChooseFromMenu(640, 360, QStringLiteral("顺时针旋转 90°"));
+    EXPECT_FLOAT_EQ(obs_sceneitem_get_rot(capture), 90.0f);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    ExpectPlacement(capture, 0, 0, 2.0f / 3, 2.0f / 3, 0.01f);
+    EXPECT_FLOAT_EQ(obs_sceneitem_get_rot(capture), 0.0f);
+
+    // The menu as it shows.
+    QTest::mousePress(preview, Qt::RightButton, {}, ToWidget(640, 360));
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 5000));
+    EXPECT_EQ(menu->actions().size(), 11);
+    if (const QByteArray shots = qgetenv("VESK_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        menu->grab().save(QString::fromUtf8(shots) + "/item-menu.png");
+    }
+    menu->close();
+}
+
+TEST_F(PreviewTest, ScenesComeBackAfterARestartAndAnUnreadableDocumentIsKeptAside)
+{
+    // A text, an image, a full-screen and a region capture, moved, flipped, turned, one hidden.
+    SceneModel &scenes = window->Scenes();
+    const ObsData textSettings(obs_data_create());
+    obs_data_set_string(textSettings.Get(), "text", "维斯克");
+    const std::string textName = scenes.MakeSourceName(SourceKind::Text);
+    const ObsSource text =
+        ObsSource::Adopt(obs_source_create(TextSourceId, textName.c_str(), textSettings.Get(), nullptr));
+    const ObsSceneItem textItem = scenes.AddToCurrentScene(text.Get());
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    const std::string picturePath = folder / "picture.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(picturePath)));
+    const ObsData imageSettings(obs_data_create());
+    obs_data_set_string(imageSettings.Get(), "file", picturePath.c_str());
+    const std::string imageName = scenes.MakeSourceName(SourceKind::Image);
+    const ObsSource image =
+        ObsSource::Adopt(obs_source_create("image_source", imageName.c_str(), imageSettings.Get(), nullptr));
+    const ObsSceneItem imageItem = scenes.AddToCurrentScene(image.Get());
+    QTest::mouseClick(window->findChild<QToolButton *>("FullScreenAssetButton"), Qt::LeftButton);
+    window->AddScreenRegionSource(CaptureRegion{10, 20, 300, 200});
+    obs_scene_t *scene = scenes.CurrentScene();
+    const vec2 moved{{{333, 44}}};
+    obs_sceneitem_set_pos(textItem.Get(), &moved);
+    obs_sceneitem_set_rot(textItem.Get(), 90);
+    const vec2 flipped{{{-1.5f, 0.5f}}};
+    obs_sceneitem_set_scale(imageItem.Get(), &flipped);
+    obs_sceneitem_set_visible(obs_scene_find_source(scene, "截屏 1"), false);
+    obs_sceneitem_set_order(imageItem.Get(), OBS_ORDER_MOVE_BOTTOM);
+
+    // Everything but the watermark, bottom first, as libobs has it.
+    const auto describe = [](obs_scene_t *of) {
+        std::vector<std::string> items;
+        obs_scene_enum_items(
+            of,
+            [](obs_scene_t *, obs_sceneitem_t *item, void *param) {
+                obs_source_t *source = obs_sceneitem_get_source(item);
+                if (!SceneModel::IsWatermark(source)) {
+                    const ObsData place = SaveItemPlace(item);
+                    const ObsData settings(obs_source_get_settings(source));
+                    const ObsData filters(obs_data_create());
+                    obs_source_enum_filters(
+                        source,
+                        [](obs_source_t *, obs_source_t *filter, void *param) {
+                            const ObsData filterSettings(obs_source_get_settings(filter));
+                            obs_data_set_obj(static_cast<obs_data_t *>(param), obs_source_get_name(filter),
+                                             filterSettings.Get());
+                        },
+                        filters.Get());
+                    static_cast<std::vector<std::string> *>(param)->push_back(
+                        std::string(obs_source_get_name(source)) + " " + obs_source_get_id(source) + " " +
+                        obs_data_get_json(place.Get()) + obs_data_get_json(settings.Get()) +
+                        obs_data_get_json(filters.Get()));
+                }
+                return true;
+            },
+            &items);
+        return items;
+    };
+    const std::vector<std::string> before = describe(scene);
+    ASSERT_EQ(before.size(), 6u) << "red and blue of every test, and the four";
+
+    // Exit and start again on the same UserData.
+    window.reset();
+    ASSERT_TRUE(std::filesystem::exists(folder / "UserData/Scenes"));
+    window = std::make_unique<VeskLiveMainWindow>(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window->show();
+    EXPECT_EQ(describe(window->Scenes().CurrentScene()), before);
+    EXPECT_EQ(window->Scenes().MakeSourceName(SourceKind::Text), "文本 2") << "counters go on";
+    EXPECT_EQ(window->Scenes().MakeSourceName(SourceKind::FullScreen), "全屏 2");
+    EXPECT_EQ(RowNames(window->findChild<QListWidget *>("SceneItemListWidget")).size(), 6u);
+
+    // A document that cannot be read: an empty start, the file kept, the status line says so.
+    window.reset();
+    const std::string garbage = "{\"scenes\": [ this is not JSON";
+    std::ofstream(folder / "UserData/Scenes") << garbage;
+    window = std::make_unique<VeskLiveMainWindow>(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window->show();
+    EXPECT_TRUE(describe(window->Scenes().CurrentScene()).empty());
+    EXPECT_TRUE(window->findChild<QLabel *>("StatusLabel")->text().contains(QStringLiteral("场景文件无法读取")))
+        << window->findChild<QLabel *>("StatusLabel")->text().toStdString();
+    std::ifstream kept(folder / "UserData/Scenes.unreadable");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), garbage);
 }
 
 VESK_OBS_TEST_MAIN()
