@@ -533,8 +533,10 @@ TEST_F(PreviewTest, ScenesComeBackAfterARestartAndAnUnreadableDocumentIsKeptAsid
     const std::vector<std::string> before = describe(scene);
     ASSERT_EQ(before.size(), 6u) << "red and blue of every test, and the four";
 
-    // Exit and start again on the same UserData.
+    // Exit and start again on the same UserData; the picture's file has gone meanwhile (the item
+    // comes back all the same and shows nothing).
     window.reset();
+    std::filesystem::remove(picturePath);
     ASSERT_TRUE(std::filesystem::exists(folder / "UserData/Scenes"));
     window = std::make_unique<VeskLiveMainWindow>(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
     window->show();
