@@ -8,16 +8,14 @@
 #include "platform/X11Display.h"
 #include "ui/VeskLiveMainWindow.h"
 
-#include <VeskUai/VeskUai.h>
-
 #include <QApplication>
 #include <QFont>
 #include <QMessageBox>
 #include <QTranslator>
 
+#include <VeskUai/VeskUai.h>
 #include <cstdio>
 #include <memory>
-
 #include <unistd.h>
 
 namespace {

@@ -6,11 +6,11 @@
 #include "broadcast/RecordingHealth.h"
 #include "platform/DebugOutput.h"
 
-#include <obs.h>
-
 #include <QElapsedTimer>
 #include <QThread>
 #include <QThreadPool>
+
+#include <obs.h>
 
 #include <mutex>
 #include <vector>
@@ -30,17 +30,30 @@ QString OutputStopText(int code, const QString &lastError)
 {
     QString text;
     switch (code) {
-    case OBS_OUTPUT_BAD_PATH: text = QStringLiteral("地址无效"); break;
-    case OBS_OUTPUT_CONNECT_FAILED: text = QStringLiteral("无法连接到推流服务器"); break;
-    case OBS_OUTPUT_INVALID_STREAM: text = QStringLiteral("推流服务器拒绝了推流密钥"); break;
-    case OBS_OUTPUT_DISCONNECTED: text = QStringLiteral("与推流服务器的连接已断开"); break;
-    case OBS_OUTPUT_NO_SPACE: text = QStringLiteral("磁盘空间不足"); break;
-    case OBS_OUTPUT_ENCODE_ERROR: text = QStringLiteral("编码出错"); break;
-    default: text = QStringLiteral("输出出错"); break;
+    case OBS_OUTPUT_BAD_PATH:
+        text = QStringLiteral("地址无效");
+        break;
+    case OBS_OUTPUT_CONNECT_FAILED:
+        text = QStringLiteral("无法连接到推流服务器");
+        break;
+    case OBS_OUTPUT_INVALID_STREAM:
+        text = QStringLiteral("推流服务器拒绝了推流密钥");
+        break;
+    case OBS_OUTPUT_DISCONNECTED:
+        text = QStringLiteral("与推流服务器的连接已断开");
+        break;
+    case OBS_OUTPUT_NO_SPACE:
+        text = QStringLiteral("磁盘空间不足");
+        break;
+    case OBS_OUTPUT_ENCODE_ERROR:
+        text = QStringLiteral("编码出错");
+        break;
+    default:
+        text = QStringLiteral("输出出错");
+        break;
     }
     return lastError.isEmpty() ? text : text + QStringLiteral("：") + lastError;
 }
-
 
 // Carries what libobs threads report to the engine for as long as the engine lives: a report
 // posted before Detach arrives on the GUI thread (or is dropped with the engine), none after.
@@ -85,7 +98,8 @@ BroadcastEngine::BroadcastEngine(QObject *parent)
       cancelRewrites(std::make_shared<std::atomic_bool>(false))
 {
     videoEncoder = ObsEncoder::Adopt(obs_video_encoder_create("obs_x264", "VeskLive.VideoEncoder", nullptr, nullptr));
-    audioEncoder = ObsEncoder::Adopt(obs_audio_encoder_create("ffmpeg_aac", "VeskLive.AudioEncoder", nullptr, 0, nullptr));
+    audioEncoder =
+        ObsEncoder::Adopt(obs_audio_encoder_create("ffmpeg_aac", "VeskLive.AudioEncoder", nullptr, 0, nullptr));
     BindEncoders();
     rtmpService = ObsService::Adopt(obs_service_create("rtmp_custom", "VeskLive.RtmpService", nullptr, nullptr));
     // A connection attempt can hold its thread for half a minute; the others must not queue behind it.
@@ -167,7 +181,6 @@ void BroadcastEngine::BindEncoders()
         obs_encoder_set_audio(audioEncoder.Get(), obs_get_audio());
     }
 }
-
 
 std::shared_ptr<BroadcastEngine::WatchedOutput> BroadcastEngine::Watch(ObsOutput output, Role role, std::string path)
 {
@@ -331,10 +344,8 @@ void BroadcastEngine::OnStop(void *data, calldata_t *call)
     const int code = static_cast<int>(calldata_int(call, "code"));
     const char *lastError = obs_output_get_last_error(watched->output.Get());
     const QString error = QString::fromUtf8(lastError != nullptr ? lastError : "");
-    watched->relay->Post([id = watched->id, role = watched->role, code, error,
-                          connected = watched->connected.load()](BroadcastEngine &engine) {
-        engine.Stopped(id, role, code, error, connected);
-    });
+    watched->relay->Post([id = watched->id, role = watched->role, code, error, connected = watched->connected.load()](
+                             BroadcastEngine &engine) { engine.Stopped(id, role, code, error, connected); });
 }
 
 void BroadcastEngine::OnReconnect(void *data, calldata_t *)

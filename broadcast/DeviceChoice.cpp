@@ -16,7 +16,7 @@ int StoredDevicePosition(const std::vector<DeviceEntry> &devices, const std::str
 std::string DeviceIdAt(const std::vector<DeviceEntry> &devices, int position, const std::string &storedId)
 {
     return position >= 0 && position < static_cast<int>(devices.size()) ? devices[static_cast<size_t>(position)].id
-                                                                         : storedId;
+                                                                        : storedId;
 }
 
 std::optional<int64_t> ScreenEntryOf(const std::vector<IntegerEntry> &screens, int x, int y, int width, int height)
@@ -24,10 +24,11 @@ std::optional<int64_t> ScreenEntryOf(const std::vector<IntegerEntry> &screens, i
     if (screens.empty()) {
         return std::nullopt;
     }
-    const std::string place =
-        "(" + std::to_string(width) + "x" + std::to_string(height) + " @ " + std::to_string(x) + "," + std::to_string(y) + ")";
+    const std::string place = "(" + std::to_string(width) + "x" + std::to_string(height) + " @ " + std::to_string(x) +
+                              "," + std::to_string(y) + ")";
     const auto found = std::find_if(screens.begin(), screens.end(), [&](const IntegerEntry &entry) {
-        return entry.name.size() >= place.size() && entry.name.compare(entry.name.size() - place.size(), place.size(), place) == 0;
+        return entry.name.size() >= place.size() &&
+               entry.name.compare(entry.name.size() - place.size(), place.size(), place) == 0;
     });
     return (found != screens.end() ? *found : screens.front()).value;
 }

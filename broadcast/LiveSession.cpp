@@ -1,18 +1,17 @@
 #include "broadcast/LiveSession.h"
 
 #include "broadcast/BroadcastFormulas.h"
+#include "broadcast/ClockText.h"
 #include "config/ConfigurationStore.h"
 #include "platform/DebugOutput.h"
-#include "broadcast/ClockText.h"
 #include "platform/RunInBackground.h"
-
-#include <VeskUai/VeskUai.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThreadPool>
 
+#include <VeskUai/VeskUai.h>
 #include <algorithm>
 #include <ctime>
 
@@ -24,11 +23,16 @@ constexpr int DestructionWaitMs = 3000;
 const char *StateName(LiveSession::State state)
 {
     switch (state) {
-    case LiveSession::State::OffAir: return "off air";
-    case LiveSession::State::Connecting: return "connecting";
-    case LiveSession::State::Live: return "live";
-    case LiveSession::State::Reconnecting: return "reconnecting";
-    case LiveSession::State::Stopping: return "stopping";
+    case LiveSession::State::OffAir:
+        return "off air";
+    case LiveSession::State::Connecting:
+        return "connecting";
+    case LiveSession::State::Live:
+        return "live";
+    case LiveSession::State::Reconnecting:
+        return "reconnecting";
+    case LiveSession::State::Stopping:
+        return "stopping";
     }
     return "?";
 }
@@ -136,7 +140,7 @@ void LiveSession::GoLiveAnswered(uint64_t thisAttempt, const GoLive &answer)
     if (answer.outcome != GoLive::Outcome::Ready) {
         SetState(State::OffAir);
         emit Message(answer.outcome == GoLive::Outcome::NoAddress ? QStringLiteral("开播失败：无法获取推流地址")
-                                                                   : QStringLiteral("开播失败：平台返回的推流地址无效"));
+                                                                  : QStringLiteral("开播失败：平台返回的推流地址无效"));
         return;
     }
     engine->ApplyPushAddress(answer.pushUrl);
@@ -187,7 +191,8 @@ void LiveSession::SignOut()
 {
     StopBroadcast();
     IVeskUaiSession *platform = session;
-    platform::RunInBackground(platformCalls, this, [platform] { platform->Logout(); }, [] {});
+    platform::RunInBackground(
+        platformCalls, this, [platform] { platform->Logout(); }, [] {});
 }
 
 void LiveSession::BroadcastEndedByItself(const QString &error)
@@ -251,9 +256,9 @@ void LiveSession::RecordingEndedByItself(const QString &error)
 
 void LiveSession::StoppedOutputFailed(BroadcastEngine::Role role, const QString &error)
 {
-    emit Message((role == BroadcastEngine::Role::Recording ? QStringLiteral("录制已中断：")
-                                                           : QStringLiteral("直播已中断："))
-                 + error);
+    emit Message(
+        (role == BroadcastEngine::Role::Recording ? QStringLiteral("录制已中断：") : QStringLiteral("直播已中断：")) +
+        error);
 }
 
 bool LiveSession::Finish(int timeoutMs)

@@ -124,8 +124,8 @@ std::vector<DeviceEntry> ListVideoCaptureDevices()
 {
     // The v4l2 kind lists its devices only for a source of its own (its properties read the
     // source's data), so a private probe source asks.
-    const ObsSource source =
-        ObsSource::Adopt(obs_source_create_private(SourceKindIds::Camera, "VeskBroadcast.GetVideoCaptureDevices", nullptr));
+    const ObsSource source = ObsSource::Adopt(
+        obs_source_create_private(SourceKindIds::Camera, "VeskBroadcast.GetVideoCaptureDevices", nullptr));
     if (!source) {
         return {};
     }
@@ -136,8 +136,8 @@ std::vector<DeviceEntry> ListVideoCaptureDevices()
 std::vector<VideoCaptureMode> ListVideoCaptureModes(const std::string &deviceId)
 {
     // A private probe source: it joins no list of named sources and lives only for this call.
-    const ObsSource source =
-        ObsSource::Adopt(obs_source_create_private(SourceKindIds::Camera, "VeskBroadcast.GetVideoCaptureDevices", nullptr));
+    const ObsSource source = ObsSource::Adopt(
+        obs_source_create_private(SourceKindIds::Camera, "VeskBroadcast.GetVideoCaptureDevices", nullptr));
     const ObsData settings(obs_data_create());
     if (!source || !settings) {
         return {};

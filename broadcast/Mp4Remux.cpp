@@ -51,7 +51,8 @@ bool Copy(const std::string &source, const std::string &target, const std::atomi
         stream->codecpar->codec_tag = 0;
         stream->time_base = input->streams[index]->time_base;
     }
-    if (avio_open(&output->pb, target.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(output.get(), nullptr) < 0) {
+    if (avio_open(&output->pb, target.c_str(), AVIO_FLAG_WRITE) < 0 ||
+        avformat_write_header(output.get(), nullptr) < 0) {
         return false;
     }
     const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());

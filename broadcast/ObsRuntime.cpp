@@ -1,12 +1,11 @@
 #include "broadcast/ObsRuntime.h"
 
-#include <obs.h>
 #include <obs-nix-platform.h>
-
-#include <sys/stat.h>
+#include <obs.h>
 
 #include <algorithm>
 #include <array>
+#include <sys/stat.h>
 
 namespace {
 

@@ -14,7 +14,7 @@ SavedScenes::SavedScenes(SceneModel &scenes, std::string path) : scenes(scenes),
 SavedScenes::Restored SavedScenes::Restore()
 {
     platform::RemoveLeftoverTemporaryFiles(path);
-    struct stat status{};
+    struct stat status {};
     if (stat(path.c_str(), &status) != 0) {
         return Restored::Nothing;
     }

@@ -136,7 +136,8 @@ bool RestoreScenes(SceneModel &scenes, obs_data_t *document)
         for (size_t i = 0; items && root != nullptr && i < obs_data_array_count(items.Get()); ++i) {
             const ObsData saved(obs_data_array_item(items.Get(), i));
             if (const ObsSceneItem item = RestoreItem(root, saved.Get())) {
-                scenes.NoteSourceName(static_cast<int>(index), obs_source_get_name(obs_sceneitem_get_source(item.Get())));
+                scenes.NoteSourceName(static_cast<int>(index),
+                                      obs_source_get_name(obs_sceneitem_get_source(item.Get())));
             }
         }
     }

@@ -141,9 +141,15 @@ void SceneHistory::Apply(Step &step, bool undo)
     }
 }
 
-bool SceneHistory::CanUndo() const { return !Current().done.empty(); }
+bool SceneHistory::CanUndo() const
+{
+    return !Current().done.empty();
+}
 
-bool SceneHistory::CanRedo() const { return !Current().undone.empty(); }
+bool SceneHistory::CanRedo() const
+{
+    return !Current().undone.empty();
+}
 
 bool SceneHistory::Undo()
 {

@@ -57,7 +57,8 @@ ObsSceneItem SceneModel::AddToCurrentScene(obs_source_t *source)
 ObsSource SceneModel::CreateScreenCapture(SourceKind kind, bool showCursor)
 {
     const std::string name = MakeSourceName(kind);
-    ObsSource capture = ObsSource::Adopt(obs_source_create(SourceKindInfoOf(kind).sourceId, name.c_str(), nullptr, nullptr));
+    ObsSource capture =
+        ObsSource::Adopt(obs_source_create(SourceKindInfoOf(kind).sourceId, name.c_str(), nullptr, nullptr));
     if (!capture) {
         return capture;
     }

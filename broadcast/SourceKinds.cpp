@@ -41,14 +41,15 @@ std::optional<SourceKind> SourceKindOf(obs_source_t *source)
     }
     const std::string kindId(id);
     if (kindId == SourceKindInfoOf(SourceKind::Video).sourceId) {
-        return obs_data_get_bool(settings.Get(), SourceKeys::IsLocalFile) ? SourceKind::Video : SourceKind::NetworkStream;
+        return obs_data_get_bool(settings.Get(), SourceKeys::IsLocalFile) ? SourceKind::Video
+                                                                          : SourceKind::NetworkStream;
     }
     if (kindId == SourceKindInfoOf(SourceKind::Window).sourceId) {
         return obs_data_has_user_value(settings.Get(), SourceKeys::CaptureMode) ? SourceKind::Game : SourceKind::Window;
     }
     if (kindId == SourceKindInfoOf(SourceKind::FullScreen).sourceId) {
-        const ObsSource crop = ObsSource::Adopt(obs_source_get_filter_by_name(
-            source, (std::string(obs_source_get_name(source)) + " Filter").c_str()));
+        const ObsSource crop = ObsSource::Adopt(
+            obs_source_get_filter_by_name(source, (std::string(obs_source_get_name(source)) + " Filter").c_str()));
         return crop ? SourceKind::ScreenRegion : SourceKind::FullScreen;
     }
     for (const SourceKindInfo &info : SourceKindTable()) {

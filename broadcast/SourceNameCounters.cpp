@@ -5,7 +5,10 @@
 
 namespace {
 
-int SceneSlot(int sceneIndex) { return sceneIndex >= 0 && sceneIndex < SourceNameCounters::SceneCount ? sceneIndex : 0; }
+int SceneSlot(int sceneIndex)
+{
+    return sceneIndex >= 0 && sceneIndex < SourceNameCounters::SceneCount ? sceneIndex : 0;
+}
 
 } // namespace
 
@@ -13,7 +16,8 @@ void SourceNameCounters::Note(int sceneIndex, const std::string &name)
 {
     for (int kind = 0; kind < SourceKindCount; ++kind) {
         const std::string prefix = std::string(SourceKindInfoOf(static_cast<SourceKind>(kind)).nameWord) + " ";
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 || name.size() - prefix.size() > 9) {
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.size() - prefix.size() > 9) {
             continue;
         }
         int32_t number = 0;

@@ -22,7 +22,8 @@ void SourcePicture::Draw(gs_effect_t *effect)
                 if (current == nullptr || gs_texture_get_width(current) != pending.width ||
                     gs_texture_get_height(current) != pending.height ||
                     gs_texture_get_color_format(current) != pending.format) {
-                    texture.Reset(gs_texture_create(pending.width, pending.height, pending.format, 1, nullptr, GS_DYNAMIC));
+                    texture.Reset(
+                        gs_texture_create(pending.width, pending.height, pending.format, 1, nullptr, GS_DYNAMIC));
                 }
                 if (texture) {
                     gs_texture_set_image(texture.Get(), pending.pixels.data(), pending.width * 4, false);

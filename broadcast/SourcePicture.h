@@ -35,7 +35,7 @@ private:
     bool changed = false;
     std::atomic<uint32_t> width{0};
     std::atomic<uint32_t> height{0};
-    GsTexture texture;        // graphics thread only
+    GsTexture texture;          // graphics thread only
     bool premultiplied = false; // of the texture; graphics thread only
 };
 

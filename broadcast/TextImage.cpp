@@ -4,9 +4,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPen>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QPen>
 #include <QStringList>
 #include <QStringView>
 #include <QTextBoundaryFinder>

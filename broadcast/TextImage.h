@@ -11,8 +11,8 @@ struct TextStyle {
     QString text;
     QString face;
     QString style;
-    int size = 36;      // pixels
-    int64_t flags = 0;  // 1 bold, 2 italic, 4 underline, 8 strike-out
+    int size = 36;     // pixels
+    int64_t flags = 0; // 1 bold, 2 italic, 4 underline, 8 strike-out
     uint32_t color = 0xFFFFFF;
     int opacity = 100;
     bool outline = false;

@@ -18,8 +18,8 @@ struct IntegerEntry {
 
 // One selectable camera mode (v4l2: pixel format, resolution, frame rate).
 struct VideoCaptureMode {
-    std::string label;      // "<format>, <resolution>, <frame rate> fps"
-    std::string resolution; // decimal text of the plugin's resolution value
+    std::string label;         // "<format>, <resolution>, <frame rate> fps"
+    std::string resolution;    // decimal text of the plugin's resolution value
     int64_t frameInterval = 0; // the plugin's frame-rate value
     int64_t videoFormat = 0;   // the plugin's pixel-format value
 };

@@ -134,7 +134,8 @@ private:
                 frame = {};
             }
             // A minimised window keeps its last picture.
-            if (window != 0 && windows.Read(window, frame, request.showCursor) == platform::X11WindowReader::Result::Read) {
+            if (window != 0 &&
+                windows.Read(window, frame, request.showCursor) == platform::X11WindowReader::Result::Read) {
                 picture.Set(Picture{frame.width, frame.height, frame.hasAlpha ? GS_BGRA : GS_BGRX, false,
                                     std::move(frame.pixels)});
                 showing = true;
@@ -156,8 +157,8 @@ private:
 obs_properties_t *Properties(void *)
 {
     obs_properties_t *properties = obs_properties_create();
-    obs_property_t *list = obs_properties_add_list(properties, SourceKeys::CaptureWindow, "Window",
-                                                   OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_STRING);
+    obs_property_t *list = obs_properties_add_list(properties, SourceKeys::CaptureWindow, "Window", OBS_COMBO_TYPE_LIST,
+                                                   OBS_COMBO_FORMAT_STRING);
     for (const platform::X11Window &window : platform::ListTopLevelWindows()) {
         const std::string value = FormatCaptureWindow({window.id, window.title, window.windowClass});
         obs_property_list_add_string(list, window.title.c_str(), value.c_str());
@@ -195,7 +196,9 @@ void RegisterWindowCaptureSource()
     info.id = WindowCaptureSourceId;
     SetPictureSourceCallbacks<WindowCaptureData>(info);
     info.get_name = [](void *) { return "VeskLive Window Capture"; };
-    info.get_defaults = [](obs_data_t *settings) { obs_data_set_default_bool(settings, SourceKeys::CaptureCursor, true); };
+    info.get_defaults = [](obs_data_t *settings) {
+        obs_data_set_default_bool(settings, SourceKeys::CaptureCursor, true);
+    };
     info.get_properties = Properties;
     info.video_tick = [](void *data, float) { static_cast<WindowCaptureData *>(data)->Tick(); };
     info.icon_type = OBS_ICON_TYPE_WINDOW_CAPTURE;

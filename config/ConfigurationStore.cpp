@@ -7,14 +7,12 @@
 #include "platform/TokenProtection.h"
 #include "platform/VideosFolder.h"
 
-#include <toml.hpp>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
+#include <toml.hpp>
+#include <unistd.h>
 #include <variant>
 
 namespace {
@@ -131,7 +129,7 @@ std::string Serialise(const toml::value &document)
 
 void MakeFolder(const std::string &path)
 {
-    struct stat info{};
+    struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
         mkdir(path.c_str(), 0755);
     }
@@ -233,5 +231,6 @@ void ConfigurationStore::Save()
 
 std::string NewAssetStoragePath()
 {
-    return ConfigurationStore::Record().ProgramFolder + "/UserData/AssetStorage/" + platform::FormatGuid(platform::NewGuid());
+    return ConfigurationStore::Record().ProgramFolder + "/UserData/AssetStorage/" +
+           platform::FormatGuid(platform::NewGuid());
 }

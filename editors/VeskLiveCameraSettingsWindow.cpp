@@ -64,7 +64,8 @@ VeskLiveCameraSettingsWindow::VeskLiveCameraSettingsWindow(obs_source_t *source)
         ui->DeviceSelectionComboBox->addItem(QString::fromStdString(device.name));
     }
     ui->DeviceSelectionComboBox->setCurrentIndex(-1);
-    connect(ui->DeviceSelectionComboBox, &QComboBox::currentIndexChanged, this, &VeskLiveCameraSettingsWindow::ChooseDevice);
+    connect(ui->DeviceSelectionComboBox, &QComboBox::currentIndexChanged, this,
+            &VeskLiveCameraSettingsWindow::ChooseDevice);
     ui->DeviceSelectionComboBox->setCurrentIndex(storedDevice >= 0 ? storedDevice : 0);
 }
 
@@ -79,7 +80,8 @@ void VeskLiveCameraSettingsWindow::ChooseDevice(int index)
     for (const VideoCaptureMode &mode : modes) {
         ui->OutputResolutionComboBox->addItem(QString::fromStdString(mode.label));
     }
-    ui->OutputResolutionComboBox->setCurrentIndex(static_cast<int>(FindCaptureMode(modes, StoredMode(source)).value_or(0)));
+    ui->OutputResolutionComboBox->setCurrentIndex(
+        static_cast<int>(FindCaptureMode(modes, StoredMode(source)).value_or(0)));
 }
 
 void VeskLiveCameraSettingsWindow::Apply()
@@ -100,9 +102,9 @@ void VeskLiveCameraSettingsWindow::Apply()
         if (!haveMode) {
             return;
         }
-        const CameraSettings chosen = CameraSettingsFor(devices[static_cast<size_t>(device)],
-                                                        modes[static_cast<size_t>(mode)], ui->HorizontalFlipCheckBox->isChecked(),
-                                                        ui->VerticalFlipCheckBox->isChecked());
+        const CameraSettings chosen =
+            CameraSettingsFor(devices[static_cast<size_t>(device)], modes[static_cast<size_t>(mode)],
+                              ui->HorizontalFlipCheckBox->isChecked(), ui->VerticalFlipCheckBox->isChecked());
         obs_data_set_string(settings, "device_id", chosen.deviceId.c_str());
         obs_data_set_int(settings, "pixelformat", chosen.pixelFormat);
         obs_data_set_int(settings, "resolution", chosen.resolution);

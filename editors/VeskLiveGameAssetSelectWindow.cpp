@@ -24,7 +24,8 @@ VeskLiveGameAssetSelectWindow::VeskLiveGameAssetSelectWindow(obs_source_t *sourc
         ApplyEditorSettings(this, this->source, [this](obs_data_t *settings) {
             if (const int index = ui->ProcessSelectionComboBox->currentIndex(); index >= 0) {
                 obs_data_set_string(settings, SourceKeys::CaptureMode, "window");
-                obs_data_set_string(settings, SourceKeys::CaptureWindow, windows[static_cast<size_t>(index)].id.c_str());
+                obs_data_set_string(settings, SourceKeys::CaptureWindow,
+                                    windows[static_cast<size_t>(index)].id.c_str());
             }
         });
     });

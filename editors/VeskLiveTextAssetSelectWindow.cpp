@@ -23,7 +23,8 @@ void RunPicker(QWidget *editor, QDialog *picker)
 } // namespace
 
 VeskLiveTextAssetSelectWindow::VeskLiveTextAssetSelectWindow(obs_source_t *source)
-    : ui(std::make_unique<Ui::VeskLiveTextAssetSelectWindow>()), source(source), settings(obs_source_get_settings(source))
+    : ui(std::make_unique<Ui::VeskLiveTextAssetSelectWindow>()), source(source),
+      settings(obs_source_get_settings(source))
 {
     ui->setupUi(this);
     setStyleSheet(StyleBlocks::PlainDialogPageHeader() + StyleBlocks::CheckBox() + StyleBlocks::PushButton() +
@@ -81,7 +82,8 @@ void VeskLiveTextAssetSelectWindow::PickColor(const char *colorKey, const char *
 {
     QColor initial;
     if (settings) {
-        initial = ShownColor({obs_data_get_int(settings.Get(), colorKey), obs_data_get_int(settings.Get(), opacityKey)});
+        initial =
+            ShownColor({obs_data_get_int(settings.Get(), colorKey), obs_data_get_int(settings.Get(), opacityKey)});
     }
     auto *picker = new QColorDialog;
     picker->setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::DontUseNativeDialog);

@@ -21,9 +21,9 @@ VeskLiveVideoAssetSelectWindow::VeskLiveVideoAssetSelectWindow(obs_source_t *sou
         ui->VideoSettingLineEdit->setText(QString::fromUtf8(obs_data_get_string(settings.Get(), "local_file")));
     }
     connect(ui->VideoSettingPushButton, &QPushButton::clicked, this, [this] {
-        const QString chosen =
-            QFileDialog::getOpenFileName(this, QStringLiteral("选择视频"), QString(),
-                                         QStringLiteral("所有视频文件 (*.mp4 *.ts *.mov *.flv *.mkv *.avi *.gif *.webm)"));
+        const QString chosen = QFileDialog::getOpenFileName(
+            this, QStringLiteral("选择视频"), QString(),
+            QStringLiteral("所有视频文件 (*.mp4 *.ts *.mov *.flv *.mkv *.avi *.gif *.webm)"));
         if (!chosen.isEmpty()) {
             ui->VideoSettingLineEdit->setText(chosen);
         }

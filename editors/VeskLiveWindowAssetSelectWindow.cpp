@@ -23,7 +23,8 @@ VeskLiveWindowAssetSelectWindow::VeskLiveWindowAssetSelectWindow(obs_source_t *s
     connect(ui->OkButton, &QPushButton::clicked, this, [this] {
         ApplyEditorSettings(this, this->source, [this](obs_data_t *settings) {
             if (const int index = ui->WindowSelectionComboBox->currentIndex(); index >= 0) {
-                obs_data_set_string(settings, SourceKeys::CaptureWindow, windows[static_cast<size_t>(index)].id.c_str());
+                obs_data_set_string(settings, SourceKeys::CaptureWindow,
+                                    windows[static_cast<size_t>(index)].id.c_str());
             }
         });
     });

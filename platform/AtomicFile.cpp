@@ -1,14 +1,13 @@
 #include "platform/AtomicFile.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -97,10 +96,9 @@ int RemoveLeftoverTemporaryFiles(const std::string &targetPath)
     while (const dirent *entry = readdir(directory)) {
         const std::string name = entry->d_name;
         // mkstemp's six random characters after the target's name and a dot.
-        const bool temporaryName =
-            name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
-            std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
-                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+        const bool temporaryName = name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+                                   std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                                               [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
         if (temporaryName && unlink((folder + "/" + name).c_str()) == 0) {
             ++removed;
         }

@@ -1,9 +1,8 @@
 #include "platform/DebugOutput.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <string>
+#include <unistd.h>
 
 namespace platform {
 

@@ -1,7 +1,6 @@
 #include "platform/ExecutableFolder.h"
 
 #include <unistd.h>
-
 #include <vector>
 
 namespace platform {

@@ -3,11 +3,10 @@
 #include <QGuiApplication>
 #include <QtDebug>
 
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-
 #include <cstdlib>
 #include <memory>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 namespace platform {
 
@@ -55,13 +54,20 @@ uint32_t KeySymOf(QKeyCombination combination)
             return 0xffb0 + static_cast<uint32_t>(key - Qt::Key_0); // KP_0 … KP_9
         }
         switch (key) {
-        case Qt::Key_Asterisk: return 0xffaa;
-        case Qt::Key_Plus: return 0xffab;
-        case Qt::Key_Minus: return 0xffad;
-        case Qt::Key_Period: return 0xffae;
-        case Qt::Key_Slash: return 0xffaf;
-        case Qt::Key_Enter: return 0xff8d;
-        default: break; // the navigation keys of the keypad map as the plain ones below
+        case Qt::Key_Asterisk:
+            return 0xffaa;
+        case Qt::Key_Plus:
+            return 0xffab;
+        case Qt::Key_Minus:
+            return 0xffad;
+        case Qt::Key_Period:
+            return 0xffae;
+        case Qt::Key_Slash:
+            return 0xffaf;
+        case Qt::Key_Enter:
+            return 0xff8d;
+        default:
+            break; // the navigation keys of the keypad map as the plain ones below
         }
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F35) {
@@ -76,26 +82,46 @@ uint32_t KeySymOf(QKeyCombination combination)
         return static_cast<uint32_t>(key);
     }
     switch (key) {
-    case Qt::Key_Escape: return 0xff1b;
-    case Qt::Key_Tab: return 0xff09;
-    case Qt::Key_Backspace: return 0xff08;
-    case Qt::Key_Return: return 0xff0d;
-    case Qt::Key_Enter: return 0xff8d;
-    case Qt::Key_Insert: return 0xff63;
-    case Qt::Key_Delete: return 0xffff;
-    case Qt::Key_Pause: return 0xff13;
-    case Qt::Key_Print: return 0xff61;
-    case Qt::Key_ScrollLock: return 0xff14;
-    case Qt::Key_Menu: return 0xff67;
-    case Qt::Key_Home: return 0xff50;
-    case Qt::Key_End: return 0xff57;
-    case Qt::Key_Left: return 0xff51;
-    case Qt::Key_Up: return 0xff52;
-    case Qt::Key_Right: return 0xff53;
-    case Qt::Key_Down: return 0xff54;
-    case Qt::Key_PageUp: return 0xff55;
-    case Qt::Key_PageDown: return 0xff56;
-    default: return 0;
+    case Qt::Key_Escape:
+        return 0xff1b;
+    case Qt::Key_Tab:
+        return 0xff09;
+    case Qt::Key_Backspace:
+        return 0xff08;
+    case Qt::Key_Return:
+        return 0xff0d;
+    case Qt::Key_Enter:
+        return 0xff8d;
+    case Qt::Key_Insert:
+        return 0xff63;
+    case Qt::Key_Delete:
+        return 0xffff;
+    case Qt::Key_Pause:
+        return 0xff13;
+    case Qt::Key_Print:
+        return 0xff61;
+    case Qt::Key_ScrollLock:
+        return 0xff14;
+    case Qt::Key_Menu:
+        return 0xff67;
+    case Qt::Key_Home:
+        return 0xff50;
+    case Qt::Key_End:
+        return 0xff57;
+    case Qt::Key_Left:
+        return 0xff51;
+    case Qt::Key_Up:
+        return 0xff52;
+    case Qt::Key_Right:
+        return 0xff53;
+    case Qt::Key_Down:
+        return 0xff54;
+    case Qt::Key_PageUp:
+        return 0xff55;
+    case Qt::Key_PageDown:
+        return 0xff56;
+    default:
+        return 0;
     }
 }
 
@@ -151,7 +177,7 @@ bool GlobalHotkey::Register()
     const QKeyCombination combination = sequence[0];
     const uint32_t keysym = KeySymOf(combination);
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(connection),
-                                                                                 &xcb_key_symbols_free);
+                                                                                &xcb_key_symbols_free);
     std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(
         keysym != 0 && symbols ? xcb_key_symbols_get_keycode(symbols.get(), keysym) : nullptr, &std::free);
     if (!codes || *codes.get() == XCB_NO_SYMBOL) {

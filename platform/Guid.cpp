@@ -1,8 +1,7 @@
 #include "platform/Guid.h"
 
-#include <sodium.h>
-
 #include <cstdio>
+#include <sodium.h>
 
 namespace platform {
 

@@ -1,12 +1,11 @@
 #include "platform/RecordingProbe.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-
 #include <cctype>
+#include <dirent.h>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <vector>
 
 namespace platform {

@@ -8,7 +8,7 @@ namespace platform {
 
 // Processor time of the whole system in clock ticks (first line of /proc/stat).
 struct CpuTimes {
-    uint64_t busy = 0;  // total − (idle + iowait)
+    uint64_t busy = 0; // total − (idle + iowait)
     uint64_t total = 0;
 };
 

@@ -2,11 +2,10 @@
 
 #include <QGuiApplication>
 
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 #include <memory>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace platform {
 

@@ -1,10 +1,9 @@
 #include "platform/X11Monitors.h"
 
-#include <xcb/randr.h>
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 #include <memory>
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
 
 namespace platform {
 

@@ -1,19 +1,17 @@
 #include "platform/X11Windows.h"
 
-#include <xcb/composite.h>
-#include <xcb/damage.h>
-#include <xcb/shm.h>
-#include <xcb/xcb.h>
-#include <xcb/xfixes.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
-
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/composite.h>
+#include <xcb/damage.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 namespace platform {
 
@@ -74,14 +72,15 @@ std::vector<xcb_window_t> ClientWindows(xcb_connection_t *connection, xcb_window
         windows.assign(ids, ids + list->value_len);
         return windows;
     }
-    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
+    const Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
     if (!tree) {
         return windows;
     }
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-            connection, xcb_get_window_attributes(connection, children[i]), nullptr));
+        const Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr));
         if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
             windows.push_back(children[i]);
         }
@@ -259,23 +258,23 @@ bool X11WindowReader::ReadPixels(uint32_t window, uint32_t readWidth, uint32_t r
 {
     const size_t size = size_t{readWidth} * readHeight * 4;
     if (sharedMemory.usable && ReserveSharedImage(size)) {
-        const Reply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(
-            connection,
-            xcb_shm_get_image(connection, window, 0, 0, static_cast<uint16_t>(readWidth),
-                              static_cast<uint16_t>(readHeight), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, sharedMemory.segment,
-                              0),
-            nullptr));
+        const Reply<xcb_shm_get_image_reply_t> image(
+            xcb_shm_get_image_reply(connection,
+                                    xcb_shm_get_image(connection, window, 0, 0, static_cast<uint16_t>(readWidth),
+                                                      static_cast<uint16_t>(readHeight), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                                      sharedMemory.segment, 0),
+                                    nullptr));
         if (!image) {
             return false;
         }
         pixels.assign(sharedMemory.data, sharedMemory.data + size);
         return true;
     }
-    const Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-        connection,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<uint16_t>(readWidth),
-                      static_cast<uint16_t>(readHeight), ~0u),
-        nullptr));
+    const Reply<xcb_get_image_reply_t> image(
+        xcb_get_image_reply(connection,
+                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+                                          static_cast<uint16_t>(readWidth), static_cast<uint16_t>(readHeight), ~0u),
+                            nullptr));
     if (!image || static_cast<size_t>(xcb_get_image_data_length(image.get())) < size) {
         return false;
     }
@@ -292,7 +291,8 @@ X11WindowReader::Result X11WindowReader::Read(uint32_t window, WindowFrame &fram
     Follow(window);
     const Reply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
-    if (!geometry || geometry->width == 0 || geometry->height == 0 || (geometry->depth != 24 && geometry->depth != 32)) {
+    if (!geometry || geometry->width == 0 || geometry->height == 0 ||
+        (geometry->depth != 24 && geometry->depth != 32)) {
         return Result::Failed;
     }
     if (geometry->width != width || geometry->height != height) {
@@ -354,7 +354,8 @@ void DrawCursorImage(WindowFrame &frame, const uint32_t *cursor, int width, int 
         for (int x = std::max(0, -left); x < width && left + x < frameWidth; ++x) {
             const uint32_t source = cursor[y * width + x];
             const uint32_t alpha = source >> 24;
-            uint8_t *target = &frame.pixels[(static_cast<size_t>(top + y) * frame.width + static_cast<size_t>(left + x)) * 4];
+            uint8_t *target =
+                &frame.pixels[(static_cast<size_t>(top + y) * frame.width + static_cast<size_t>(left + x)) * 4];
             for (int channel = 0; channel < 3; ++channel) {
                 const uint32_t over = (source >> (8 * channel)) & 0xFFu;
                 target[channel] = static_cast<uint8_t>(over + target[channel] * (255 - alpha) / 255);

@@ -39,15 +39,36 @@ QRect StretchedSelection(QRect rect, CaptureHandle handle, QPoint pointer)
     int right = rect.x() + rect.width();
     int bottom = rect.y() + rect.height();
     switch (handle) {
-    case CaptureHandle::TopLeftHandle: left = pointer.x(); top = pointer.y(); break;
-    case CaptureHandle::TopRightHandle: right = pointer.x(); top = pointer.y(); break;
-    case CaptureHandle::BottomLeftHandle: left = pointer.x(); bottom = pointer.y(); break;
-    case CaptureHandle::BottomRightHandle: right = pointer.x(); bottom = pointer.y(); break;
-    case CaptureHandle::LeftHandle: left = pointer.x(); break;
-    case CaptureHandle::TopHandle: top = pointer.y(); break;
-    case CaptureHandle::RightHandle: right = pointer.x(); break;
-    case CaptureHandle::BottomHandle: bottom = pointer.y(); break;
-    case CaptureHandle::NoHandle: break;
+    case CaptureHandle::TopLeftHandle:
+        left = pointer.x();
+        top = pointer.y();
+        break;
+    case CaptureHandle::TopRightHandle:
+        right = pointer.x();
+        top = pointer.y();
+        break;
+    case CaptureHandle::BottomLeftHandle:
+        left = pointer.x();
+        bottom = pointer.y();
+        break;
+    case CaptureHandle::BottomRightHandle:
+        right = pointer.x();
+        bottom = pointer.y();
+        break;
+    case CaptureHandle::LeftHandle:
+        left = pointer.x();
+        break;
+    case CaptureHandle::TopHandle:
+        top = pointer.y();
+        break;
+    case CaptureHandle::RightHandle:
+        right = pointer.x();
+        break;
+    case CaptureHandle::BottomHandle:
+        bottom = pointer.y();
+        break;
+    case CaptureHandle::NoHandle:
+        break;
     }
     return AtLeastOnePixel(SpannedRect(QPoint(left, top), QPoint(right, bottom)));
 }

@@ -53,7 +53,8 @@ QRect CaptureScreen::WindowUnderPointer() const
     }
     // From the root window's coordinates to the monitor's, where the selection and the crop are.
     return QRect(QPoint(static_cast<int>(window->left() / ratio), static_cast<int>(window->top() / ratio)),
-                 QPoint(static_cast<int>((window->right() + 1) / ratio), static_cast<int>((window->bottom() + 1) / ratio)))
+                 QPoint(static_cast<int>((window->right() + 1) / ratio),
+                        static_cast<int>((window->bottom() + 1) / ratio)))
         .adjusted(0, 0, -1, -1)
         .translated(-monitorOrigin);
 }
@@ -88,14 +89,19 @@ Qt::CursorShape CaptureScreen::CursorOf(CaptureHandle handle)
 {
     switch (handle) {
     case CaptureHandle::TopLeftHandle:
-    case CaptureHandle::BottomRightHandle: return Qt::SizeFDiagCursor;
+    case CaptureHandle::BottomRightHandle:
+        return Qt::SizeFDiagCursor;
     case CaptureHandle::TopRightHandle:
-    case CaptureHandle::BottomLeftHandle: return Qt::SizeBDiagCursor;
+    case CaptureHandle::BottomLeftHandle:
+        return Qt::SizeBDiagCursor;
     case CaptureHandle::LeftHandle:
-    case CaptureHandle::RightHandle: return Qt::SizeHorCursor;
+    case CaptureHandle::RightHandle:
+        return Qt::SizeHorCursor;
     case CaptureHandle::TopHandle:
-    case CaptureHandle::BottomHandle: return Qt::SizeVerCursor;
-    case CaptureHandle::NoHandle: break;
+    case CaptureHandle::BottomHandle:
+        return Qt::SizeVerCursor;
+    case CaptureHandle::NoHandle:
+        break;
     }
     return Qt::ArrowCursor;
 }
@@ -167,11 +173,23 @@ void CaptureScreen::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pointer = event->position().toPoint();
     switch (captureState) {
-    case CaptureState::InitCapture: update(); break;
-    case CaptureState::BeginCaptureImage: endPoint = pointer; update(); break;
-    case CaptureState::BeginMoveCaptureArea: moveEndPoint = pointer; update(); break;
-    case CaptureState::BeginMoveStretchRect: moveEndPoint = pointer; update(); break;
-    default: break;
+    case CaptureState::InitCapture:
+        update();
+        break;
+    case CaptureState::BeginCaptureImage:
+        endPoint = pointer;
+        update();
+        break;
+    case CaptureState::BeginMoveCaptureArea:
+        moveEndPoint = pointer;
+        update();
+        break;
+    case CaptureState::BeginMoveStretchRect:
+        moveEndPoint = pointer;
+        update();
+        break;
+    default:
+        break;
     }
     if (captureState != CaptureState::InitCapture && captureState != CaptureState::BeginMoveStretchRect) {
         const CaptureHandle handle = CaptureHandleAt(handleRects, pointer);
@@ -208,7 +226,8 @@ void CaptureScreen::mouseReleaseEvent(QMouseEvent *event)
         update();
     } else if (captureState == CaptureState::BeginMoveStretchRect) {
         moveEndPoint = pointer;
-        const QRect stretched = StretchedSelection(RectFromPoints(beginPoint, endPoint), activeCaptureHandle, moveEndPoint);
+        const QRect stretched =
+            StretchedSelection(RectFromPoints(beginPoint, endPoint), activeCaptureHandle, moveEndPoint);
         beginPoint = stretched.topLeft();
         endPoint = stretched.topLeft() + QPoint(stretched.width(), stretched.height());
         captureState = CaptureState::FinishMoveStretchRect;

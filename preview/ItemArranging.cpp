@@ -34,7 +34,10 @@ bool QuarterTurnSideways(float rotation)
     return static_cast<int>(std::lround(NormalisedRotation(rotation) / 90.0f)) % 2 == 1;
 }
 
-float Sign(float value) { return value < 0 ? -1.0f : 1.0f; }
+float Sign(float value)
+{
+    return value < 0 ? -1.0f : 1.0f;
+}
 
 // The nearest target to any of the candidates within the threshold: the shift to it and the target.
 struct AxisSnap {

@@ -33,7 +33,15 @@ CanvasPoint WidgetToCanvas(double x, double y, double devicePixelRatio, float sc
 CanvasPoint HandlePoint(PreviewHandle handle)
 {
     static constexpr std::array<CanvasPoint, 9> points{{
-        {0, 0}, {0, 0}, {0.5f, 0}, {1, 0}, {0, 0.5f}, {1, 0.5f}, {0, 1}, {0.5f, 1}, {1, 1},
+        {0, 0},
+        {0, 0},
+        {0.5f, 0},
+        {1, 0},
+        {0, 0.5f},
+        {1, 0.5f},
+        {0, 1},
+        {0.5f, 1},
+        {1, 1},
     }};
     return points[static_cast<size_t>(handle)];
 }

@@ -27,7 +27,8 @@ QPushButton:hover {
 
 QString VisibilitySheet()
 {
-    return IconButtonSheet(QStringLiteral("Hidden")) + QStringLiteral(R"(QPushButton:checked, QPushButton:checked:pressed {
+    return IconButtonSheet(QStringLiteral("Hidden")) +
+           QStringLiteral(R"(QPushButton:checked, QPushButton:checked:pressed {
     icon: url(:/VeskLive/MainWindow/SceneArea/Visible/Normal);
 }
 QPushButton:checked:hover {

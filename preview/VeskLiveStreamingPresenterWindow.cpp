@@ -175,7 +175,8 @@ void VeskLiveStreamingPresenterWindow::ResizeDisplay(QSize newSize)
 {
     if (display && isVisible()) {
         const QSize pixels = DisplaySize(newSize);
-        obs_display_resize(display.Get(), static_cast<uint32_t>(pixels.width()), static_cast<uint32_t>(pixels.height()));
+        obs_display_resize(display.Get(), static_cast<uint32_t>(pixels.width()),
+                           static_cast<uint32_t>(pixels.height()));
     }
 }
 
@@ -279,7 +280,7 @@ void VeskLiveStreamingPresenterWindow::DrawFrame(obs_sceneitem_t *item, float th
     gs_matrix_mul(&box);
 
     gs_render_start(true);
-    const float frame[13][2] = {{0, 0}, {a, 0},     {0, 1},     {a, 1}, {0, 1 - b}, {1, 1}, {1, 1 - b},
+    const float frame[13][2] = {{0, 0},     {a, 0}, {0, 1},     {a, 1}, {0, 1 - b}, {1, 1}, {1, 1 - b},
                                 {1 - a, 1}, {1, 0}, {1 - a, 0}, {1, b}, {0, 0},     {0, b}};
     for (const auto &vertex : frame) {
         gs_vertex2f(vertex[0], vertex[1]);
@@ -587,18 +588,30 @@ void VeskLiveStreamingPresenterWindow::keyPressEvent(QKeyEvent *event)
 {
     const float step = (event->modifiers() & Qt::ShiftModifier) != 0 ? 10.0f : 1.0f;
     switch (event->key()) {
-    case Qt::Key_Left: Nudge(-step, 0); break;
-    case Qt::Key_Right: Nudge(step, 0); break;
-    case Qt::Key_Up: Nudge(0, -step); break;
-    case Qt::Key_Down: Nudge(0, step); break;
+    case Qt::Key_Left:
+        Nudge(-step, 0);
+        break;
+    case Qt::Key_Right:
+        Nudge(step, 0);
+        break;
+    case Qt::Key_Up:
+        Nudge(0, -step);
+        break;
+    case Qt::Key_Down:
+        Nudge(0, step);
+        break;
     case Qt::Key_Delete:
         if (obs_sceneitem_t *item = SelectedItem(); item != nullptr && history != nullptr && !mouseDown) {
             history->Remove(item); // the history lets the preview forget it first
             emit ItemsChanged();
         }
         break;
-    case Qt::Key_Escape: Pick(nullptr); break;
-    default: QWidget::keyPressEvent(event); return;
+    case Qt::Key_Escape:
+        Pick(nullptr);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
     }
     event->accept();
 }

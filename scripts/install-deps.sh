@@ -10,12 +10,13 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev
   libobs-dev obs-studio libavformat-dev libavcodec-dev libavutil-dev
   libtoml11-dev libqrcodegencpp-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev
-  libxcb1-dev libxcb-keysyms1-dev libxcb-composite0-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-randr0-dev x11-xserver-utils libx11-dev fonts-wqy-microhei
+  libxcb1-dev libxcb-keysyms1-dev libxcb-composite0-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-damage0-dev
+  libxcb-randr0-dev libx11-dev fonts-wqy-microhei
   # tests, the simulator and the local demo
-  libgtest-dev libcpp-httplib-dev xvfb xauth xdotool x11-utils imagemagick
+  libgtest-dev libcpp-httplib-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
   nginx libnginx-mod-rtmp ffmpeg openbox trayer curl
-  # fuzzing (libFuzzer)
-  clang libclang-rt-14-dev
+  # fuzzing (libFuzzer), format and static analysis
+  clang libclang-rt-14-dev clang-format clang-tidy
 )
 
 missing=()

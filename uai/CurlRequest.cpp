@@ -1,7 +1,6 @@
 #include "uai/CurlRequest.h"
 
 #include <curl/curl.h>
-
 #include <functional>
 #include <memory>
 #include <mutex>

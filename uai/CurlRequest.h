@@ -14,8 +14,8 @@ struct HttpRequest {
     HttpMethod method = HttpMethod::Get;
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
-    std::optional<std::string> body;                              // sent as it is
-    std::optional<std::pair<std::string, std::string>> formPart;  // one multipart/form-data part: name, content
+    std::optional<std::string> body;                             // sent as it is
+    std::optional<std::pair<std::string, std::string>> formPart; // one multipart/form-data part: name, content
 };
 
 struct HttpReply {

@@ -156,9 +156,9 @@ HRESULT ReadRoomInfo(const std::string &body, const std::string &siteHost, RoomI
         result->fans = PutText(result, Text(Member(room, "fans")));
         result->categoryId = PutText(result, Text(Member(room, "cate_id")));
         result->childCategoryId = PutText(result, Text(Member(room, "child_id")));
-        const char *required[] = {result->roomId,       result->roomUrl,  result->roomName,
-                                  result->nickname,     result->categoryName, result->hotValue,
-                                  result->fans,         result->categoryId, result->childCategoryId};
+        const char *required[] = {result->roomId,   result->roomUrl,      result->roomName,
+                                  result->nickname, result->categoryName, result->hotValue,
+                                  result->fans,     result->categoryId,   result->childCategoryId};
         for (const char *text : required) {
             if (text == nullptr) {
                 return E_FAIL;

@@ -1,9 +1,8 @@
 #include "uai/UserAgent.h"
 
-#include <sys/utsname.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <sys/utsname.h>
 
 namespace uai {
 

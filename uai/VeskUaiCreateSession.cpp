@@ -1,7 +1,7 @@
-#include "VeskUai/VeskUai.h"
-
 #include "uai/Hosts.h"
 #include "uai/VeskUaiSession.h"
+
+#include "VeskUai/VeskUai.h"
 
 #include <new>
 

@@ -96,8 +96,8 @@ bool FramelessWindowAgent::ResizeEvent(QEvent *event)
     case QEvent::MouseMove: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (resizingByHand) {
-            window->setGeometry(ResizedGeometry(resizeStart, resizeEdges, mouse->globalPosition().toPoint() - resizePress,
-                                                window->minimumSize()));
+            window->setGeometry(ResizedGeometry(
+                resizeStart, resizeEdges, mouse->globalPosition().toPoint() - resizePress, window->minimumSize()));
             return true;
         }
         const Qt::Edges edges = EdgesAt(window->size(), mouse->position().toPoint(), ResizeBorderPx);

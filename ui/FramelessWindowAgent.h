@@ -2,8 +2,8 @@
 
 #include <QObject>
 #include <QPoint>
-#include <QRect>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 
 class QWidget;

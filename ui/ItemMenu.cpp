@@ -13,18 +13,26 @@
 
 namespace {
 
-ItemFrame Arranged(const ItemFrame &frame, ItemArrangement arrangement, uint32_t width, uint32_t height, float canvasWidth,
-                   float canvasHeight)
+ItemFrame Arranged(const ItemFrame &frame, ItemArrangement arrangement, uint32_t width, uint32_t height,
+                   float canvasWidth, float canvasHeight)
 {
     switch (arrangement) {
-    case ItemArrangement::Fit: return FitToCanvas(frame, width, height, canvasWidth, canvasHeight);
-    case ItemArrangement::Stretch: return StretchToCanvas(frame, width, height, canvasWidth, canvasHeight);
-    case ItemArrangement::Centre: return CentreOnCanvas(frame, width, height, canvasWidth, canvasHeight);
-    case ItemArrangement::ResetSize: return ResetSize(frame, width, height);
-    case ItemArrangement::FlipHorizontally: return FlipHorizontally(frame, width, height);
-    case ItemArrangement::FlipVertically: return FlipVertically(frame, width, height);
-    case ItemArrangement::TurnClockwise: return Rotate(frame, width, height, 90);
-    case ItemArrangement::TurnAnticlockwise: return Rotate(frame, width, height, -90);
+    case ItemArrangement::Fit:
+        return FitToCanvas(frame, width, height, canvasWidth, canvasHeight);
+    case ItemArrangement::Stretch:
+        return StretchToCanvas(frame, width, height, canvasWidth, canvasHeight);
+    case ItemArrangement::Centre:
+        return CentreOnCanvas(frame, width, height, canvasWidth, canvasHeight);
+    case ItemArrangement::ResetSize:
+        return ResetSize(frame, width, height);
+    case ItemArrangement::FlipHorizontally:
+        return FlipHorizontally(frame, width, height);
+    case ItemArrangement::FlipVertically:
+        return FlipVertically(frame, width, height);
+    case ItemArrangement::TurnClockwise:
+        return Rotate(frame, width, height, 90);
+    case ItemArrangement::TurnAnticlockwise:
+        return Rotate(frame, width, height, -90);
     }
     return frame;
 }
@@ -63,10 +71,9 @@ void ArrangeItem(obs_sceneitem_t *item, ItemArrangement arrangement, SceneHistor
     vec2 position, scale;
     obs_sceneitem_get_pos(item, &position);
     obs_sceneitem_get_scale(item, &scale);
-    const ItemFrame frame =
-        Arranged({position.x, position.y, scale.x, scale.y, obs_sceneitem_get_rot(item)}, arrangement,
-                 obs_source_get_width(source), obs_source_get_height(source), static_cast<float>(video.base_width),
-                 static_cast<float>(video.base_height));
+    const ItemFrame frame = Arranged({position.x, position.y, scale.x, scale.y, obs_sceneitem_get_rot(item)},
+                                     arrangement, obs_source_get_width(source), obs_source_get_height(source),
+                                     static_cast<float>(video.base_width), static_cast<float>(video.base_height));
     const ObsData before = SaveItemPlace(item);
     const vec2 newPosition{{{frame.x, frame.y}}}, newScale{{{frame.scaleX, frame.scaleY}}};
     obs_sceneitem_defer_update_begin(item);
@@ -89,7 +96,8 @@ void FitWhenSizedLarger(QObject *context, ObsSceneItem item)
         vec2 position, scale;
         obs_sceneitem_get_pos(held, &position);
         obs_sceneitem_get_scale(held, &scale);
-        const ItemBounds bounds = BoundsOf({position.x, position.y, scale.x, scale.y, obs_sceneitem_get_rot(held)}, width, height);
+        const ItemBounds bounds =
+            BoundsOf({position.x, position.y, scale.x, scale.y, obs_sceneitem_get_rot(held)}, width, height);
         if (bounds.Width() > static_cast<float>(video.base_width) + 0.5f ||
             bounds.Height() > static_cast<float>(video.base_height) + 0.5f) {
             ArrangeItem(held, ItemArrangement::Fit, nullptr);

@@ -12,7 +12,16 @@ class QWidget;
 class SceneHistory;
 
 // How the item menu arranges an item on the canvas.
-enum class ItemArrangement { Fit, Stretch, Centre, ResetSize, FlipHorizontally, FlipVertically, TurnClockwise, TurnAnticlockwise };
+enum class ItemArrangement {
+    Fit,
+    Stretch,
+    Centre,
+    ResetSize,
+    FlipHorizontally,
+    FlipVertically,
+    TurnClockwise,
+    TurnAnticlockwise
+};
 
 // Arranges the item and records the change for undo (with a history).
 void ArrangeItem(obs_sceneitem_t *item, ItemArrangement arrangement, SceneHistory *history);

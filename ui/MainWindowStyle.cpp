@@ -156,8 +156,10 @@ QLabel#StreamingTimeLabel, QLabel#RecordingTimeLabel {
     for (const char *name : {"MenuButton", "MinimizeButton", "MaximizeButton", "CloseButton"}) {
         sheet += IconButton(QLatin1String(name), titleBar + QLatin1String(name));
     }
-    sheet += IconButton(QStringLiteral("ModifyRoomNameButton"), QStringLiteral(":/VeskLive/MainWindow/ContentArea/ModifyButton"));
-    sheet += IconButton(QStringLiteral("LiveSettingsButton"), QStringLiteral(":/VeskLive/MainWindow/FeatureArea/LiveSettingsButton"));
+    sheet += IconButton(QStringLiteral("ModifyRoomNameButton"),
+                        QStringLiteral(":/VeskLive/MainWindow/ContentArea/ModifyButton"));
+    sheet += IconButton(QStringLiteral("LiveSettingsButton"),
+                        QStringLiteral(":/VeskLive/MainWindow/FeatureArea/LiveSettingsButton"));
     sheet += ToggleButton(QStringLiteral("MicrophoneButton")) + ToggleButton(QStringLiteral("VolumeButton"));
     return sheet;
 }

@@ -11,7 +11,8 @@ std::optional<std::string> QrCodeSvg(const std::string &text)
         const int size = code.getSize();
         std::string svg;
         svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-        svg += "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n";
+        svg +=
+            "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n";
         svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" viewBox=\"0 0 " + std::to_string(size) + " " +
                std::to_string(size) + "\" stroke=\"none\">\n";
         svg += "\t<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n";

@@ -21,7 +21,8 @@ RoomPanelState RoomPanelStateFrom(const RoomInfo &info)
 
 QString RoomTypeText(const QString &category, const QString &dialect)
 {
-    return dialect.isEmpty() ? category + QStringLiteral(" >") : category + QLatin1Char('-') + dialect + QStringLiteral(" >");
+    return dialect.isEmpty() ? category + QStringLiteral(" >")
+                             : category + QLatin1Char('-') + dialect + QStringLiteral(" >");
 }
 
 bool IsRoomPageOnSite(const QUrl &page, const QUrl &siteHost)

@@ -453,8 +453,7 @@ QString ColorDialogSheet()
 {
     return QStringLiteral("/* The Qt Style Sheet of the colour pickers. */\n"
                           "QWidget {\n    background-color: #3D4043;\n    color: rgba(255, 255, 255, 0.7);\n}\n") +
-           LabelRules() + PickerButtons() +
-           QStringLiteral(R"(QSpinBox {
+           LabelRules() + PickerButtons() + QStringLiteral(R"(QSpinBox {
     min-width: 24px;
     min-height: 24px;
     border-radius: 12px;
@@ -469,7 +468,8 @@ QLineEdit {
     border-radius: 12px;
     padding: 0px 12px;
 }
-)") + PushButton() + SpinBox() + LineEdit();
+)") + PushButton() +
+           SpinBox() + LineEdit();
 }
 
 QString FontDialogSheet()

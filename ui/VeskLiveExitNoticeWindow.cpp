@@ -31,4 +31,3 @@ void VeskLiveExitNoticeWindow::Confirm()
     ConfigurationStore::Save();
     EndHostFrame(this, 1);
 }
-

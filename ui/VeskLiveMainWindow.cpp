@@ -1,22 +1,25 @@
 #include "ui/VeskLiveMainWindow.h"
 
+#include "broadcast/AudioControls.h"
 #include "broadcast/BroadcastEngine.h"
-#include "broadcast/LiveSession.h"
 #include "broadcast/BroadcastFormulas.h"
+#include "broadcast/ClockText.h"
 #include "broadcast/ItemSizeWatch.h"
+#include "broadcast/LiveSession.h"
 #include "broadcast/SavedScenes.h"
 #include "broadcast/SceneHistory.h"
-#include "ui/ItemMenu.h"
-#include "broadcast/ClockText.h"
 #include "config/ConfigurationStore.h"
-#include "broadcast/AudioControls.h"
+#include "editors/SourceEditors.h"
 #include "platform/DebugOutput.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/SystemLoad.h"
 #include "platform/WebPage.h"
-#include "editors/SourceEditors.h"
+#include "preview/CaptureScreen.h"
+#include "preview/VeskLiveSceneItemWindow.h"
+#include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "ui/FramelessWindowAgent.h"
 #include "ui/HostedDialog.h"
+#include "ui/ItemMenu.h"
 #include "ui/MainWindowStyle.h"
 #include "ui/RoomInfoFetcher.h"
 #include "ui/StyleBlocks.h"
@@ -28,27 +31,23 @@
 #include "ui/VeskLiveSettingsWindow.h"
 #include "ui/VeskLiveStopStreamingNoticeWindow.h"
 #include "ui/WatermarkImage.h"
-#include "preview/CaptureScreen.h"
-#include "preview/VeskLiveSceneItemWindow.h"
-#include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "ui_VeskLiveMainWindow.h"
-
-#include <VeskUai/VeskUai.h>
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QListWidget>
-#include <QToolButton>
 #include <QMenu>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
+#include <QToolButton>
 #include <QWidgetAction>
 
 #include <obs.h>
 
+#include <VeskUai/VeskUai.h>
 #include <ctime>
 #include <filesystem>
 
@@ -78,7 +77,8 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     agent->setMaximizeOnDoubleClick(true);
     agent->setResizable(true);
     connect(ui->MinimizeButton, &QPushButton::clicked, this, &QWidget::showMinimized);
-    connect(ui->MaximizeButton, &QPushButton::clicked, this, [this] { isMaximized() ? showNormal() : showMaximized(); });
+    connect(ui->MaximizeButton, &QPushButton::clicked, this,
+            [this] { isMaximized() ? showNormal() : showMaximized(); });
     connect(ui->CloseButton, &QPushButton::clicked, this, &QWidget::close);
 
     SetUpTray();
@@ -89,7 +89,8 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     danmukuAssistantHotkey = new platform::GlobalHotkey(this);
     connect(microphoneHotkey, &platform::GlobalHotkey::activated, ui->MicrophoneButton, &QPushButton::click);
     connect(streamingHotkey, &platform::GlobalHotkey::activated, ui->StreamingButton, &QPushButton::click);
-    connect(danmukuAssistantHotkey, &platform::GlobalHotkey::activated, ui->DanmukuAssistantButton, &QToolButton::click);
+    connect(danmukuAssistantHotkey, &platform::GlobalHotkey::activated, ui->DanmukuAssistantButton,
+            &QToolButton::click);
     RegisterHotkeys();
 
     live = new LiveSession(session, this);
@@ -111,8 +112,9 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
 
     connect(ui->RoomButton, &QPushButton::clicked, this, &VeskLiveMainWindow::OpenRoomPage);
     // The room panel shows the change on its next refresh.
-    connect(ui->ModifyRoomNameButton, &QPushButton::clicked, this,
-            [this] { RunHostedDialog(this, new VeskLiveModifyRoomNameWindow(this->session, ui->RoomNameLabel->text())); });
+    connect(ui->ModifyRoomNameButton, &QPushButton::clicked, this, [this] {
+        RunHostedDialog(this, new VeskLiveModifyRoomNameWindow(this->session, ui->RoomNameLabel->text()));
+    });
     connect(ui->ModifyRoomTypeButton, &QPushButton::clicked, this,
             [this] { RunHostedDialog(this, new VeskLiveModifyRoomTypeWindow(this->session)); });
     connect(ui->LiveSettingsButton, &QPushButton::clicked, this, &VeskLiveMainWindow::OpenSettings);
@@ -159,9 +161,11 @@ VeskLiveMainWindow::~VeskLiveMainWindow()
 
 void VeskLiveMainWindow::RestoreScenes()
 {
-    savedScenes = std::make_unique<SavedScenes>(*scenes, ConfigurationStore::Instance().ProgramFolder + "/UserData/Scenes");
+    savedScenes =
+        std::make_unique<SavedScenes>(*scenes, ConfigurationStore::Instance().ProgramFolder + "/UserData/Scenes");
     if (savedScenes->Restore() == SavedScenes::Restored::KeptAside) {
-        const QString keptAs = QString::fromStdString(std::filesystem::path(savedScenes->KeptAsidePath()).filename().string());
+        const QString keptAs =
+            QString::fromStdString(std::filesystem::path(savedScenes->KeptAsidePath()).filename().string());
         ShowStatusMessage(QStringLiteral("场景文件无法读取，已另存为 %1，场景从空开始").arg(keptAs));
     }
     // Changes are written at most once a second, and at exit.
@@ -322,10 +326,11 @@ void VeskLiveMainWindow::ApplyRoomPanel(const RoomPanelState &fetched)
         ui->RocketValueLabel->setText(fetched.hotValue);
         ui->HeartValueLabel->setText(fetched.fans);
     }
-    for (QWidget *widget : {static_cast<QWidget *>(ui->RoomInformationPanel), static_cast<QWidget *>(ui->AssistantButtonVerticalLine),
-                            static_cast<QWidget *>(ui->DanmukuAssistantButton), static_cast<QWidget *>(ui->RoomAssistantButton),
-                            static_cast<QWidget *>(ui->StreamingButton), static_cast<QWidget *>(ui->StreamingTimeIconLabel),
-                            static_cast<QWidget *>(ui->StreamingTimeLabel)}) {
+    for (QWidget *widget :
+         {static_cast<QWidget *>(ui->RoomInformationPanel), static_cast<QWidget *>(ui->AssistantButtonVerticalLine),
+          static_cast<QWidget *>(ui->DanmukuAssistantButton), static_cast<QWidget *>(ui->RoomAssistantButton),
+          static_cast<QWidget *>(ui->StreamingButton), static_cast<QWidget *>(ui->StreamingTimeIconLabel),
+          static_cast<QWidget *>(ui->StreamingTimeLabel)}) {
         widget->setVisible(shown);
     }
 }
@@ -365,7 +370,8 @@ void VeskLiveMainWindow::SetUpTray()
     auto *exitButton = new QPushButton(QStringLiteral("退出"));
     exitButton->setObjectName(QStringLiteral("TrayExitButton"));
     exitButton->setFixedSize(90, 30);
-    exitButton->setStyleSheet(StyleBlocks::ReadStyleSheet(QStringLiteral(":/VeskLive/StyleSheets/SimpleContextMenuButton")));
+    exitButton->setStyleSheet(
+        StyleBlocks::ReadStyleSheet(QStringLiteral(":/VeskLive/StyleSheets/SimpleContextMenuButton")));
     auto *exitAction = new QWidgetAction(trayMenu);
     exitAction->setDefaultWidget(exitButton);
     trayMenu->addAction(exitAction);
@@ -445,7 +451,8 @@ void VeskLiveMainWindow::ShowStatusMessage(const QString &message)
 
 void VeskLiveMainWindow::ApplyEncoderSettings()
 {
-    engine->ApplyEncoderSettings(StreamingConfigurationAt(ConfigurationStore::Instance().StreamingConfigurationIndex).bitrate);
+    engine->ApplyEncoderSettings(
+        StreamingConfigurationAt(ConfigurationStore::Instance().StreamingConfigurationIndex).bitrate);
 }
 
 void VeskLiveMainWindow::ClickedStreamingButton()
@@ -639,10 +646,11 @@ void VeskLiveMainWindow::SetUpMenus()
     mainMenu = new QMenu(this);
     mainMenu->setObjectName(QStringLiteral("MainMenu"));
     mainMenu->setStyleSheet(QStringLiteral("border: none;background: #2E3133;"));
-    const QString toolButtonSheet = StyleBlocks::ReadStyleSheet(QStringLiteral(":/VeskLive/StyleSheets/MainWindowMenuToolButton"));
+    const QString toolButtonSheet =
+        StyleBlocks::ReadStyleSheet(QStringLiteral(":/VeskLive/StyleSheets/MainWindowMenuToolButton"));
     const std::pair<const char *, const char *> entries[] = {
-        {"设置", "SettingsMenuButton"}, {"帮助", "HelpMenuButton"},         {"反馈", "FeedbackMenuButton"},
-        {"注销", "LogoutMenuButton"},   {"退出", "ExitMenuButton"},         {"向导", "QuickguideMenuButton"},
+        {"设置", "SettingsMenuButton"}, {"帮助", "HelpMenuButton"}, {"反馈", "FeedbackMenuButton"},
+        {"注销", "LogoutMenuButton"},   {"退出", "ExitMenuButton"}, {"向导", "QuickguideMenuButton"},
         {"关于", "AboutMenuButton"},
     };
     for (const auto &[text, icon] : entries) {
@@ -680,8 +688,10 @@ void VeskLiveMainWindow::SetUpMenus()
 
     mobileGameMenu = new QMenu(this);
     mobileGameMenu->setObjectName(QStringLiteral("MobileGameMenu"));
-    mobileGameMenu->setStyleSheet(StyleBlocks::ReadStyleSheet(QStringLiteral(":/VeskLive/StyleSheets/SimpleContextMenu")));
-    const QString buttonSheet = StyleBlocks::ReadStyleSheet(QStringLiteral(":/VeskLive/StyleSheets/SimpleContextMenuButton"));
+    mobileGameMenu->setStyleSheet(
+        StyleBlocks::ReadStyleSheet(QStringLiteral(":/VeskLive/StyleSheets/SimpleContextMenu")));
+    const QString buttonSheet =
+        StyleBlocks::ReadStyleSheet(QStringLiteral(":/VeskLive/StyleSheets/SimpleContextMenuButton"));
     for (const auto &[text, ios] : {std::pair<const char *, bool>{"iOS直播", true}, {"Android直播", false}}) {
         auto *button = new QPushButton(QString::fromUtf8(text));
         button->setFixedSize(90, 30);
@@ -717,5 +727,6 @@ void VeskLiveMainWindow::SetUpAudioControls()
     connect(ui->MicrophoneButton, &QPushButton::clicked, this, [](bool checked) { SetMicrophoneMuted(!checked); });
     connect(ui->VolumeSlider, &QSlider::valueChanged, this,
             [this](int value) { SetProgrammeVolume(*scenes, value / 100.0f); });
-    connect(ui->VolumeButton, &QPushButton::clicked, this, [this](bool checked) { SetProgrammeMuted(*scenes, !checked); });
+    connect(ui->VolumeButton, &QPushButton::clicked, this,
+            [this](bool checked) { SetProgrammeMuted(*scenes, !checked); });
 }

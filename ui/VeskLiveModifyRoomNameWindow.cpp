@@ -1,16 +1,14 @@
 #include "ui/VeskLiveModifyRoomNameWindow.h"
 
+#include "platform/RunInBackground.h"
 #include "ui/HostedDialog.h"
 #include "ui/StyleBlocks.h"
 #include "ui_VeskLiveModifyRoomNameWindow.h"
 
-#include "platform/RunInBackground.h"
-
-#include <VeskUai/VeskUai.h>
-
 #include <QLabel>
 #include <QThreadPool>
 
+#include <VeskUai/VeskUai.h>
 #include <optional>
 #include <string>
 

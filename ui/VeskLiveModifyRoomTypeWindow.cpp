@@ -1,16 +1,14 @@
 #include "ui/VeskLiveModifyRoomTypeWindow.h"
 
+#include "platform/RunInBackground.h"
 #include "ui/HostedDialog.h"
 #include "ui/StyleBlocks.h"
 #include "ui_VeskLiveModifyRoomTypeWindow.h"
 
-#include "platform/RunInBackground.h"
-
-#include <VeskUai/VeskUai.h>
-
 #include <QSignalBlocker>
 #include <QThreadPool>
 
+#include <VeskUai/VeskUai.h>
 #include <optional>
 
 namespace {
@@ -125,13 +123,14 @@ void VeskLiveModifyRoomTypeWindow::Fill(const Choices &choices)
             ui->RoomTypeComboBox->addItem(QString::fromStdString(name));
         }
         ui->RoomTypeComboBox->setCurrentIndex(
-            categories.empty()
-                ? -1
-                : PreselectedIndex(categories, choices.categoryId, [](const auto &entry) { return entry.first; }));
+            categories.empty() ? -1 : PreselectedIndex(categories, choices.categoryId, [](const auto &entry) {
+                return entry.first;
+            }));
     }
     childCategories = choices.childCategories;
     ShowChildCategories(roomChildCategoryId);
-    connect(ui->RoomTypeComboBox, &QComboBox::currentIndexChanged, this, &VeskLiveModifyRoomTypeWindow::CategoryChanged);
+    connect(ui->RoomTypeComboBox, &QComboBox::currentIndexChanged, this,
+            &VeskLiveModifyRoomTypeWindow::CategoryChanged);
 
     dialects = choices.dialects;
     for (const std::string &dialect : dialects) {
@@ -140,8 +139,9 @@ void VeskLiveModifyRoomTypeWindow::Fill(const Choices &choices)
     ui->DialectTypeComboBox->setCurrentIndex(-1);
     if (!dialects.empty()) {
         ui->DialectTypeComboBox->setCurrentIndex(
-            choices.dialect ? PreselectedIndex(dialects, *choices.dialect, [](const std::string &entry) { return entry; })
-                            : 0);
+            choices.dialect
+                ? PreselectedIndex(dialects, *choices.dialect, [](const std::string &entry) { return entry; })
+                : 0);
     }
 }
 
@@ -162,8 +162,8 @@ void VeskLiveModifyRoomTypeWindow::ShowChildCategories(const std::string &presel
     }
     ui->RoomChildTypeComboBox->setCurrentIndex(-1);
     if (!childCategories.empty()) {
-        ui->RoomChildTypeComboBox->setCurrentIndex(
-            PreselectedIndex(childCategories, preselectedId, [](const auto &entry) { return std::to_string(entry.first); }));
+        ui->RoomChildTypeComboBox->setCurrentIndex(PreselectedIndex(
+            childCategories, preselectedId, [](const auto &entry) { return std::to_string(entry.first); }));
     }
 }
 

@@ -74,13 +74,15 @@ VeskLiveSettingsWindow::VeskLiveSettingsWindow() : ui(std::make_unique<Ui::VeskL
     connect(ui->EnableDanmukuLoggingCheckBox, &QCheckBox::toggled, ui->ShowDanmukuLogButton, &QWidget::setEnabled);
     connect(ui->EnablePresentGivingCheckBox, &QCheckBox::toggled, ui->PresentGivingSelectionComboBox,
             &QWidget::setEnabled);
-    connect(ui->EnablePresentGivingCheckBox, &QCheckBox::toggled, ui->PresentGivingSelectionLabel, &QWidget::setEnabled);
+    connect(ui->EnablePresentGivingCheckBox, &QCheckBox::toggled, ui->PresentGivingSelectionLabel,
+            &QWidget::setEnabled);
 
     connect(ui->OkButton, &QPushButton::clicked, this, &VeskLiveSettingsWindow::Confirm);
     connect(ui->CancelButton, &QPushButton::clicked, this, [this] { EndHostFrame(this, 0); });
     connect(ui->ChangeRecordingFolderPushButton, &QPushButton::clicked, this,
             &VeskLiveSettingsWindow::ChangeRecordingFolder);
-    connect(ui->OpenRecordingFolderPushButton, &QPushButton::clicked, this, &VeskLiveSettingsWindow::OpenRecordingFolder);
+    connect(ui->OpenRecordingFolderPushButton, &QPushButton::clicked, this,
+            &VeskLiveSettingsWindow::OpenRecordingFolder);
     connect(ui->VideoInformationFontColorPushButton, &QPushButton::clicked, this,
             &VeskLiveSettingsWindow::PickVideoInformationColor);
 
@@ -133,9 +135,11 @@ void VeskLiveSettingsWindow::FillFromStore()
         hotkeyHints[row] = hint;
     }
     // A combination longer than its field shows its end; the tooltip shows all of it.
-    for (QKeySequenceEdit *edit : {ui->MicrophoneHotkeySequenceEdit, ui->StreamingHotkeySequenceEdit,
-                                   ui->DanmukuAssistantHotkeySequenceEdit}) {
-        const auto showWhole = [edit](const QKeySequence &keys) { edit->setToolTip(keys.toString(QKeySequence::NativeText)); };
+    for (QKeySequenceEdit *edit :
+         {ui->MicrophoneHotkeySequenceEdit, ui->StreamingHotkeySequenceEdit, ui->DanmukuAssistantHotkeySequenceEdit}) {
+        const auto showWhole = [edit](const QKeySequence &keys) {
+            edit->setToolTip(keys.toString(QKeySequence::NativeText));
+        };
         showWhole(edit->keySequence());
         connect(edit, &QKeySequenceEdit::keySequenceChanged, edit, showWhole);
     }
@@ -292,7 +296,8 @@ void VeskLiveSettingsWindow::Confirm()
     if (const int size = ui->VideoInformationFontSizeComboBox->currentIndex(); size >= 0) {
         store.VideoInformationFontSize = size;
     }
-    store.VideoInformationColor = 0xFF000000u | (SwatchColor(ui->VideoInformationFontColorPushButton).rgb() & 0x00FFFFFFu);
+    store.VideoInformationColor =
+        0xFF000000u | (SwatchColor(ui->VideoInformationFontColorPushButton).rgb() & 0x00FFFFFFu);
 
     store.EnableStopStreamingNotice = ui->EnableStopStreamingNoticeWindowCheckBox->isChecked();
     store.EnableExitNotice = ui->EnableExitNoticeWindowCheckBox->isChecked();

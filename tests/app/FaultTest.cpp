@@ -1,26 +1,23 @@
 // Faults a streamer meets, against the real VeskLive binary as a process of its own (so nothing in
 // the test masks a signal), the platform simulator on the development hosts, nginx's RTMP module
 // and ffprobe. One test a fault.
-#include "support/Process.h"
+#include "RtmpServer.h"
 #include "support/Mp4Boxes.h"
+#include "support/Process.h"
 #include "support/TemporaryFolder.h"
 
-#include "RtmpServer.h"
-
-#include <gtest/gtest.h>
-#include <httplib.h>
-#include <nlohmann/json.hpp>
-
-#include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -65,8 +62,9 @@ struct Probed {
 
 Probed Probe(const std::string &path, const std::string &prefix = "")
 {
-    const std::string output = RtmpServer::Capture(
-        prefix + "ffprobe -v error -show_entries stream=codec_name:format=duration -of json '" + path + "' 2>/dev/null");
+    const std::string output =
+        RtmpServer::Capture(prefix + "ffprobe -v error -show_entries stream=codec_name:format=duration -of json '" +
+                            path + "' 2>/dev/null");
     const json probe = json::parse(output, nullptr, false);
     Probed probed;
     if (probe.is_object() && probe.contains("format")) {
@@ -83,8 +81,8 @@ std::vector<pid_t> ProcessTree(pid_t root)
 {
     std::vector<pid_t> tree{root};
     for (size_t next = 0; next < tree.size(); ++next) {
-        std::istringstream children(ReadFile("/proc/" + std::to_string(tree[next]) + "/task/" +
-                                             std::to_string(tree[next]) + "/children"));
+        std::istringstream children(
+            ReadFile("/proc/" + std::to_string(tree[next]) + "/task/" + std::to_string(tree[next]) + "/children"));
         for (pid_t child; children >> child;) {
             tree.push_back(child);
         }
@@ -126,24 +124,24 @@ protected:
         std::filesystem::copy_file(VESK_PROGRAM, work / "app/VeskLive");
         std::filesystem::copy_file(VESK_LIBRARY, work / ("uai/" VESK_LIBRARY_SONAME));
         std::ofstream(work / "app/UserData/Preference") << "[GlobalSettings]\n"
-                                                          "EnableExitNotice = false\n"
-                                                          "EnableDirectExiting = true\n"
-                                                          "EnableStopStreamingNotice = false\n"
-                                                          "EnableAutomaticRecording = true\n"
-                                                          "StreamingConfigurationIndex = 3\n"
-                                                          "AudioInputDevice = \"\"\n"
-                                                          "AudioOutputDevice = \"\"\n"
-                                                          "RecordingPath = \""
-                                                       << recordings << "\"\n";
+                                                           "EnableExitNotice = false\n"
+                                                           "EnableDirectExiting = true\n"
+                                                           "EnableStopStreamingNotice = false\n"
+                                                           "EnableAutomaticRecording = true\n"
+                                                           "StreamingConfigurationIndex = 3\n"
+                                                           "AudioInputDevice = \"\"\n"
+                                                           "AudioOutputDevice = \"\"\n"
+                                                           "RecordingPath = \""
+                                                        << recordings << "\"\n";
         std::ofstream(work / "app/UserData/Credential") << "Token = \"" << Token << "\"\n";
     }
 
     void StartSimulator(const std::string &rtmpBase)
     {
-        simulator = std::make_unique<Process>(
-            std::vector<std::string>{VESK_SIMULATOR, "--api-port", VESK_API_PORT, "--site-port", VESK_SITE_PORT, "--rtmp",
-                                     rtmpBase, "--token", Token},
-            work / "simulator.log");
+        simulator = std::make_unique<Process>(std::vector<std::string>{VESK_SIMULATOR, "--api-port", VESK_API_PORT,
+                                                                       "--site-port", VESK_SITE_PORT, "--rtmp",
+                                                                       rtmpBase, "--token", Token},
+                                              work / "simulator.log");
         ASSERT_TRUE(WaitFor([&] { return Api().Get("/sim/state") != nullptr; }, 10000));
         ASSERT_FALSE(simulator->WaitForExit(300)) << "the simulator could not start (development ports in use?)";
     }
@@ -152,10 +150,10 @@ protected:
     void StartProgram(std::vector<std::string> wrapper = {})
     {
         wrapper.push_back(work / "app/VeskLive");
-        program = std::make_unique<Process>(
-            wrapper, work / "program.log",
-            std::vector<std::string>{"HOME=" + (work / "home"), "XDG_DATA_HOME=" + (work / "home/data"),
-                                     "VESK_WATCH_GUI_STALLS=20"});
+        program = std::make_unique<Process>(wrapper, work / "program.log",
+                                            std::vector<std::string>{"HOME=" + (work / "home"),
+                                                                     "XDG_DATA_HOME=" + (work / "home/data"),
+                                                                     "VESK_WATCH_GUI_STALLS=20"});
         ASSERT_EQ(std::system("timeout 30 xdotool search --sync --onlyvisible --name '^维斯克直播伴侣$' >/dev/null"), 0)
             << Log();
     }
@@ -393,9 +391,9 @@ TEST_F(FaultTest, SigtermWhileLiveAndRecordingEndsTheOrderlyWay)
     const auto asked = Clock::now();
     program->Signal(SIGTERM);
     EXPECT_EQ(program->WaitForExit(10000), std::optional<int>(0));
-    std::printf("exit after %lld ms\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count()));
+    std::printf(
+        "exit after %lld ms\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count()));
 
     const std::vector<std::string> calls = PlatformCalls();
     ASSERT_FALSE(calls.empty());

@@ -1,14 +1,13 @@
 #include "broadcast/BroadcastFormulas.h"
-#include "broadcast/RecordingHealth.h"
 #include "broadcast/ClockText.h"
 #include "broadcast/DeviceChoice.h"
+#include "broadcast/RecordingHealth.h"
 #include "broadcast/SourceNameCounters.h"
 #include "broadcast/UsageStatistics.h"
 #include "broadcast/WindowCaptureSource.h"
 #include "platform/SystemLoad.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 TEST(BroadcastFormulas, WatermarkPositionsPerPresetAndCorner)
@@ -19,9 +18,9 @@ TEST(BroadcastFormulas, WatermarkPositionsPerPresetAndCorner)
         Point2 position;
     };
     const Case cases[] = {
-        {0, 0, {48, 48}},   {0, 1, {1716, 48}},  {0, 2, {1716, 984}}, {0, 3, {48, 984}}, {1, 2, {1716, 984}},
-        {2, 0, {32, 32}},   {2, 1, {1144, 32}},  {2, 2, {1144, 656}}, {3, 3, {32, 656}}, {2, 4, {0, 0}},
-        {0, 255, {0, 0}},
+        {0, 0, {48, 48}},    {0, 1, {1716, 48}}, {0, 2, {1716, 984}}, {0, 3, {48, 984}},
+        {1, 2, {1716, 984}}, {2, 0, {32, 32}},   {2, 1, {1144, 32}},  {2, 2, {1144, 656}},
+        {3, 3, {32, 656}},   {2, 4, {0, 0}},     {0, 255, {0, 0}},
     };
     for (const Case &entry : cases) {
         EXPECT_EQ(WatermarkPosition(StreamingConfigurationTable[entry.preset], entry.corner), entry.position)
@@ -119,7 +118,8 @@ TEST(BroadcastFormulas, LoadFormulasAndTheStatisticsLine)
     EXPECT_FALSE(platform::ParseCpuTimes("intr 1 2 3").has_value());
     EXPECT_TRUE(platform::ReadCpuTimes().has_value());
 
-    const auto memory = platform::ParseMemoryLoad("MemTotal:       16000000 kB\nMemFree: 1 kB\nMemAvailable:   12000000 kB\n");
+    const auto memory =
+        platform::ParseMemoryLoad("MemTotal:       16000000 kB\nMemFree: 1 kB\nMemAvailable:   12000000 kB\n");
     ASSERT_TRUE(memory.has_value());
     EXPECT_DOUBLE_EQ(*memory, 25);
     EXPECT_FALSE(platform::ParseMemoryLoad("MemTotal: 0 kB\nMemAvailable: 0 kB\n").has_value());

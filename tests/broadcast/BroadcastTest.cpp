@@ -1,29 +1,27 @@
 // Going live for real: the main window against the simulator, the local RTMP server and ffprobe.
+#include "GuiTestSupport.h"
+#include "ObsTestEnvironment.h"
+#include "RtmpServer.h"
 #include "broadcast/BroadcastEngine.h"
 #include "broadcast/LiveSession.h"
 #include "broadcast/SourceKinds.h"
 #include "config/ConfigurationStore.h"
-#include "ui/VeskLiveMainWindow.h"
-
-#include "GuiTestSupport.h"
 #include "support/Mp4Boxes.h"
-#include "ObsTestEnvironment.h"
-#include "RtmpServer.h"
+#include "ui/VeskLiveMainWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QKeySequenceEdit>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -411,7 +409,8 @@ TEST_F(BroadcastTest, TheStreamingHotkeyStartsAndEndsTheBroadcast)
     WhenModalShown([&](QWidget *frame) {
         auto *settings = frame->findChild<QWidget *>("VeskLiveSettingsWindow");
         presetLocked = !settings->findChild<QComboBox *>("StreamQualityComboBox")->isEnabled();
-        settings->findChild<QKeySequenceEdit *>("StreamingHotkeySequenceEdit")->setKeySequence(QKeySequence(Qt::Key_F7));
+        settings->findChild<QKeySequenceEdit *>("StreamingHotkeySequenceEdit")
+            ->setKeySequence(QKeySequence(Qt::Key_F7));
         settings->findChild<QCheckBox *>("EnableStopStreamingNoticeWindowCheckBox")->setChecked(false);
         QTest::mouseClick(settings->findChild<QPushButton *>("OkButton"), Qt::LeftButton);
     });

@@ -1,14 +1,12 @@
+#include "ObsTestEnvironment.h"
 #include "broadcast/MediaPipeline.h"
 #include "broadcast/ObsHandles.h"
 #include "broadcast/ObsRuntime.h"
 #include "broadcast/StreamingConfiguration.h"
 
-#include "ObsTestEnvironment.h"
-
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
+#include <unistd.h>
 
 TEST(MediaPipeline, EachPresetResetsVideoToItsSizeAndRate)
 {

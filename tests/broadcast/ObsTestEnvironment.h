@@ -9,10 +9,10 @@
 
 #include <QApplication>
 
-#include <gtest/gtest.h>
 #include <obs.h>
 
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 
 // Starts libobs as the program does (X11 EGL on Qt's display, 720p video, 48 kHz stereo, plugin
@@ -50,7 +50,7 @@ private:
         SelectX11Platform();                                                                                           \
         QApplication application(argc, argv);                                                                          \
         ChildProcess windowManager({"/usr/bin/openbox", "--sm-disable"});                                              \
-        std::this_thread::sleep_for(std::chrono::milliseconds(500)); /* lets it take the display */                   \
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); /* lets it take the display */                    \
         ::testing::InitGoogleTest(&argc, argv);                                                                        \
         ::testing::AddGlobalTestEnvironment(new ObsTestEnvironment);                                                   \
         return RUN_ALL_TESTS();                                                                                        \

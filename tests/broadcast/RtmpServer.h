@@ -2,14 +2,13 @@
 
 #include "support/TemporaryFolder.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <netinet/in.h>
 #include <regex>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // The local RTMP server of scripts/rtmp-server.sh on ports the system chose, with its statistics.
 class RtmpServer {

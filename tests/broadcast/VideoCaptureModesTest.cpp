@@ -18,7 +18,8 @@ TEST(VideoCaptureModes, FollowTheDeviceOrderAndSkipNonModes)
     };
     probe.frameRates = [](int64_t format, int64_t resolution) {
         if (format == 0x47504A4D && resolution == ((1280LL << 16) | 720)) {
-            return std::vector<IntegerEntry>{{"30.00", (1LL << 32) | 30}, {"Leave unchanged", 0}, {"15.00", (1LL << 32) | 15}};
+            return std::vector<IntegerEntry>{
+                {"30.00", (1LL << 32) | 30}, {"Leave unchanged", 0}, {"15.00", (1LL << 32) | 15}};
         }
         return std::vector<IntegerEntry>{{"30.00", (1LL << 32) | 30}};
     };

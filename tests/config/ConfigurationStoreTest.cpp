@@ -1,18 +1,16 @@
 #include "config/ConfigurationStore.h"
-
 #include "platform/AtomicFile.h"
 #include "platform/TokenProtection.h"
 #include "support/TemporaryFolder.h"
 
-#include <gtest/gtest.h>
-#include <toml.hpp>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
+#include <toml.hpp>
 
 namespace {
 
@@ -46,24 +44,31 @@ protected:
 
 void ExpectDefaults(const ConfigurationStore &store, const std::string &except = "")
 {
-    if (except != "EnableExitNotice") EXPECT_TRUE(store.EnableExitNotice);
+    if (except != "EnableExitNotice")
+        EXPECT_TRUE(store.EnableExitNotice);
     EXPECT_FALSE(store.EnableDirectExiting);
     EXPECT_TRUE(store.EnableStopStreamingNotice);
-    if (except != "StreamingConfigurationIndex") EXPECT_EQ(store.StreamingConfigurationIndex, 1);
+    if (except != "StreamingConfigurationIndex")
+        EXPECT_EQ(store.StreamingConfigurationIndex, 1);
     EXPECT_EQ(store.AudioInputDevice, "default");
     EXPECT_EQ(store.AudioOutputDevice, "default");
     EXPECT_EQ(store.MicrophoneHotkey, "F8");
     EXPECT_EQ(store.StreamingHotkey, "F9");
     EXPECT_EQ(store.DanmukuAssistantHotkey, "F10");
     EXPECT_TRUE(store.EnableAutomaticRecording);
-    if (except != "RecordingPath") EXPECT_EQ(store.RecordingPath, "/home/streamer/Videos");
+    if (except != "RecordingPath")
+        EXPECT_EQ(store.RecordingPath, "/home/streamer/Videos");
     EXPECT_TRUE(store.ShowMouseCursor);
-    if (except != "EnableWatermark") EXPECT_FALSE(store.EnableWatermark);
-    if (except != "WatermarkPosition") EXPECT_EQ(store.WatermarkPosition, 1);
+    if (except != "EnableWatermark")
+        EXPECT_FALSE(store.EnableWatermark);
+    if (except != "WatermarkPosition")
+        EXPECT_EQ(store.WatermarkPosition, 1);
     EXPECT_FALSE(store.EnableHardwareVideoDecoding);
     EXPECT_TRUE(store.EnableVideoInformation);
-    if (except != "VideoInformationFontSize") EXPECT_EQ(store.VideoInformationFontSize, 4);
-    if (except != "VideoInformationColor") EXPECT_EQ(store.VideoInformationColor, 0xFF0000u);
+    if (except != "VideoInformationFontSize")
+        EXPECT_EQ(store.VideoInformationFontSize, 4);
+    if (except != "VideoInformationColor")
+        EXPECT_EQ(store.VideoInformationColor, 0xFF0000u);
 }
 
 } // namespace
@@ -102,7 +107,8 @@ TEST_F(ConfigurationStoreTest, EachKeyFallsBackAlone)
         {"preset index beyond the table", "[GlobalSettings]\nStreamingConfigurationIndex = 7\n", "", nullptr},
         {"negative preset index", "[GlobalSettings]\nStreamingConfigurationIndex = -1\n", "", nullptr},
         {"preset index narrowed", "[GlobalSettings]\nStreamingConfigurationIndex = 4294967298\n",
-         "StreamingConfigurationIndex", [](const ConfigurationStore &s) { EXPECT_EQ(s.StreamingConfigurationIndex, 2); }},
+         "StreamingConfigurationIndex",
+         [](const ConfigurationStore &s) { EXPECT_EQ(s.StreamingConfigurationIndex, 2); }},
         {"corner above 3 kept", "[GlobalSettings]\nWatermarkPosition = 9\n", "WatermarkPosition",
          [](const ConfigurationStore &s) { EXPECT_EQ(s.WatermarkPosition, 9); }},
         {"corner narrowed to 8 bits", "[GlobalSettings]\nWatermarkPosition = 258\n", "WatermarkPosition",
@@ -139,9 +145,9 @@ TEST_F(ConfigurationStoreTest, SaveWritesEveryKeyWithItsTypeAndDropsUnknownOnes)
     ASSERT_EQ(document.as_table().size(), 1u);
     const auto &settings = toml::find(document, "GlobalSettings").as_table();
     EXPECT_EQ(settings.size(), 18u);
-    for (const char *key : {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice",
-                            "EnableAutomaticRecording", "ShowMouseCursor", "EnableWatermark",
-                            "EnableHardwareVideoDecoding", "EnableVideoInformation"}) {
+    for (const char *key :
+         {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice", "EnableAutomaticRecording",
+          "ShowMouseCursor", "EnableWatermark", "EnableHardwareVideoDecoding", "EnableVideoInformation"}) {
         EXPECT_TRUE(settings.at(key).is_boolean()) << key;
     }
     for (const char *key : {"AudioInputDevice", "AudioOutputDevice", "MicrophoneHotkey", "StreamingHotkey",
@@ -168,7 +174,7 @@ TEST_F(ConfigurationStoreTest, TokenIsStoredProtectedInAPrivateFile)
     EXPECT_EQ(credential.find("token-0123456789abcdef"), std::string::npos);
     const std::string stored = toml::find<std::string>(ReadDocument("Credential"), "Token");
     EXPECT_TRUE(platform::TokenProtector::IsProtected(stored));
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat((folder / "UserData/Credential").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -237,7 +243,8 @@ TEST_F(ConfigurationStoreTest, ATokenThatCannotBeProtectedLeavesTheCredentialDoc
     blocked.Token = "second-token";
     blocked.EnableWatermark = true;
     ConfigurationStore::Save();
-    EXPECT_EQ(platform::ReadWholeFile(folder / "UserData/Credential"), credential) << "neither cleared nor in the clear";
+    EXPECT_EQ(platform::ReadWholeFile(folder / "UserData/Credential"), credential)
+        << "neither cleared nor in the clear";
     EXPECT_TRUE(Load().EnableWatermark) << "the preferences are saved all the same";
     EXPECT_EQ(Load().Token, "first-token");
 }
@@ -248,7 +255,8 @@ TEST_F(ConfigurationStoreTest, AssetPathsAreFreshBracedLowerCaseGuids)
     const std::string first = NewAssetStoragePath();
     const std::string second = NewAssetStoragePath();
     EXPECT_NE(first, second);
-    const std::regex pattern(folder.Path() + R"(/UserData/AssetStorage/\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\})");
+    const std::regex pattern(
+        folder.Path() + R"(/UserData/AssetStorage/\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\})");
     EXPECT_TRUE(std::regex_match(first, pattern)) << first;
     EXPECT_TRUE(std::regex_match(second, pattern)) << second;
 }

@@ -1,10 +1,12 @@
 // The source editors on the real libobs pipeline, opened as the program opens them: from the
 // asset buttons of the main window (adding) and on existing sources (editing).
+#include "GuiTestSupport.h"
+#include "ObsTestEnvironment.h"
+#include "broadcast/ItemSizeWatch.h"
 #include "broadcast/MediaPipeline.h"
 #include "broadcast/ObsHandles.h"
 #include "broadcast/SourceKinds.h"
 #include "broadcast/TextSource.h"
-#include "broadcast/ItemSizeWatch.h"
 #include "broadcast/WindowCaptureSource.h"
 #include "config/ConfigurationStore.h"
 #include "editors/SourceEditors.h"
@@ -12,9 +14,6 @@
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "ui/HostedDialog.h"
 #include "ui/VeskLiveMainWindow.h"
-
-#include "GuiTestSupport.h"
-#include "ObsTestEnvironment.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -29,12 +28,11 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-#include <xcb/xcb.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -74,7 +72,8 @@ protected:
         QPushButton *settings = nullptr;
         for (int row = 0; row < list->count(); ++row) {
             QWidget *entry = list->itemWidget(list->item(row));
-            if (entry->findChild<QLabel *>("DescriptionLabel")->text() == QString::fromUtf8(obs_source_get_name(source))) {
+            if (entry->findChild<QLabel *>("DescriptionLabel")->text() ==
+                QString::fromUtf8(obs_source_get_name(source))) {
                 settings = entry->findChild<QPushButton *>("SettingButton");
             }
         }
@@ -201,10 +200,10 @@ TEST_F(SourceEditorsTest, CancelWhenAddingLeavesTheSceneAndAnEmptyStreamAddressI
 TEST_F(SourceEditorsTest, AVideoFilePlaysInTheProgramme)
 {
     const std::string video = folder / "clip.mp4";
-    ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=25 -t 2 -pix_fmt yuv420p '" + video +
-                           "'")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(
+            ("ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=25 -t 2 -pix_fmt yuv420p '" + video + "'").c_str()),
+        0);
     ConfigurationStore::Instance().EnableHardwareVideoDecoding = true;
     AddThrough("VideoAssetButton", [&](QWidget *editor) {
         editor->findChild<QLineEdit *>("VideoSettingLineEdit")->setText(QString::fromStdString(video));
@@ -245,13 +244,23 @@ TEST_F(SourceEditorsTest, EachEditorWritesItsOwnKeysShowsThemAgainAndCancelWrite
         std::set<std::string> keys;
     };
     const Case cases[] = {
-        {"VideoAssetButton", "视频 1", "VideoSettingLineEdit", "/nowhere/clip.mp4",
+        {"VideoAssetButton",
+         "视频 1",
+         "VideoSettingLineEdit",
+         "/nowhere/clip.mp4",
          {"local_file", "is_local_file", "looping", "hw_decode"}},
-        {"StreamAssetButton", "网络视频源 1", "StreamUrlLineEdit", "rtmp://127.0.0.1/live/abc",
+        {"StreamAssetButton",
+         "网络视频源 1",
+         "StreamUrlLineEdit",
+         "rtmp://127.0.0.1/live/abc",
          {"input", "is_local_file", "looping"}},
         // Window and game captures are created showing the pointer or not as the settings say.
         {"WindowAssetButton", "窗口 1", "WindowSelectionComboBox", "", {"show_cursor", "capture_window"}},
-        {"GameAssetButton", "游戏 1", "ProcessSelectionComboBox", "", {"show_cursor", "capture_window", "capture_mode"}},
+        {"GameAssetButton",
+         "游戏 1",
+         "ProcessSelectionComboBox",
+         "",
+         {"show_cursor", "capture_window", "capture_mode"}},
     };
     const auto shown = [](QWidget *editor, const char *field) {
         if (auto *edit = editor->findChild<QLineEdit *>(field)) {
@@ -312,8 +321,9 @@ TEST_F(SourceEditorsTest, WindowAndGameCapturesShowAChosenWindow)
     ASSERT_TRUE(offered.filter("VeskLive capture target").size() == 1) << offered.join(" | ").toStdString();
     const ObsSource capture = Source("窗口 1");
     ASSERT_TRUE(capture);
-    EXPECT_NE(std::string(obs_data_get_string(Settings(capture).Get(), "capture_window")).find("VeskLive capture target"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(obs_data_get_string(Settings(capture).Get(), "capture_window")).find("VeskLive capture target"),
+        std::string::npos);
     ASSERT_TRUE(QTest::qWaitFor([&] { return obs_source_get_width(capture.Get()) > 0; }, 5000));
     const QColor shown = Programme().pixelColor(OnScreen(150, 100));
     EXPECT_GT(shown.red(), 200);
@@ -366,9 +376,9 @@ TEST_F(SourceEditorsTest, AWindowCaptureNeverShowsAnotherProgramsWindow)
     const std::string ourClass = QCoreApplication::applicationName().toStdString();
 
     const ObsData settings(obs_data_create());
-    obs_data_set_string(settings.Get(), "capture_window",
-                        FormatCaptureWindow({static_cast<uint32_t>(other.winId()), "VeskLive chosen program", ourClass})
-                            .c_str());
+    obs_data_set_string(
+        settings.Get(), "capture_window",
+        FormatCaptureWindow({static_cast<uint32_t>(other.winId()), "VeskLive chosen program", ourClass}).c_str());
     const ObsSource capture =
         ObsSource::Adopt(obs_source_create(WindowCaptureSourceId, "capture under test", settings.Get(), nullptr));
     ASSERT_TRUE(capture);
@@ -521,8 +531,8 @@ TEST_F(SourceEditorsTest, TextEditorWritesItsKeysAndTheSourceLaysOutTheText)
     EXPECT_EQ(obs_data_get_int(settings.Get(), "outline_size"), 0);
     const ObsData font(obs_data_get_obj(settings.Get(), "font"));
     EXPECT_EQ(obs_data_get_int(font.Get(), "flags"), 3);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return obs_source_get_height(text.Get()) > obs_source_get_width(text.Get()); }, 3000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return obs_source_get_height(text.Get()) > obs_source_get_width(text.Get()); }, 3000))
         << "vertical text is taller";
 
     // Text changed and then cancelled is not written.

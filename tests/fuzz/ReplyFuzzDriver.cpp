@@ -29,9 +29,35 @@ const std::vector<std::string> Seeds = {
 };
 
 const std::vector<std::string> Tokens = {
-    "{", "}", "[", "]", ",", ":", "\"", "null", "true", "false", "0", "-1", "3.5", "1e3", "18446744073709551615",
-    "\"uid\"", "\"data\"", "\"list\"", "\"room_info\"", "\"status\"", "\"code\"", "\"id\"", "\"name\"", "\"\"",
-    "\\u0000", "\xff", "\xe7\xb2", "\n", " ",
+    "{",
+    "}",
+    "[",
+    "]",
+    ",",
+    ":",
+    "\"",
+    "null",
+    "true",
+    "false",
+    "0",
+    "-1",
+    "3.5",
+    "1e3",
+    "18446744073709551615",
+    "\"uid\"",
+    "\"data\"",
+    "\"list\"",
+    "\"room_info\"",
+    "\"status\"",
+    "\"code\"",
+    "\"id\"",
+    "\"name\"",
+    "\"\"",
+    "\\u0000",
+    "\xff",
+    "\xe7\xb2",
+    "\n",
+    " ",
 };
 
 std::string Mutate(std::string text, std::mt19937_64 &random)

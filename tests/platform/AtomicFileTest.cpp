@@ -1,10 +1,8 @@
 #include "platform/AtomicFile.h"
-
 #include "support/TemporaryFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 TEST(AtomicFile, ReplacesWholeWithModeAndLeavesNoTemporaryFile)
@@ -15,7 +13,7 @@ TEST(AtomicFile, ReplacesWholeWithModeAndLeavesNoTemporaryFile)
     ASSERT_TRUE(platform::WriteFileAtomically(target, "new content", 0600));
     EXPECT_EQ(platform::ReadWholeFile(target), "new content");
 
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);

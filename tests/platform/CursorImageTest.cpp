@@ -13,9 +13,9 @@ TEST(CursorImage, BlendsOverTheFrameAndClipsAtItsEdges)
     };
     const Case cases[] = {
         {0, 0, {{0, 255}, {1, 100 * 127 / 255}, {4, 100}, {5, 0}, {2, 100}}},
-        {3, 2, {{11, 255}, {10, 100}}},   // only the top-left cursor pixel is inside
-        {-1, -1, {{0, 0}, {1, 100}}},     // only the bottom-right (red: blue byte 0)
-        {4, 0, {{3, 100}}},               // wholly outside
+        {3, 2, {{11, 255}, {10, 100}}}, // only the top-left cursor pixel is inside
+        {-1, -1, {{0, 0}, {1, 100}}},   // only the bottom-right (red: blue byte 0)
+        {4, 0, {{3, 100}}},             // wholly outside
     };
     for (const Case &entry : cases) {
         platform::WindowFrame frame;
@@ -24,7 +24,8 @@ TEST(CursorImage, BlendsOverTheFrameAndClipsAtItsEdges)
         frame.pixels.assign(4 * 3 * 4, 100);
         platform::DrawCursorImage(frame, cursor, 2, 2, entry.left, entry.top);
         for (const auto &[pixel, blue] : entry.expected) {
-            EXPECT_EQ(frame.pixels[static_cast<size_t>(pixel) * 4], blue) << entry.left << "," << entry.top << " #" << pixel;
+            EXPECT_EQ(frame.pixels[static_cast<size_t>(pixel) * 4], blue)
+                << entry.left << "," << entry.top << " #" << pixel;
         }
     }
 }

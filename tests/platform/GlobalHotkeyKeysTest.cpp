@@ -9,15 +9,23 @@ TEST(GlobalHotkeyKeys, KeysTheKeyFieldsProduceMapToKeySyms)
         const char *sequence;
         uint32_t keysym;
     } cases[] = {
-        {"F9", 0xffc6},           {"Ctrl+F1", 0xffbe},      {"F24", 0xffd5},        {"Ctrl+Shift+F6", 0xffc3},
-        {"Alt+A", 'a'},           {"Meta+Z", 'z'},          {"Ctrl+5", '5'},        {"Ctrl+;", ';'},
-        {"Ctrl+'", '\''},         {"Ctrl+[", '['},          {"Ctrl+]", ']'},        {"Ctrl+\\", '\\'},
-        {"Ctrl+`", '`'},          {"Ctrl+/", '/'},          {"Ctrl+,", ','},        {"Ctrl+.", '.'},
-        {"Ctrl+-", '-'},          {"Ctrl+=", '='},          {"Shift+!", '!'},       {"Shift+@", '@'},
-        {"Shift+#", '#'},         {"Shift+(", '('},         {"Shift+{", '{'},       {"Shift+?", '?'},
-        {"Shift+~", '~'},         {"Ctrl+Space", ' '},      {"Ctrl+Home", 0xff50},  {"Ctrl+PgDown", 0xff56},
-        {"Ctrl+Ins", 0xff63},     {"Ctrl+Del", 0xffff},     {"Ctrl+Left", 0xff51},  {"Ctrl+Backspace", 0xff08},
-        {"Ctrl+Menu", 0xff67},    {"Ctrl+ScrollLock", 0xff14},
+        {"F9", 0xffc6},        {"Ctrl+F1", 0xffbe},
+        {"F24", 0xffd5},       {"Ctrl+Shift+F6", 0xffc3},
+        {"Alt+A", 'a'},        {"Meta+Z", 'z'},
+        {"Ctrl+5", '5'},       {"Ctrl+;", ';'},
+        {"Ctrl+'", '\''},      {"Ctrl+[", '['},
+        {"Ctrl+]", ']'},       {"Ctrl+\\", '\\'},
+        {"Ctrl+`", '`'},       {"Ctrl+/", '/'},
+        {"Ctrl+,", ','},       {"Ctrl+.", '.'},
+        {"Ctrl+-", '-'},       {"Ctrl+=", '='},
+        {"Shift+!", '!'},      {"Shift+@", '@'},
+        {"Shift+#", '#'},      {"Shift+(", '('},
+        {"Shift+{", '{'},      {"Shift+?", '?'},
+        {"Shift+~", '~'},      {"Ctrl+Space", ' '},
+        {"Ctrl+Home", 0xff50}, {"Ctrl+PgDown", 0xff56},
+        {"Ctrl+Ins", 0xff63},  {"Ctrl+Del", 0xffff},
+        {"Ctrl+Left", 0xff51}, {"Ctrl+Backspace", 0xff08},
+        {"Ctrl+Menu", 0xff67}, {"Ctrl+ScrollLock", 0xff14},
     };
     for (const auto &[text, keysym] : cases) {
         const QKeySequence sequence = QKeySequence::fromString(QString::fromLatin1(text), QKeySequence::PortableText);
@@ -28,8 +36,9 @@ TEST(GlobalHotkeyKeys, KeysTheKeyFieldsProduceMapToKeySyms)
     const struct {
         Qt::Key key;
         uint32_t keysym;
-    } keypad[] = {{Qt::Key_0, 0xffb0}, {Qt::Key_7, 0xffb7}, {Qt::Key_Plus, 0xffab}, {Qt::Key_Minus, 0xffad},
-                  {Qt::Key_Asterisk, 0xffaa}, {Qt::Key_Slash, 0xffaf}, {Qt::Key_Period, 0xffae}, {Qt::Key_Enter, 0xff8d}};
+    } keypad[] = {{Qt::Key_0, 0xffb0},      {Qt::Key_7, 0xffb7},        {Qt::Key_Plus, 0xffab},
+                  {Qt::Key_Minus, 0xffad},  {Qt::Key_Asterisk, 0xffaa}, {Qt::Key_Slash, 0xffaf},
+                  {Qt::Key_Period, 0xffae}, {Qt::Key_Enter, 0xff8d}};
     for (const auto &[key, keysym] : keypad) {
         EXPECT_EQ(platform::KeySymOf(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, key)), keysym) << key;
     }

@@ -1,7 +1,6 @@
 #include "platform/Guid.h"
 
 #include <gtest/gtest.h>
-
 #include <regex>
 
 TEST(Guid, FormatsBracedLowerCaseFieldsInOrder)
@@ -15,6 +14,7 @@ TEST(Guid, NewGuidsAreRandomVersionFour)
     const std::string first = platform::FormatGuid(platform::NewGuid());
     const std::string second = platform::FormatGuid(platform::NewGuid());
     EXPECT_NE(first, second);
-    EXPECT_TRUE(std::regex_match(first, std::regex(R"(\{[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\})")))
+    EXPECT_TRUE(std::regex_match(
+        first, std::regex(R"(\{[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\})")))
         << first;
 }

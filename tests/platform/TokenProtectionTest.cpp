@@ -1,9 +1,7 @@
 #include "platform/TokenProtection.h"
-
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 TEST(TokenProtection, RoundTripsUnderTheSameKeyAndHidesTheToken)
@@ -18,7 +16,7 @@ TEST(TokenProtection, RoundTripsUnderTheSameKeyAndHidesTheToken)
     EXPECT_NE(protector.Protect(token), protectedText) << "every protection takes a fresh nonce";
     EXPECT_EQ(protector.Unprotect(protectedText), token);
 
-    struct stat key{};
+    struct stat key {};
     ASSERT_EQ(stat((home / "keys/VeskLive/TokenKey").c_str(), &key), 0);
     EXPECT_EQ(key.st_mode & 0777, 0600u);
     EXPECT_EQ(key.st_size, 32);

@@ -12,7 +12,7 @@ TEST(CaptureGeometry, RectanglesFromCornersMovesAndStretches)
     const QRect selection(100, 50, 200, 150);
     const std::tuple<QPoint, QRect> moves[] = {
         {{10, 20}, QRect(110, 70, 200, 150)},
-        {{-500, 0}, QRect(0, 50, 200, 150)},       // stops at the left edge, same size
+        {{-500, 0}, QRect(0, 50, 200, 150)},        // stops at the left edge, same size
         {{5000, 5000}, QRect(1720, 930, 200, 150)}, // stops at the right and bottom edges
         {{0, -60}, QRect(100, 0, 200, 150)},
     };

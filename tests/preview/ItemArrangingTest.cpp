@@ -36,14 +36,34 @@ TEST(ItemArranging, FitStretchAndCentre)
         ItemFrame stretched; // StretchToCanvas
         ItemFrame centred;   // CentreOnCanvas
     } cases[] = {
-        {"a 1920x1080 capture on the 720p canvas", {0, 0, 1, 1, 0}, 1920, 1080, {0, 0, 2.0f / 3, 2.0f / 3, 0},
-         {0, 0, 2.0f / 3, 2.0f / 3, 0}, {-320, -180, 1, 1, 0}},
-        {"a tall picture: bars left and right", {10, 10, 1, 1, 0}, 360, 1440, {550, 0, 0.5f, 0.5f, 0},
-         {0, 0, 1280.0f / 360, 0.5f, 0}, {460, -360, 1, 1, 0}},
-        {"mirrored left to right: the sign stays", {0, 0, -1, 1, 0}, 1920, 1080, {1280, 0, -2.0f / 3, 2.0f / 3, 0},
-         {1280, 0, -2.0f / 3, 2.0f / 3, 0}, {1600, -180, -1, 1, 0}},
-        {"turned a quarter: its height lies across", {0, 0, 1, 1, 90}, 1080, 1920, {1280, 0, 2.0f / 3, 2.0f / 3, 90},
-         {1280, 0, 2.0f / 3, 2.0f / 3, 90}, {1600, -180, 1, 1, 90}},
+        {"a 1920x1080 capture on the 720p canvas",
+         {0, 0, 1, 1, 0},
+         1920,
+         1080,
+         {0, 0, 2.0f / 3, 2.0f / 3, 0},
+         {0, 0, 2.0f / 3, 2.0f / 3, 0},
+         {-320, -180, 1, 1, 0}},
+        {"a tall picture: bars left and right",
+         {10, 10, 1, 1, 0},
+         360,
+         1440,
+         {550, 0, 0.5f, 0.5f, 0},
+         {0, 0, 1280.0f / 360, 0.5f, 0},
+         {460, -360, 1, 1, 0}},
+        {"mirrored left to right: the sign stays",
+         {0, 0, -1, 1, 0},
+         1920,
+         1080,
+         {1280, 0, -2.0f / 3, 2.0f / 3, 0},
+         {1280, 0, -2.0f / 3, 2.0f / 3, 0},
+         {1600, -180, -1, 1, 0}},
+        {"turned a quarter: its height lies across",
+         {0, 0, 1, 1, 90},
+         1080,
+         1920,
+         {1280, 0, 2.0f / 3, 2.0f / 3, 90},
+         {1280, 0, 2.0f / 3, 2.0f / 3, 90},
+         {1600, -180, 1, 1, 90}},
         {"no size yet: left alone", {5, 6, 1, 1, 0}, 0, 0, {5, 6, 1, 1, 0}, {5, 6, 1, 1, 0}, {640, 360, 1, 1, 0}},
     };
     for (const Case &c : cases) {
@@ -52,8 +72,7 @@ TEST(ItemArranging, FitStretchAndCentre)
         ExpectFrame(CentreOnCanvas(c.item, c.width, c.height, CanvasWidth, CanvasHeight), c.centred, c.what);
     }
     // A turn of 30 degrees fits its upright bounds into the canvas.
-    const ItemFrame turned =
-        FitToCanvas({0, 0, 1, 1, 30}, 400, 300, CanvasWidth, CanvasHeight);
+    const ItemFrame turned = FitToCanvas({0, 0, 1, 1, 30}, 400, 300, CanvasWidth, CanvasHeight);
     const ItemBounds bounds = BoundsOf(turned, 400, 300);
     EXPECT_NEAR(bounds.Height(), CanvasHeight, 0.01f);
     EXPECT_LE(bounds.Width(), CanvasWidth + 0.01f);
@@ -73,15 +92,21 @@ TEST(ItemArranging, FlipsTurnsAndResetKeepTheMiddle)
         {"flip back", {300, 50, -1, 1, 0}, FlipHorizontally, {100, 50, 1, 1, 0}, {100, 50, 300, 150}},
         {"flip top to bottom, scaled", {100, 50, 2, 2, 0}, FlipVertically, {100, 250, 2, -2, 0}, {100, 50, 500, 250}},
         {"flip a turned item", {200, 50, 1, 1, 90}, FlipHorizontally, {200, 250, -1, 1, 90}, {100, 50, 200, 250}},
-        {"a quarter clockwise", {100, 50, 1, 1, 0},
-         [](const ItemFrame &i, uint32_t w, uint32_t h) { return Rotate(i, w, h, 90); }, {250, 0, 1, 1, 90},
-         {150, 0, 250, 200}},
-        {"a quarter anticlockwise from none", {100, 50, 1, 1, 0},
-         [](const ItemFrame &i, uint32_t w, uint32_t h) { return Rotate(i, w, h, -90); }, {150, 200, 1, 1, 270},
-         {150, 0, 250, 200}},
-        {"four quarters come round to 0", {100, 50, 1, 1, 270},
+        {"a quarter clockwise",
+         {100, 50, 1, 1, 0},
          [](const ItemFrame &i, uint32_t w, uint32_t h) { return Rotate(i, w, h, 90); },
-         Rotate({100, 50, 1, 1, 270}, 200, 100, -270), {}},
+         {250, 0, 1, 1, 90},
+         {150, 0, 250, 200}},
+        {"a quarter anticlockwise from none",
+         {100, 50, 1, 1, 0},
+         [](const ItemFrame &i, uint32_t w, uint32_t h) { return Rotate(i, w, h, -90); },
+         {150, 200, 1, 1, 270},
+         {150, 0, 250, 200}},
+        {"four quarters come round to 0",
+         {100, 50, 1, 1, 270},
+         [](const ItemFrame &i, uint32_t w, uint32_t h) { return Rotate(i, w, h, 90); },
+         Rotate({100, 50, 1, 1, 270}, 200, 100, -270),
+         {}},
         {"reset size keeps the mirror", {0, 0, -0.5f, 2, 0}, ResetSize, {50, 50, -1, 1, 0}, {-150, 50, 50, 150}},
     };
     for (const Case &c : cases) {
@@ -121,7 +146,8 @@ TEST(ItemArranging, CornerDragsKeepTheAspect)
         EXPECT_NEAR(dragged.scaleX, c.expected.scaleX, 1e-4f) << c.what;
         EXPECT_NEAR(dragged.scaleY, c.expected.scaleY, 1e-4f) << c.what;
     }
-    const ItemPlacement mirrored = DragItemKeepingAspect({300, 100, -0.5f, 0.5f}, 400, 200, PreviewHandle::BottomRight, 100, 0);
+    const ItemPlacement mirrored =
+        DragItemKeepingAspect({300, 100, -0.5f, 0.5f}, 400, 200, PreviewHandle::BottomRight, 100, 0);
     EXPECT_LT(mirrored.scaleX, 0) << "a mirrored item stays mirrored";
     EXPECT_NEAR(mirrored.scaleX / mirrored.scaleY, -1.0f, 1e-4f);
 }
@@ -142,7 +168,12 @@ TEST(ItemArranging, SnappingTargetsAndThreshold)
         {"top onto another item's bottom", {100, 503, 200, 560}, {}, 0, -3, std::nullopt, 500},
         {"just beyond the threshold: nothing", {-8.5f, 100, 91.5f, 150}, {}, 0, 0, std::nullopt, std::nullopt},
         {"the nearest of two wins", {1172, 100, 1276, 150}, {}, 4, 0, 1280, std::nullopt},
-        {"a resized right edge only", {3, 100, 637, 150}, {false, false, true, false, false, false}, 3, 0, 640,
+        {"a resized right edge only",
+         {3, 100, 637, 150},
+         {false, false, true, false, false, false},
+         3,
+         0,
+         640,
          std::nullopt},
     };
     for (const Case &c : cases) {

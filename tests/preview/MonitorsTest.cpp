@@ -1,20 +1,19 @@
 // Several monitors, the primary neither first among them nor at the origin: the full-screen
 // capture and the region overlay show the primary monitor, and a window picked in the overlay is
 // cropped out of the capture where it is. Runs its own X server with virtual monitors.
+#include "ObsTestEnvironment.h"
 #include "broadcast/SceneModel.h"
 #include "platform/X11Monitors.h"
 #include "preview/CaptureScreen.h"
 #include "support/ChildProcess.h"
 #include "support/SourcePixels.h"
-#include "ObsTestEnvironment.h"
 
 #include <QCursor>
 #include <QTest>
 #include <QWidget>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -108,12 +107,14 @@ TEST(Monitors, TheRegionOverlayShowsThePrimaryMonitorAndItsCropLandsOnThePickedW
     EXPECT_LT(pickedImage.pixelColor(100, 60).green(), 60);
 
     SceneModel scenes;
-    ASSERT_TRUE(scenes.AddScreenRegionSource(CaptureRegion{picked.x(), picked.y(), picked.width(), picked.height()}, false));
+    ASSERT_TRUE(
+        scenes.AddScreenRegionSource(CaptureRegion{picked.x(), picked.y(), picked.width(), picked.height()}, false));
     obs_source_t *capture = OnlySourceOf(scenes.CurrentScene());
     ASSERT_NE(capture, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return obs_source_get_width(capture) == 200; }, 5000));
     QImage pixels;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (pixels = SourcePixels(capture)).pixelColor(100, 60).red() > 200; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (pixels = SourcePixels(capture)).pixelColor(100, 60).red() > 200; }, 5000));
     for (const QPoint corner : {QPoint(2, 2), QPoint(197, 2), QPoint(2, 117), QPoint(197, 117)}) {
         const QColor colour = pixels.pixelColor(corner);
         EXPECT_GT(colour.red(), 200) << corner.x() << "," << corner.y();
@@ -125,8 +126,8 @@ int main(int argc, char **argv)
 {
     // An X server of its own (it keeps its monitors only while a client is connected), a monitor on
     // the left at the origin and the primary one to its right and lower.
-    ChildProcess server({"/usr/bin/Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0",
-                         "2000x1100x24"});
+    ChildProcess server(
+        {"/usr/bin/Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "2000x1100x24"});
     const std::string display = ":" + server.ReadLine();
     if (display == ":") {
         std::fprintf(stderr, "Xvfb did not start\n");
@@ -134,8 +135,10 @@ int main(int argc, char **argv)
     }
     setenv("DISPLAY", display.c_str(), 1);
     const auto monitor = [](const char *name, QRect rect) {
-        const QString geometry = QStringLiteral("%1/300x%2/200+%3+%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
-        const std::string command = "xrandr --setmonitor '" + std::string(name) + "' " + geometry.toStdString() + " none";
+        const QString geometry =
+            QStringLiteral("%1/300x%2/200+%3+%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
+        const std::string command =
+            "xrandr --setmonitor '" + std::string(name) + "' " + geometry.toStdString() + " none";
         return std::system(command.c_str()) == 0;
     };
     SelectX11Platform();

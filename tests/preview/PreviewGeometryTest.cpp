@@ -10,10 +10,10 @@ TEST(PreviewGeometry, FitLetterboxesTheCanvas)
         int offsetX, offsetY;
     };
     const Case cases[] = {
-        {1000, 400, 1920, 1080, 400.0f / 1080, 145, 0},  // wider: bars left and right
-        {400, 600, 1920, 1080, 400.0f / 1920, 0, 188},   // taller: bars above and below
-        {1920, 1080, 1920, 1080, 1.0f, 0, 0},            // same aspect: no bars
-        {960, 540, 1920, 1080, 0.5f, 0, 0},              // 640 × 360 at device pixel ratio 1.5
+        {1000, 400, 1920, 1080, 400.0f / 1080, 145, 0}, // wider: bars left and right
+        {400, 600, 1920, 1080, 400.0f / 1920, 0, 188},  // taller: bars above and below
+        {1920, 1080, 1920, 1080, 1.0f, 0, 0},           // same aspect: no bars
+        {960, 540, 1920, 1080, 0.5f, 0, 0},             // 640 × 360 at device pixel ratio 1.5
         {1280, 720, 1280, 720, 1.0f, 0, 0},
     };
     for (const Case &entry : cases) {
@@ -36,14 +36,14 @@ TEST(PreviewGeometry, HandlesWithinSixDisplayPixelsInsideTheBox)
         bool inside;
     };
     const Case cases[] = {
-        {103, 104, 1.0f, PreviewHandle::TopLeft, true},        // 5 display pixels from the corner
-        {105, 105, 1.0f, PreviewHandle::None, true},           // about 7 away: the body
-        {108, 108, 0.5f, PreviewHandle::TopLeft, true},        // 11.3 canvas pixels: under 6 display pixels at half scale
-        {110, 110, 1.0f, PreviewHandle::None, true},           // 14 canvas pixels at full scale: the body
+        {103, 104, 1.0f, PreviewHandle::TopLeft, true}, // 5 display pixels from the corner
+        {105, 105, 1.0f, PreviewHandle::None, true},    // about 7 away: the body
+        {108, 108, 0.5f, PreviewHandle::TopLeft, true}, // 11.3 canvas pixels: under 6 display pixels at half scale
+        {110, 110, 1.0f, PreviewHandle::None, true},    // 14 canvas pixels at full scale: the body
         {300, 102, 1.0f, PreviewHandle::TopCenter, true},
         {498, 200, 1.0f, PreviewHandle::MiddleRight, true},
         {300, 298, 1.0f, PreviewHandle::BottomCenter, true},
-        {97, 97, 1.0f, PreviewHandle::TopLeft, false},         // near the corner, but outside the box
+        {97, 97, 1.0f, PreviewHandle::TopLeft, false}, // near the corner, but outside the box
         {600, 600, 1.0f, PreviewHandle::None, false},
     };
     for (const Case &entry : cases) {

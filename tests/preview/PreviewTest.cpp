@@ -1,26 +1,24 @@
 // The real preview under Xvfb: libobs draws into the widget, synthetic mouse events pick, move and
 // resize items.
+#include "GuiTestSupport.h"
+#include "ObsTestEnvironment.h"
+#include "broadcast/ItemSizeWatch.h"
+#include "broadcast/SceneDocument.h"
+#include "broadcast/SourceKinds.h"
+#include "broadcast/TextSource.h"
 #include "config/ConfigurationStore.h"
 #include "preview/PreviewGeometry.h"
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "ui/VeskLiveMainWindow.h"
 
-#include "GuiTestSupport.h"
-#include "ObsTestEnvironment.h"
-
-#include "broadcast/ItemSizeWatch.h"
-#include "broadcast/SceneDocument.h"
-#include "broadcast/SourceKinds.h"
-#include "broadcast/TextSource.h"
-
 #include <QGuiApplication>
-#include <QMenu>
-#include <QToolButton>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
 
 #include <fstream>
 
@@ -53,10 +51,7 @@ protected:
         WaitForFit();
     }
 
-    void TearDown() override
-    {
-        window.reset();
-    }
+    void TearDown() override { window.reset(); }
 
     obs_sceneitem_t *AddColour(const char *name, uint32_t abgr, int width, int height, float x, float y, float scale)
     {
@@ -81,7 +76,8 @@ protected:
                                          static_cast<uint32_t>(std::lround(preview->height() * ratio)), 1280, 720);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                return preview->PreviewScale() == fit.scale && preview->PreviewOffset() == QPoint(fit.offsetX, fit.offsetY);
+                return preview->PreviewScale() == fit.scale &&
+                       preview->PreviewOffset() == QPoint(fit.offsetX, fit.offsetY);
             },
             5000))
             << preview->width() << "x" << preview->height();
@@ -101,8 +97,8 @@ protected:
               bool release = true)
     {
         QTest::mousePress(preview, Qt::LeftButton, modifiers, ToWidget(fromX, fromY));
-        QMouseEvent move(QEvent::MouseMove, ToWidget(toX, toY), preview->mapToGlobal(ToWidget(toX, toY)),
-                         Qt::NoButton, Qt::LeftButton, modifiers);
+        QMouseEvent move(QEvent::MouseMove, ToWidget(toX, toY), preview->mapToGlobal(ToWidget(toX, toY)), Qt::NoButton,
+                         Qt::LeftButton, modifiers);
         QApplication::sendEvent(preview, &move);
         if (release) {
             QTest::mouseRelease(preview, Qt::LeftButton, modifiers, ToWidget(toX, toY));
@@ -120,7 +116,8 @@ protected:
     {
         QTest::mousePress(preview, Qt::RightButton, {}, ToWidget(x, y));
         QMenu *menu = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 5000));
         for (QAction *action : menu->actions()) {
             if (action->text() == entry) {
                 action->trigger();
@@ -239,7 +236,8 @@ TEST_F(PreviewTest, BarsAndTheFrameAtTwoWidgetSizes)
             EXPECT_TRUE(IsBlack(image.pixelColor(image.width() / 2, fit.offsetY / 2))) << "bar on top";
         }
         // The blue item's frame: two yellow display pixels along the inside of its box.
-        EXPECT_TRUE(IsYellow(image.pixelColor(left + 1, middleY))) << image.pixelColor(left + 1, middleY).name().toStdString();
+        EXPECT_TRUE(IsYellow(image.pixelColor(left + 1, middleY)))
+            << image.pixelColor(left + 1, middleY).name().toStdString();
         const QColor inside = image.pixelColor(left + 8, middleY);
         EXPECT_FALSE(IsYellow(inside));
         EXPECT_GT(inside.blue(), 150) << "the picture itself: the blue source";
@@ -462,7 +460,8 @@ TEST_F(PreviewTest, TheItemMenuFitsAFullScreenCaptureToTheCanvas)
     // The menu as it shows.
     QTest::mousePress(preview, Qt::RightButton, {}, ToWidget(640, 360));
     QMenu *menu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 5000));
     EXPECT_EQ(menu->actions().size(), 11);
     if (const QByteArray shots = qgetenv("VESK_SCREENSHOT_DIR"); !shots.isEmpty()) {
         menu->grab().save(QString::fromUtf8(shots) + "/item-menu.png");
@@ -538,7 +537,8 @@ TEST_F(PreviewTest, ScenesComeBackAfterARestartAndAnUnreadableDocumentIsKeptAsid
     window.reset();
     std::filesystem::remove(picturePath);
     ASSERT_TRUE(std::filesystem::exists(folder / "UserData/Scenes"));
-    window = std::make_unique<VeskLiveMainWindow>(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window =
+        std::make_unique<VeskLiveMainWindow>(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
     window->show();
     EXPECT_EQ(describe(window->Scenes().CurrentScene()), before);
     EXPECT_EQ(window->Scenes().MakeSourceName(SourceKind::Text), "文本 2") << "counters go on";
@@ -549,7 +549,8 @@ TEST_F(PreviewTest, ScenesComeBackAfterARestartAndAnUnreadableDocumentIsKeptAsid
     window.reset();
     const std::string garbage = "{\"scenes\": [ this is not JSON";
     std::ofstream(folder / "UserData/Scenes") << garbage;
-    window = std::make_unique<VeskLiveMainWindow>(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window =
+        std::make_unique<VeskLiveMainWindow>(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
     window->show();
     EXPECT_TRUE(describe(window->Scenes().CurrentScene()).empty());
     EXPECT_TRUE(window->findChild<QLabel *>("StatusLabel")->text().contains(QStringLiteral("场景文件无法读取")))

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <cstdio>
 #include <signal.h>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstdio>
-#include <string>
 #include <vector>
 
 // Runs a program for the life of the object; its first line on stdout can be read.

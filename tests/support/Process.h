@@ -1,15 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <fcntl.h>
+#include <optional>
 #include <signal.h>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <optional>
-#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -19,7 +18,8 @@ extern char **environ;
 class Process {
 public:
     // environment: "NAME=value" entries added to (or replacing) this process's environment.
-    Process(std::vector<std::string> arguments, const std::string &outputPath, std::vector<std::string> environment = {})
+    Process(std::vector<std::string> arguments, const std::string &outputPath,
+            std::vector<std::string> environment = {})
     {
         std::vector<std::string> variables = std::move(environment);
         for (char **entry = environ; *entry != nullptr; ++entry) {

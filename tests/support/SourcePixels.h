@@ -2,9 +2,9 @@
 
 #include <QImage>
 
-#include <cstring>
-
 #include <obs.h>
+
+#include <cstring>
 
 // Draws a source with its filters at its own size, as the programme would show it at scale 1, and
 // reads the picture back; a null image when the source has no size yet.

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-
-#include <cstdlib>
 
 // A private folder under the system's temporary folder, removed with everything in it.
 class TemporaryFolder {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <functional>
+#include <httplib.h>
 #include <map>
 #include <mutex>
 #include <string>
@@ -40,7 +39,8 @@ public:
                 std::lock_guard lock(mutex);
                 Received received{request.method, request.path, request.target, request.body, {}, {}};
                 for (const auto &[name, value] : request.headers) {
-                    if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT") {
+                    if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" &&
+                        name != "LOCAL_PORT") {
                         received.headers.emplace(name, value);
                     }
                 }

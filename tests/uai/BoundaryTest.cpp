@@ -1,9 +1,8 @@
 // The library as the program meets it: only the public header and the exported factory.
 #include "VeskUai/VeskUai.h"
 
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 TEST(Boundary, FactoryRejectsANullAddress)
 {

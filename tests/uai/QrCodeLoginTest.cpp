@@ -1,12 +1,10 @@
-#include "uai/VeskUaiSession.h"
-
 #include "support/TestHttpServer.h"
-
-#include <gtest/gtest.h>
+#include "uai/VeskUaiSession.h"
 
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace uai;
@@ -32,11 +30,13 @@ int32_t Record(const char *url, void *context)
 class QrCodeLoginTest : public ::testing::Test {
 protected:
     QrCodeLoginTest()
-        : session(new VeskUaiSession(Hosts{server.Origin(), server.Origin(), "", ""}, TransportLimits{}, PollIntervalMs))
+        : session(
+              new VeskUaiSession(Hosts{server.Origin(), server.Origin(), "", ""}, TransportLimits{}, PollIntervalMs))
     {
         server.On("/api/v2/account/qr_code/generate", [this](const httplib::Request &, httplib::Response &response) {
             const std::string n = std::to_string(++generated);
-            response.set_content(R"({"url":"https://scan/)" + n + R"(","qr_code":"code)" + n + R"("})", "application/json");
+            response.set_content(R"({"url":"https://scan/)" + n + R"(","qr_code":"code)" + n + R"("})",
+                                 "application/json");
         });
         server.On("/api/v2/account/qr_code/check", [this](const httplib::Request &, httplib::Response &response) {
             std::lock_guard lock(mutex);
@@ -84,10 +84,12 @@ TEST_F(QrCodeLoginTest, PollsUntilConfirmedThenLogsInWithTheNewToken)
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3 * PollIntervalMs))
         << "three pauses between four polls";
     EXPECT_EQ(log.urls, std::vector<std::string>{"https://scan/1"});
-    const std::vector<std::string> expected = {
-        "/api/v2/account/qr_code/generate",          "/api/v2/account/qr_code/check?qr_code=code1",
-        "/api/v2/account/qr_code/check?qr_code=code1", "/api/v2/account/qr_code/check?qr_code=code1",
-        "/api/v2/account/qr_code/check?qr_code=code1", "/api/v1/account/info"};
+    const std::vector<std::string> expected = {"/api/v2/account/qr_code/generate",
+                                               "/api/v2/account/qr_code/check?qr_code=code1",
+                                               "/api/v2/account/qr_code/check?qr_code=code1",
+                                               "/api/v2/account/qr_code/check?qr_code=code1",
+                                               "/api/v2/account/qr_code/check?qr_code=code1",
+                                               "/api/v1/account/info"};
     EXPECT_EQ(Targets(), expected);
     EXPECT_EQ(server.Requests().back().Header("token"), "fresh");
     EXPECT_FALSE(server.Requests()[1].HasHeader("token"));
@@ -112,7 +114,11 @@ TEST_F(QrCodeLoginTest, StatusSequences)
         {"status 4 fails", {R"({"status":4})"}, E_FAIL, 1, 1},
         {"status 6 fails", {R"({"status":6})"}, E_FAIL, 1, 1},
         {"259 counts as 3", {R"({"status":259,"token":"t"})"}, S_OK, 1, 1},
-        {"3.0 and \"3\" keep polling", {R"({"status":3.0})", R"({"status":"3"})", R"({"status":3,"token":"t"})"}, S_OK, 1, 3},
+        {"3.0 and \"3\" keep polling",
+         {R"({"status":3.0})", R"({"status":"3"})", R"({"status":3,"token":"t"})"},
+         S_OK,
+         1,
+         3},
         {"unreadable reply fails", {"<html>"}, E_FAIL, 1, 1},
     };
     for (const Case &entry : cases) {
@@ -159,7 +165,8 @@ TEST_F(QrCodeLoginTest, FailedFinalLoginFailsAndCancellingEndsTheWaitEarly)
     EXPECT_EQ(session->LoginByQrCode(Record, &log), E_FAIL);
 
     // A slow poll interval: only cancelling can end this login soon.
-    VeskUaiSession *slow = new VeskUaiSession(Hosts{server.Origin(), server.Origin(), "", ""}, TransportLimits{}, 60000);
+    VeskUaiSession *slow =
+        new VeskUaiSession(Hosts{server.Origin(), server.Origin(), "", ""}, TransportLimits{}, 60000);
     IVeskUaiLoginControl *control = nullptr;
     ASSERT_EQ(slow->QueryInterface(IID_IVeskUaiLoginControl, reinterpret_cast<void **>(&control)), S_OK);
     Script({});

@@ -2,7 +2,6 @@
 #include "uai/Replies.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using namespace uai;
@@ -27,8 +26,16 @@ std::string Str(const char *text)
 TEST_F(RepliesTest, CdnIdIsTheDecimalPrefixCutToSixteenBits)
 {
     const std::pair<const char *, uint16_t> cases[] = {
-        {"10", 10}, {"70000", 4464}, {"abc", 0}, {" 7x", 7}, {"", 0}, {"\t 42", 42},
-        {"-5", 0}, {"65535", 65535}, {"99999999999", 65535}, {"4294967296", 65535},
+        {"10", 10},
+        {"70000", 4464},
+        {"abc", 0},
+        {" 7x", 7},
+        {"", 0},
+        {"\t 42", 42},
+        {"-5", 0},
+        {"65535", 65535},
+        {"99999999999", 65535},
+        {"4294967296", 65535},
     };
     for (const auto &[name, id] : cases) {
         EXPECT_EQ(ParseCdnId(name), id) << '"' << name << '"';
@@ -38,9 +45,10 @@ TEST_F(RepliesTest, CdnIdIsTheDecimalPrefixCutToSixteenBits)
 TEST_F(RepliesTest, RtmpPushInfoTakesTheFirstListMemberByName)
 {
     RtmpPushInfo *info = nullptr;
-    ASSERT_EQ(ReadRtmpPushInfo(R"({"error":0,"data":{"fms_val":"key1","list":{"2":"rtmp://b/live/2","10":"rtmp://a/live/10"}}})",
-                               &info),
-              S_OK);
+    ASSERT_EQ(
+        ReadRtmpPushInfo(
+            R"({"error":0,"data":{"fms_val":"key1","list":{"2":"rtmp://b/live/2","10":"rtmp://a/live/10"}}})", &info),
+        S_OK);
     EXPECT_EQ(Str(info->streamId), "key1");
     EXPECT_EQ(info->cdnId, 10);
     EXPECT_EQ(Str(info->pushUrl), "rtmp://a/live/10");
@@ -75,7 +83,8 @@ TEST_F(RepliesTest, RoomInfoFieldsAndFallbacks)
         R"("game_name":"娱乐","fangyan":"粤语","room_hotv":"88","fans":"1200","cate_id":"3","child_id":"12"}})";
     RoomInfo *info = nullptr;
     ASSERT_EQ(ReadRoomInfo(full, "https://site", &info), S_OK);
-    const char *expected[] = {"12345", "https://site/room/12345", "标题", "主播", "颜值", "粤语", "88", "1200", "3", "12"};
+    const char *expected[] = {"12345", "https://site/room/12345", "标题", "主播", "颜值", "粤语", "88", "1200", "3",
+                              "12"};
     const char *const *fields = &info->roomId;
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(Str(fields[i]), expected[i]) << i;
@@ -150,18 +159,28 @@ TEST_F(RepliesTest, ListsKeepArrayOrderAndRejectEmptyOrMistypedEntries)
 TEST_F(RepliesTest, CodeTestAccountLogoutAndQrStatus)
 {
     const std::pair<const char *, HRESULT> codes[] = {
-        {"{}", S_OK}, {R"({"code":0})", S_OK}, {R"({"code":"0"})", S_OK}, {R"({"code":"7"})", S_OK},
-        {R"({"code":1})", E_FAIL}, {R"({"code":-1})", E_FAIL}, {"[1]", S_OK}, {"<html></html>", E_FAIL},
-        {R"({"code":0} x)", E_FAIL}, {"", E_FAIL},
+        {"{}", S_OK},
+        {R"({"code":0})", S_OK},
+        {R"({"code":"0"})", S_OK},
+        {R"({"code":"7"})", S_OK},
+        {R"({"code":1})", E_FAIL},
+        {R"({"code":-1})", E_FAIL},
+        {"[1]", S_OK},
+        {"<html></html>", E_FAIL},
+        {R"({"code":0} x)", E_FAIL},
+        {"", E_FAIL},
     };
     for (const auto &[body, result] : codes) {
         EXPECT_EQ(ReadCodeTest(body), result) << body;
     }
 
     const std::tuple<const char *, HRESULT, const char *> accounts[] = {
-        {R"({"uid":7,"roomId":12345})", S_OK, "12345"}, {R"({"uid":7,"roomId":"12345"})", S_OK, "0"},
-        {R"({"uid":7})", S_OK, "0"},                     {R"({"uid":7,"roomId":-5})", S_OK, "0"},
-        {R"({"roomId":1})", E_FAIL, ""},                 {R"({"uid":null,"roomId":1})", E_FAIL, ""},
+        {R"({"uid":7,"roomId":12345})", S_OK, "12345"},
+        {R"({"uid":7,"roomId":"12345"})", S_OK, "0"},
+        {R"({"uid":7})", S_OK, "0"},
+        {R"({"uid":7,"roomId":-5})", S_OK, "0"},
+        {R"({"roomId":1})", E_FAIL, ""},
+        {R"({"uid":null,"roomId":1})", E_FAIL, ""},
         {R"({"uid":"x","roomId":1.5})", S_OK, "0"},
     };
     for (const auto &[body, result, roomId] : accounts) {
@@ -178,8 +197,12 @@ TEST_F(RepliesTest, CodeTestAccountLogoutAndQrStatus)
     }
 
     const std::pair<const char *, int> statuses[] = {
-        {R"({"status":259,"token":"t"})", 3}, {R"({"status":3.0})", 0}, {R"({"status":"3"})", 0},
-        {R"({"status":-3})", 0},              {"{}", 0},                 {R"({"status":5})", 5},
+        {R"({"status":259,"token":"t"})", 3},
+        {R"({"status":3.0})", 0},
+        {R"({"status":"3"})", 0},
+        {R"({"status":-3})", 0},
+        {"{}", 0},
+        {R"({"status":5})", 5},
     };
     for (const auto &[body, status] : statuses) {
         EXPECT_EQ(ReadQrCodeStatus(body).status, status) << body;

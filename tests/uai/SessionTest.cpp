@@ -1,18 +1,15 @@
+#include "support/TestHttpServer.h"
 #include "uai/BlockStore.h"
 #include "uai/UserAgent.h"
 #include "uai/VeskUaiSession.h"
 
-#include "support/TestHttpServer.h"
-
+#include <chrono>
 #include <gtest/gtest.h>
-
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <thread>
-#include <memory>
+#include <unistd.h>
 
 using namespace uai;
 
@@ -52,7 +49,8 @@ TEST_F(SessionTest, DevelopmentFlagChoosesTheHosts)
     server.Reply("/api/api/v1/room/", RoomReply);
     server.Reply("/dev-api/api/v1/room/", RoomReply);
     server.Reply("/site/api/v1/get_rtmplist", R"({"error":0,"data":{"fms_val":"k","list":{"1":"rtmp://x/live/k"}}})");
-    server.Reply("/dev-site/api/v1/get_rtmplist", R"({"error":0,"data":{"fms_val":"k","list":{"1":"rtmp://x/live/k"}}})");
+    server.Reply("/dev-site/api/v1/get_rtmplist",
+                 R"({"error":0,"data":{"fms_val":"k","list":{"1":"rtmp://x/live/k"}}})");
 
     RoomInfo *room = nullptr;
     RtmpPushInfo *push = nullptr;

@@ -1,13 +1,12 @@
 // A whole session as the program runs it: the shared library's factory, the development hosts,
 // and the platform simulator as a separate process.
-#include "VeskUai/VeskUai.h"
-
 #include "support/ChildProcess.h"
+
+#include "VeskUai/VeskUai.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
-
 #include <regex>
 #include <thread>
 
@@ -34,8 +33,8 @@ struct Phone {
             const auto page = client.Get(parts[2].str() + "?qr_code=" + parts[3].str());
             ASSERT_TRUE(page);
             EXPECT_NE(page->body.find("确认登录"), std::string::npos);
-            const auto confirmed = client.Post("/sim/confirm", "qr_code=" + parts[3].str(),
-                                               "application/x-www-form-urlencoded");
+            const auto confirmed =
+                client.Post("/sim/confirm", "qr_code=" + parts[3].str(), "application/x-www-form-urlencoded");
             ASSERT_TRUE(confirmed);
             EXPECT_EQ(confirmed->status, 200);
         });
@@ -47,8 +46,8 @@ struct Phone {
 
 TEST(SimulatorEndToEnd, QrLoginRoomCategoriesDialectsAndTitle)
 {
-    ChildProcess simulator({SIMULATOR_PATH, "--api-port", PortOf(VESK_DEV_API_HOST), "--site-port",
-                            PortOf(VESK_DEV_SITE_HOST)});
+    ChildProcess simulator(
+        {SIMULATOR_PATH, "--api-port", PortOf(VESK_DEV_API_HOST), "--site-port", PortOf(VESK_DEV_SITE_HOST)});
     ASSERT_EQ(simulator.ReadLine().rfind("api=", 0), 0u) << "the simulator did not start";
 
     IVeskUaiSession *session = nullptr;

@@ -11,9 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <httplib.h>
-
 #include <functional>
+#include <httplib.h>
 #include <string>
 
 // The platform simulator on system-chosen ports and a session that talks to it.
@@ -82,7 +81,8 @@ inline std::vector<std::string> RowNames(QListWidget *list)
 {
     std::vector<std::string> names;
     for (int row = 0; row < list->count(); ++row) {
-        names.push_back(list->itemWidget(list->item(row))->findChild<QLabel *>("DescriptionLabel")->text().toStdString());
+        names.push_back(
+            list->itemWidget(list->item(row))->findChild<QLabel *>("DescriptionLabel")->text().toStdString());
     }
     return names;
 }

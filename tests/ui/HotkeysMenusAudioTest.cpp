@@ -1,11 +1,10 @@
 // Global hotkeys pressed with xdotool (no target window), the main menu's place, the audio controls.
+#include "GuiTestSupport.h"
+#include "ObsTestEnvironment.h"
 #include "broadcast/MediaPipeline.h"
 #include "config/ConfigurationStore.h"
 #include "platform/GlobalHotkey.h"
 #include "ui/VeskLiveMainWindow.h"
-
-#include "GuiTestSupport.h"
-#include "ObsTestEnvironment.h"
 
 #include <QKeySequenceEdit>
 #include <QMenu>
@@ -97,7 +96,8 @@ TEST_F(HotkeysMenusAudioTest, MicrophoneHotkeyAndAudioControls)
     // An audio-capable source in scene 3; the volume slider reaches it and the desktop audio.
     const ObsData settings(obs_data_create());
     obs_data_set_string(settings.Get(), "device_id", "default");
-    const ObsSource sound = ObsSource::Adopt(obs_source_create("pulse_input_capture", "sound", settings.Get(), nullptr));
+    const ObsSource sound =
+        ObsSource::Adopt(obs_source_create("pulse_input_capture", "sound", settings.Get(), nullptr));
     obs_scene_add(window->Scenes().Scene(2), sound.Get());
     window->findChild<QSlider *>("VolumeSlider")->setValue(30);
     EXPECT_FLOAT_EQ(obs_source_get_volume(sound.Get()), 0.3f);
@@ -128,7 +128,8 @@ TEST_F(HotkeysMenusAudioTest, MainMenuSitsBelowTheTitleBarAtTheRight)
     const std::vector<std::string> expected = {"设置", "帮助", "反馈", "注销", "退出", "向导", "关于"};
     std::vector<std::string> texts;
     for (QAction *action : menu->actions()) {
-        texts.push_back(static_cast<QWidgetAction *>(action)->defaultWidget()->property("text").toString().toStdString());
+        texts.push_back(
+            static_cast<QWidgetAction *>(action)->defaultWidget()->property("text").toString().toStdString());
     }
     EXPECT_EQ(texts, expected);
 }
@@ -145,9 +146,9 @@ TEST_F(HotkeysMenusAudioTest, AHotkeyTypedIntoAKeyFieldIsRecordedAndStartsNothin
         field->clear();
         // Keys go to the window under the pointer when no window manager gives the focus.
         const QPoint centre = field->mapToGlobal(field->rect().center());
-        ASSERT_EQ(std::system(("xdotool mousemove " + std::to_string(centre.x()) + " " + std::to_string(centre.y()))
-                                  .c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system(("xdotool mousemove " + std::to_string(centre.x()) + " " + std::to_string(centre.y())).c_str()),
+            0);
         (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == frame; }, 2000);
         QTest::mouseClick(field, Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));

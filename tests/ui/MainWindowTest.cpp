@@ -1,27 +1,24 @@
-#include "ui/VeskLiveMainWindow.h"
-
+#include "GuiTestSupport.h"
+#include "ObsTestEnvironment.h"
 #include "config/ConfigurationStore.h"
 #include "platform/AtomicFile.h"
 #include "platform/TokenProtection.h"
 #include "ui/HostedDialog.h"
 #include "ui/VeskFramelessDialog.h"
+#include "ui/VeskLiveMainWindow.h"
 #include "ui/VeskLiveQrCodeLoginWindow.h"
 #include "ui/WindowEdges.h"
 
-#include "GuiTestSupport.h"
-#include "ObsTestEnvironment.h"
-
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QCheckBox>
 #include <QSystemTrayIcon>
+#include <QWindow>
 
 #include <nlohmann/json.hpp>
-
-#include <QPointer>
-#include <QWindow>
 
 namespace {
 
@@ -257,7 +254,8 @@ TEST_F(MainWindowTest, ExitNoticeDecisionTable)
                     QTest::mouseClick(modal->findChild<QPushButton *>("CloseButton"), Qt::LeftButton);
                     return;
                 }
-                modal->findChild<QRadioButton *>(entry.chooseExit ? "ExitRadioButton" : "HideRadioButton")->setChecked(true);
+                modal->findChild<QRadioButton *>(entry.chooseExit ? "ExitRadioButton" : "HideRadioButton")
+                    ->setChecked(true);
                 modal->findChild<QCheckBox *>("DisableNoticeCheckBox")->setChecked(entry.disableNotice);
                 QTest::mouseClick(modal->findChild<QPushButton *>("OkButton"), Qt::LeftButton);
             });
@@ -368,7 +366,8 @@ TEST(WindowEdgesTest, EdgesNearTheBorderAndTheGeometryADragGives)
     const QSize minimum(1000, 650);
     EXPECT_EQ(ResizedGeometry(start, Qt::RightEdge, {40, 99}, minimum), QRect(100, 50, 1100, 700));
     EXPECT_EQ(ResizedGeometry(start, Qt::LeftEdge | Qt::TopEdge, {-20, -30}, minimum), QRect(80, 20, 1080, 730));
-    EXPECT_EQ(ResizedGeometry(start, Qt::LeftEdge, {200, 0}, minimum), QRect(160, 50, 1000, 700)) << "stops at the minimum";
+    EXPECT_EQ(ResizedGeometry(start, Qt::LeftEdge, {200, 0}, minimum), QRect(160, 50, 1000, 700))
+        << "stops at the minimum";
     EXPECT_EQ(ResizedGeometry(start, Qt::BottomEdge, {0, -100}, minimum), QRect(100, 50, 1060, 650));
 }
 

@@ -1,19 +1,18 @@
 // The room title and category dialogs against the simulator.
+#include "GuiTestSupport.h"
+#include "ObsTestEnvironment.h"
 #include "config/ConfigurationStore.h"
 #include "ui/HostedDialog.h"
 #include "ui/VeskLiveMainWindow.h"
 #include "ui/VeskLiveModifyRoomNameWindow.h"
 #include "ui/VeskLiveModifyRoomTypeWindow.h"
 
-#include "GuiTestSupport.h"
-#include "ObsTestEnvironment.h"
-
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QThreadPool>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThreadPool>
 
 #include <nlohmann/json.hpp>
 
@@ -75,9 +74,8 @@ TEST_F(RoomDialogsTest, CategoryPagePreselectsTheRoomsChoices)
 
 TEST_F(RoomDialogsTest, OkSendsTheChoicesAndCancelSendsNothing)
 {
-    WhenModalShown([](QWidget *modal) {
-        QTest::mouseClick(modal->findChild<QPushButton *>("OkButton"), Qt::LeftButton);
-    });
+    WhenModalShown(
+        [](QWidget *modal) { QTest::mouseClick(modal->findChild<QPushButton *>("OkButton"), Qt::LeftButton); });
     auto *page = new VeskLiveModifyRoomTypeWindow(platform.session);
     QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QPushButton *>("OkButton")->isEnabled(), 5000);
     page->findChild<QComboBox *>("RoomTypeComboBox")->setCurrentIndex(1);
@@ -91,17 +89,16 @@ TEST_F(RoomDialogsTest, OkSendsTheChoicesAndCancelSendsNothing)
     EXPECT_EQ(Calls("/api/v1/room/modify_fangyan")[0]["body"], R"({"fangyan":"东北话","room_id":"12345"})");
 
     platform.simulator.ClearRequestLog();
-    WhenModalShown([](QWidget *modal) {
-        QTest::mouseClick(modal->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
-    });
+    WhenModalShown(
+        [](QWidget *modal) { QTest::mouseClick(modal->findChild<QPushButton *>("CancelButton"), Qt::LeftButton); });
     EXPECT_EQ(RunHostedDialog(nullptr, new VeskLiveModifyRoomNameWindow(platform.session)), 0);
     EXPECT_TRUE(Calls("/api/v1/room/modify_room_title").empty());
 }
 
 TEST_F(RoomDialogsTest, TitleArrivesAsUtf8AndThePanelFollows)
 {
-    auto window = std::make_unique<VeskLiveMainWindow>(platform.session,
-                                                       QString::fromStdString(platform.simulator.SiteOrigin()));
+    auto window =
+        std::make_unique<VeskLiveMainWindow>(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
     window->show();
     auto *title = window->findChild<QLabel *>("RoomNameLabel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return title->text() == "维斯克的直播间"; }, 3000));

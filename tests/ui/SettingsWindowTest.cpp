@@ -1,5 +1,7 @@
 // The settings window on the real libobs pipeline: what it shows, what "确定" stores and applies,
 // and that "取消" changes nothing.
+#include "GuiTestSupport.h"
+#include "ObsTestEnvironment.h"
 #include "broadcast/BroadcastEngine.h"
 #include "broadcast/MediaPipeline.h"
 #include "broadcast/ObsHandles.h"
@@ -8,9 +10,6 @@
 #include "ui/HostedDialog.h"
 #include "ui/VeskLiveMainWindow.h"
 #include "ui/VeskLiveSettingsWindow.h"
-
-#include "GuiTestSupport.h"
-#include "ObsTestEnvironment.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -73,7 +72,8 @@ TEST_F(SettingsWindowTest, ConfirmingWithoutChangesRewritesEveryKeyWithoutResett
     EXPECT_EQ(RunSettings([&](QWidget *window) {
                   bitrate = window->findChild<QLineEdit *>("BitrateLineEdit")->text();
                   recordingFolder = window->findChild<QLineEdit *>("RecordingFolderLineEdit")->text();
-                  hotkey = window->findChild<QKeySequenceEdit *>("MicrophoneHotkeySequenceEdit")->keySequence().toString();
+                  hotkey =
+                      window->findChild<QKeySequenceEdit *>("MicrophoneHotkeySequenceEdit")->keySequence().toString();
                   auto *menu = window->findChild<QListWidget *>("MenuWidget");
                   danmukuSelectable = menu->item(4)->flags().testFlag(Qt::ItemIsEnabled);
                   Click(window, "OkButton");
@@ -229,8 +229,7 @@ TEST_F(SettingsWindowTest, IndicatorsDrawInEveryState)
             option.initFrom(button);
             const QRect indicator = button->style()->subElementRect(element, &option, button);
             const QImage image = button->grab().toImage();
-            samples.push_back({button->objectName().toStdString(), checked, hover,
-                               image.pixelColor(indicator.center()),
+            samples.push_back({button->objectName().toStdString(), checked, hover, image.pixelColor(indicator.center()),
                                image.pixelColor(indicator.left(), indicator.center().y())});
         };
         auto *box = settings->findChild<QCheckBox *>("ShowMouseOptionCheckBox");
@@ -244,7 +243,9 @@ TEST_F(SettingsWindowTest, IndicatorsDrawInEveryState)
         QTest::mouseClick(settings->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
     });
     ASSERT_EQ(samples.size(), 8u);
-    const auto yellow = [](const QColor &colour) { return colour.red() > 150 && colour.green() > 120 && colour.blue() < 110; };
+    const auto yellow = [](const QColor &colour) {
+        return colour.red() > 150 && colour.green() > 120 && colour.blue() < 110;
+    };
     for (const Sample &sample : samples) {
         SCOPED_TRACE(sample.control + (sample.checked ? " checked" : " unchecked") + (sample.hover ? " hover" : ""));
         if (sample.checked) {
@@ -296,7 +297,8 @@ TEST_F(SettingsWindowTest, HotkeysThatCannotWorkAreRefusedWithALine)
         auto *microphone = settings->findChild<QKeySequenceEdit *>("MicrophoneHotkeySequenceEdit");
         auto *ok = settings->findChild<QPushButton *>("OkButton");
         const auto shownLines = [&] {
-            for (const char *name : {"MicrophoneHotkeyHintLabel", "StreamingHotkeyHintLabel", "DanmukuAssistantHotkeyHintLabel"}) {
+            for (const char *name :
+                 {"MicrophoneHotkeyHintLabel", "StreamingHotkeyHintLabel", "DanmukuAssistantHotkeyHintLabel"}) {
                 auto *line = settings->findChild<QLabel *>(name);
                 if (!line->isHidden()) { // its page need not be the one shown
                     lines.emplace_back(name, line->text().toStdString());

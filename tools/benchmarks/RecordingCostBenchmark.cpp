@@ -17,15 +17,14 @@
 
 #include <obs.h>
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <ctime>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -120,7 +119,8 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     const std::string video = folder.path().toStdString() + "/moving.mp4";
     if (std::system(("ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30 -f lavfi -i sine=frequency=440 "
-                     "-t 20 -c:v libx264 -preset ultrafast -c:a aac '" + video + "'")
+                     "-t 20 -c:v libx264 -preset ultrafast -c:a aac '" +
+                     video + "'")
                         .c_str()) != 0) {
         std::fprintf(stderr, "ffmpeg could not make the test video\n");
         return 1;
@@ -132,7 +132,8 @@ int main(int argc, char **argv)
         obs_data_set_string(settings.Get(), "local_file", video.c_str());
         obs_data_set_bool(settings.Get(), "is_local_file", true);
         obs_data_set_bool(settings.Get(), "looping", true);
-        const ObsSource source = ObsSource::Adopt(obs_source_create("ffmpeg_source", "moving", settings.Get(), nullptr));
+        const ObsSource source =
+            ObsSource::Adopt(obs_source_create("ffmpeg_source", "moving", settings.Get(), nullptr));
         scenes.AddToCurrentScene(source.Get());
         BroadcastEngine engine;
         engine.ApplyEncoderSettings(1500);

@@ -6,15 +6,14 @@
 //      receives the stream);
 //   3. going live and stopping while the platform hangs (each call ends at the library's timeout).
 //   RoomPanelStallBenchmark [seconds] [delay ms]
+#include "PlatformSimulator.h"
 #include "app/MediaStartup.h"
 #include "broadcast/LiveSession.h"
 #include "broadcast/ObsRuntime.h"
 #include "config/ConfigurationStore.h"
 #include "platform/X11Display.h"
-#include "ui/VeskLiveMainWindow.h"
 #include "uai/VeskUaiSession.h"
-
-#include "PlatformSimulator.h"
+#include "ui/VeskLiveMainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,10 +22,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <httplib.h>
 #include <memory>
 
 namespace {
@@ -131,8 +129,8 @@ int main(int argc, char **argv)
     QTest::qWait(2000);
     button->click();
     QTest::qWaitFor([&] { return live.CurrentState() == LiveSession::State::OffAir; }, 20000);
-    std::printf("go-live and stop, every platform call answered after %d ms (%s): longest GUI stall %lld ms\n",
-                delayMs, wentLive && streaming ? "went live" : "did not go live", static_cast<long long>(probe.Stop()));
+    std::printf("go-live and stop, every platform call answered after %d ms (%s): longest GUI stall %lld ms\n", delayMs,
+                wentLive && streaming ? "went live" : "did not go live", static_cast<long long>(probe.Stop()));
 
     for (const char *path : GoLivePaths) {
         fault(path, "\"hang\":true");

@@ -52,14 +52,14 @@ int main(int argc, char **argv)
     if (arguments.size() == 3 && arguments[1] == QLatin1String("stylesheets")) {
         const QString folder = arguments[2];
         QDir().mkpath(folder);
-        const bool written = WriteSheet(folder, QStringLiteral("ColorDialog.qss"), StyleBlocks::ColorDialogSheet()) &&
-                             WriteSheet(folder, QStringLiteral("FontDialog.qss"), StyleBlocks::FontDialogSheet()) &&
-                             WriteSheet(folder, QStringLiteral("SimpleContextMenu.qss"),
-                                        StyleBlocks::SimpleContextMenuSheet()) &&
-                             WriteSheet(folder, QStringLiteral("SimpleContextMenuButton.qss"),
-                                        StyleBlocks::SimpleContextMenuButtonSheet()) &&
-                             WriteSheet(folder, QStringLiteral("MainWindowMenuToolButton.qss"),
-                                        StyleBlocks::MainWindowMenuToolButtonSheet());
+        const bool written =
+            WriteSheet(folder, QStringLiteral("ColorDialog.qss"), StyleBlocks::ColorDialogSheet()) &&
+            WriteSheet(folder, QStringLiteral("FontDialog.qss"), StyleBlocks::FontDialogSheet()) &&
+            WriteSheet(folder, QStringLiteral("SimpleContextMenu.qss"), StyleBlocks::SimpleContextMenuSheet()) &&
+            WriteSheet(folder, QStringLiteral("SimpleContextMenuButton.qss"),
+                       StyleBlocks::SimpleContextMenuButtonSheet()) &&
+            WriteSheet(folder, QStringLiteral("MainWindowMenuToolButton.qss"),
+                       StyleBlocks::MainWindowMenuToolButtonSheet());
         return written ? 0 : 1;
     }
     std::fprintf(stderr, "usage: VeskResourceBuilder png <in.svg> <out.png> <w> <h> | stylesheets <folder>\n");

@@ -1,7 +1,6 @@
 #include "PlatformSimulator.h"
 
 #include <httplib.h>
-
 #include <random>
 
 using nlohmann::json;
@@ -21,11 +20,20 @@ std::string HtmlEscape(const std::string &text)
     std::string escaped;
     for (const char c : text) {
         switch (c) {
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '&': escaped += "&amp;"; break;
-        case '"': escaped += "&quot;"; break;
-        default: escaped += c;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
@@ -45,19 +53,26 @@ PlatformSimulator::PlatformSimulator(Options options) : options(std::move(option
                               {{"id", "2"}, {"name", "单机热游"}},
                               {{"id", "3"}, {"name", "娱乐天地"}},
                               {{"id", "4"}, {"name", "手游休闲"}}});
-    childCategories["1"] = json::array({{{"id", 11}, {"name", "英雄联盟"}}, {{"id", 12}, {"name", "穿越火线"}},
-                                        {{"id", 13}, {"name", "魔兽世界"}}});
-    childCategories["2"] = json::array({{{"id", 21}, {"name", "我的世界"}}, {{"id", 22}, {"name", "主机游戏"}},
-                                        {{"id", 23}, {"name", "独立游戏"}}});
-    childCategories["3"] = json::array({{{"id", 12}, {"name", "颜值"}}, {{"id", 31}, {"name", "唱见电台"}},
-                                        {{"id", 32}, {"name", "户外"}}, {{"id", 33}, {"name", "美食"}}});
+    childCategories["1"] = json::array(
+        {{{"id", 11}, {"name", "英雄联盟"}}, {{"id", 12}, {"name", "穿越火线"}}, {{"id", 13}, {"name", "魔兽世界"}}});
+    childCategories["2"] = json::array(
+        {{{"id", 21}, {"name", "我的世界"}}, {{"id", 22}, {"name", "主机游戏"}}, {{"id", 23}, {"name", "独立游戏"}}});
+    childCategories["3"] = json::array({{{"id", 12}, {"name", "颜值"}},
+                                        {{"id", 31}, {"name", "唱见电台"}},
+                                        {{"id", 32}, {"name", "户外"}},
+                                        {{"id", 33}, {"name", "美食"}}});
     childCategories["4"] = json::array({{{"id", 41}, {"name", "王者荣耀"}}, {{"id", 42}, {"name", "和平精英"}}});
     dialects = json::array({"普通话", "粤语", "四川话", "东北话", "闽南语"});
-    room = {{"room_id", RoomId},       {"url", std::string("/room/") + RoomId},
-            {"room_name", "维斯克的直播间"}, {"nickname", "维斯克测试主播"},
-            {"game_name", "网游竞技"},  {"child_name", "英雄联盟"},
-            {"fangyan", "粤语"},         {"room_hotv", "8848"},
-            {"fans", "1200"},            {"cate_id", "1"},
+    room = {{"room_id", RoomId},
+            {"url", std::string("/room/") + RoomId},
+            {"room_name", "维斯克的直播间"},
+            {"nickname", "维斯克测试主播"},
+            {"game_name", "网游竞技"},
+            {"child_name", "英雄联盟"},
+            {"fangyan", "粤语"},
+            {"room_hotv", "8848"},
+            {"fans", "1200"},
+            {"cate_id", "1"},
             {"child_id", "11"}};
 }
 
@@ -273,7 +288,7 @@ void PlatformSimulator::Route(httplib::Server &server, HostKind kind)
             return httplib::Server::HandlerResponse::Unhandled;
         }
         return ApplyFault(kind, request, response) ? httplib::Server::HandlerResponse::Handled
-                                             : httplib::Server::HandlerResponse::Unhandled;
+                                                   : httplib::Server::HandlerResponse::Unhandled;
     });
     // Logged after routing, when the body and the form have been read.
     server.set_post_routing_handler([this, kind](const httplib::Request &request, httplib::Response &) {
@@ -416,8 +431,8 @@ void PlatformSimulator::RouteSite(httplib::Server &server)
             return;
         }
         const std::string key = "vesk" + std::string(RoomId) + "-" + RandomHex(6);
-        SendJson(response, {{"error", 0},
-                            {"data", {{"fms_val", key}, {"list", {{"1", options.rtmpBase + "/" + key}}}}}});
+        SendJson(response,
+                 {{"error", 0}, {"data", {{"fms_val", key}, {"list", {{"1", options.rtmpBase + "/" + key}}}}}});
     });
     // The pages the program's menus open.
     const std::pair<const char *, const char *> pages[] = {{"/help", "帮助中心"},
@@ -457,10 +472,11 @@ void PlatformSimulator::RouteControl(httplib::Server &server)
         if (found->second.status == 0) {
             found->second.status = 2;
         }
-        response.set_content("<!doctype html><meta charset=utf-8><title>扫码登录</title><p>二维码 " + HtmlEscape(code) +
-                                 "</p><form method=post action=\"/sim/confirm\"><input type=hidden name=qr_code value=\"" +
-                                 HtmlEscape(code) + "\"><button>确认登录</button></form>",
-                             "text/html; charset=utf-8");
+        response.set_content(
+            "<!doctype html><meta charset=utf-8><title>扫码登录</title><p>二维码 " + HtmlEscape(code) +
+                "</p><form method=post action=\"/sim/confirm\"><input type=hidden name=qr_code value=\"" +
+                HtmlEscape(code) + "\"><button>确认登录</button></form>",
+            "text/html; charset=utf-8");
     });
     server.Post("/sim/confirm", [this](const httplib::Request &request, httplib::Response &response) {
         std::lock_guard lock(mutex);
@@ -489,9 +505,8 @@ void PlatformSimulator::RouteControl(httplib::Server &server)
         page += "</ul>";
         response.set_content(page, "text/html; charset=utf-8");
     });
-    server.Get("/sim/log", [this](const httplib::Request &, httplib::Response &response) {
-        SendJson(response, RequestLog());
-    });
+    server.Get("/sim/log",
+               [this](const httplib::Request &, httplib::Response &response) { SendJson(response, RequestLog()); });
     server.Post("/sim/log/clear", [this](const httplib::Request &, httplib::Response &response) {
         std::lock_guard lock(mutex);
         log = json::array();

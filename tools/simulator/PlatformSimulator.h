@@ -1,12 +1,11 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <thread>
@@ -29,8 +28,8 @@ public:
         int sitePort = 38081;
         std::string rtmpBase = "rtmp://127.0.0.1:1935/live"; // push addresses are <rtmpBase>/<key>
         int qrExpirySeconds = 120;
-        int autoConfirmSeconds = -1; // confirm a code by itself after this many seconds; -1: never
-        std::vector<std::string> tokens;  // tokens valid from the start
+        int autoConfirmSeconds = -1;     // confirm a code by itself after this many seconds; -1: never
+        std::vector<std::string> tokens; // tokens valid from the start
     };
 
     explicit PlatformSimulator(Options options);
@@ -62,7 +61,7 @@ private:
     };
     struct Fault {
         int delayMs = 0;
-        int status = 0;   // 0: the normal status
+        int status = 0; // 0: the normal status
         bool hasBody = false;
         std::string body;
         bool hang = false;

@@ -10,9 +10,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-
 #include <pthread.h>
+#include <string>
 
 namespace {
 

@@ -26,8 +26,14 @@ constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 
-constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
-constexpr bool FAILED(HRESULT result) { return result < 0; }
+constexpr bool SUCCEEDED(HRESULT result)
+{
+    return result >= 0;
+}
+constexpr bool FAILED(HRESULT result)
+{
+    return result < 0;
+}
 
 struct GUID {
     uint32_t Data1;
@@ -53,8 +59,8 @@ inline bool operator==(const GUID &a, const GUID &b)
 // {00000000-0000-0000-C000-000000000046}
 inline constexpr GUID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 // {F517265D-C4A1-4E5B-A99A-0AAEB41A275A}
-inline constexpr GUID IID_IVeskUaiSession = {0xF517265D, 0xC4A1, 0x4E5B,
-                                             {0xA9, 0x9A, 0x0A, 0xAE, 0xB4, 0x1A, 0x27, 0x5A}};
+inline constexpr GUID IID_IVeskUaiSession = {
+    0xF517265D, 0xC4A1, 0x4E5B, {0xA9, 0x9A, 0x0A, 0xAE, 0xB4, 0x1A, 0x27, 0x5A}};
 
 struct IUnknown {
     virtual HRESULT QueryInterface(REFIID riid, void **object) = 0;
@@ -151,8 +157,8 @@ extern "C" VESKUAI_EXPORT HRESULT VeskUaiCreateSession(IVeskUaiSession **session
 // LoginByQrCode early (it then returns E_ABORT at its next pause or request), so a caller that
 // gives up, or a program that exits, need not wait for the platform.
 // {6B1C39A2-8E47-4F0B-9D1E-52C7A3F0B914}
-inline constexpr GUID IID_IVeskUaiLoginControl = {0x6B1C39A2, 0x8E47, 0x4F0B,
-                                                  {0x9D, 0x1E, 0x52, 0xC7, 0xA3, 0xF0, 0xB9, 0x14}};
+inline constexpr GUID IID_IVeskUaiLoginControl = {
+    0x6B1C39A2, 0x8E47, 0x4F0B, {0x9D, 0x1E, 0x52, 0xC7, 0xA3, 0xF0, 0xB9, 0x14}};
 
 struct IVeskUaiLoginControl : IUnknown {
     virtual void CancelQrCodeLogin() = 0;
