@@ -11,19 +11,6 @@ namespace {
 
 constexpr int DocumentVersion = 1;
 
-std::vector<ObsSceneItem> ItemsOf(obs_scene_t *scene)
-{
-    std::vector<ObsSceneItem> items;
-    obs_scene_enum_items(
-        scene,
-        [](obs_scene_t *, obs_sceneitem_t *item, void *param) {
-            static_cast<std::vector<ObsSceneItem> *>(param)->push_back(ObsSceneItem::Share(item));
-            return true;
-        },
-        &items);
-    return items;
-}
-
 } // namespace
 
 ObsData SaveItem(obs_sceneitem_t *item)

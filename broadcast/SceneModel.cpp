@@ -108,24 +108,29 @@ bool SceneModel::IsWatermark(obs_source_t *source)
     return obs_data_get_bool(settings.Get(), SourceKeys::IsWatermark);
 }
 
+std::vector<ObsSceneItem> ItemsOf(obs_scene_t *scene)
+{
+    std::vector<ObsSceneItem> items;
+    if (scene == nullptr) {
+        return items;
+    }
+    obs_scene_enum_items(
+        scene,
+        [](obs_scene_t *, obs_sceneitem_t *item, void *param) {
+            static_cast<std::vector<ObsSceneItem> *>(param)->push_back(ObsSceneItem::Share(item));
+            return true;
+        },
+        &items);
+    return items;
+}
+
 void SceneModel::RemoveWatermark()
 {
     for (const ObsScene &scene : rootScenes) {
-        if (!scene) {
-            continue;
-        }
-        std::vector<ObsSceneItem> watermarks;
-        obs_scene_enum_items(
-            scene.Get(),
-            [](obs_scene_t *, obs_sceneitem_t *item, void *param) {
-                if (IsWatermark(obs_sceneitem_get_source(item))) {
-                    static_cast<std::vector<ObsSceneItem> *>(param)->push_back(ObsSceneItem::Share(item));
-                }
-                return true;
-            },
-            &watermarks);
-        for (const ObsSceneItem &item : watermarks) {
-            obs_sceneitem_remove(item.Get());
+        for (const ObsSceneItem &item : ItemsOf(scene.Get())) {
+            if (IsWatermark(obs_sceneitem_get_source(item.Get()))) {
+                obs_sceneitem_remove(item.Get());
+            }
         }
     }
 }

@@ -7,6 +7,10 @@
 
 #include <array>
 #include <string>
+#include <vector>
+
+// The scene's items from the bottom up, each held (the scene may change while they are used).
+std::vector<ObsSceneItem> ItemsOf(obs_scene_t *scene);
 
 struct CaptureRegion {
     int left = 0;

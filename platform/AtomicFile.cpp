@@ -23,6 +23,8 @@ std::string FolderOf(const std::string &path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+} // namespace
+
 bool WriteAll(int fd, std::string_view bytes)
 {
     const char *data = bytes.data();
@@ -40,8 +42,6 @@ bool WriteAll(int fd, std::string_view bytes)
     }
     return true;
 }
-
-} // namespace
 
 std::string WriteTemporaryFile(const std::string &targetPath, std::string_view bytes, mode_t mode)
 {

@@ -23,6 +23,9 @@ bool WriteFileAtomically(const std::string &targetPath, std::string_view bytes, 
 // ended between writing and renaming them); returns how many it removed.
 int RemoveLeftoverTemporaryFiles(const std::string &targetPath);
 
+// Writes all the bytes, going on after short writes and interruptions; false on an error.
+bool WriteAll(int fd, std::string_view bytes);
+
 // Flushes a file that was written by other means to disk.
 bool SyncFile(const std::string &path);
 

@@ -1,5 +1,7 @@
 #include "platform/GlobalHotkey.h"
 
+#include "platform/XcbReply.h"
+
 #include <QGuiApplication>
 #include <QtDebug>
 
@@ -178,8 +180,8 @@ bool GlobalHotkey::Register()
     const uint32_t keysym = KeySymOf(combination);
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(connection),
                                                                                 &xcb_key_symbols_free);
-    std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(
-        keysym != 0 && symbols ? xcb_key_symbols_get_keycode(symbols.get(), keysym) : nullptr, &std::free);
+    XcbReply<xcb_keycode_t> codes(keysym != 0 && symbols ? xcb_key_symbols_get_keycode(symbols.get(), keysym)
+                                                         : nullptr);
     if (!codes || *codes.get() == XCB_NO_SYMBOL) {
         qWarning("GlobalHotkey: \"%s\" cannot be mapped to a key", qPrintable(sequence.toString()));
         return false;

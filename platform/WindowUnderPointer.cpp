@@ -1,5 +1,7 @@
 #include "platform/WindowUnderPointer.h"
 
+#include "platform/XcbReply.h"
+
 #include <QGuiApplication>
 
 #include <cstdlib>
@@ -11,12 +13,10 @@ namespace platform {
 
 namespace {
 
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
 std::vector<xcb_window_t> Children(xcb_connection_t *connection, xcb_window_t window)
 {
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr),
-                                       &std::free);
+    XcbReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
     if (!tree) {
         return {};
     }
@@ -53,15 +53,14 @@ std::optional<QRect> TopLevelWindowAt(QPoint nativePosition, uintptr_t skippedWi
     const std::vector<xcb_window_t> windows = Children(connection, screen->root);
     // Children come bottom to top: look from the top down.
     for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, *window), nullptr),
-            &std::free);
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, *window), nullptr));
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
             attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY) {
             continue;
         }
-        Reply<xcb_get_geometry_reply_t> geometry(
-            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, *window), nullptr), &std::free);
+        XcbReply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, *window), nullptr));
         if (!geometry) {
             continue;
         }

@@ -1,5 +1,7 @@
 #include "platform/X11Monitors.h"
 
+#include "platform/XcbReply.h"
+
 #include <cstdlib>
 #include <memory>
 #include <xcb/randr.h>
@@ -20,14 +22,13 @@ std::optional<QRect> PrimaryMonitor()
         return std::nullopt;
     }
     // Monitors came with RandR 1.5.
-    const std::unique_ptr<xcb_randr_query_version_reply_t, decltype(&std::free)> version(
-        xcb_randr_query_version_reply(connection, xcb_randr_query_version(connection, 1, 5), nullptr), std::free);
+    const XcbReply<xcb_randr_query_version_reply_t> version(
+        xcb_randr_query_version_reply(connection, xcb_randr_query_version(connection, 1, 5), nullptr));
     if (!version || (version->major_version == 1 && version->minor_version < 5)) {
         return std::nullopt;
     }
-    const std::unique_ptr<xcb_randr_get_monitors_reply_t, decltype(&std::free)> monitors(
-        xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, screens.data->root, 1), nullptr),
-        std::free);
+    const XcbReply<xcb_randr_get_monitors_reply_t> monitors(
+        xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, screens.data->root, 1), nullptr));
     if (!monitors) {
         return std::nullopt;
     }

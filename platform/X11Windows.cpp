@@ -1,5 +1,7 @@
 #include "platform/X11Windows.h"
 
+#include "platform/XcbReply.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -17,11 +19,6 @@ namespace platform {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void *pointer) const { std::free(pointer); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
-
 struct Connection {
     Connection() : handle(xcb_connect(nullptr, nullptr)) {}
     ~Connection() { xcb_disconnect(handle); }
@@ -33,18 +30,18 @@ struct Connection {
 
 xcb_atom_t Atom(xcb_connection_t *connection, const char *name)
 {
-    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+    const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
-Reply<xcb_get_property_reply_t> Property(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
-                                         xcb_atom_t type)
+XcbReply<xcb_get_property_reply_t> Property(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
+                                            xcb_atom_t type)
 {
     if (property == XCB_ATOM_NONE) {
         return nullptr;
     }
-    return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(
+    return XcbReply<xcb_get_property_reply_t>(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, property, type, 0, 1 << 20), nullptr));
 }
 
@@ -72,14 +69,14 @@ std::vector<xcb_window_t> ClientWindows(xcb_connection_t *connection, xcb_window
         windows.assign(ids, ids + list->value_len);
         return windows;
     }
-    const Reply<xcb_query_tree_reply_t> tree(
+    const XcbReply<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
     if (!tree) {
         return windows;
     }
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const Reply<xcb_get_window_attributes_reply_t> attributes(
+        const XcbReply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr));
         if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
             windows.push_back(children[i]);
@@ -92,7 +89,7 @@ std::vector<xcb_window_t> ClientWindows(xcb_connection_t *connection, xcb_window
 std::optional<std::string> ClassOf(xcb_connection_t *connection, xcb_window_t window)
 {
     xcb_generic_error_t *error = nullptr;
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 12),
         &error));
     if (error != nullptr) {
@@ -152,12 +149,12 @@ X11WindowReader::X11WindowReader() : connection(xcb_connect(nullptr, nullptr))
     if (xcb_connection_has_error(connection) != 0) {
         return;
     }
-    const Reply<xcb_xfixes_query_version_reply_t> fixes(xcb_xfixes_query_version_reply(
+    const XcbReply<xcb_xfixes_query_version_reply_t> fixes(xcb_xfixes_query_version_reply(
         connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
     cursorImages = fixes && fixes->major_version >= 2;
     const xcb_query_extension_reply_t *damageExtension = xcb_get_extension_data(connection, &xcb_damage_id);
     if (damageExtension != nullptr && damageExtension->present) {
-        const Reply<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(
+        const XcbReply<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(
             connection, xcb_damage_query_version(connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
             nullptr));
         if (version) {
@@ -258,7 +255,7 @@ bool X11WindowReader::ReadPixels(uint32_t window, uint32_t readWidth, uint32_t r
 {
     const size_t size = size_t{readWidth} * readHeight * 4;
     if (sharedMemory.usable && ReserveSharedImage(size)) {
-        const Reply<xcb_shm_get_image_reply_t> image(
+        const XcbReply<xcb_shm_get_image_reply_t> image(
             xcb_shm_get_image_reply(connection,
                                     xcb_shm_get_image(connection, window, 0, 0, static_cast<uint16_t>(readWidth),
                                                       static_cast<uint16_t>(readHeight), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
@@ -270,7 +267,7 @@ bool X11WindowReader::ReadPixels(uint32_t window, uint32_t readWidth, uint32_t r
         pixels.assign(sharedMemory.data, sharedMemory.data + size);
         return true;
     }
-    const Reply<xcb_get_image_reply_t> image(
+    const XcbReply<xcb_get_image_reply_t> image(
         xcb_get_image_reply(connection,
                             xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
                                           static_cast<uint16_t>(readWidth), static_cast<uint16_t>(readHeight), ~0u),
@@ -289,7 +286,7 @@ X11WindowReader::Result X11WindowReader::Read(uint32_t window, WindowFrame &fram
         return Result::Failed;
     }
     Follow(window);
-    const Reply<xcb_get_geometry_reply_t> geometry(
+    const XcbReply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
     if (!geometry || geometry->width == 0 || geometry->height == 0 ||
         (geometry->depth != 24 && geometry->depth != 32)) {
@@ -315,8 +312,8 @@ X11WindowReader::Result X11WindowReader::Read(uint32_t window, WindowFrame &fram
 
     // Where the pointer is over the window and which picture it shows.
     std::vector<uint32_t> pointer;
-    Reply<xcb_xfixes_get_cursor_image_reply_t> cursor;
-    Reply<xcb_translate_coordinates_reply_t> origin;
+    XcbReply<xcb_xfixes_get_cursor_image_reply_t> cursor;
+    XcbReply<xcb_translate_coordinates_reply_t> origin;
     if (withCursor && cursorImages) {
         const auto cursorCookie = xcb_xfixes_get_cursor_image(connection);
         const auto originCookie = xcb_translate_coordinates(connection, window, Root(connection), 0, 0);

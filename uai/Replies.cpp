@@ -27,6 +27,30 @@ bool IsNonEmptyArray(const Json &root)
     return root.is_array() && !root.empty();
 }
 
+// A reply that must be a non-empty array, read into a list block: readEntry fills one entry from
+// one element and says whether the element had all it needs.
+template <typename List, typename ReadEntry> HRESULT ReadList(const std::string &body, List **list, ReadEntry readEntry)
+{
+    return Guarded([&] {
+        const Json root = ParseReply(body);
+        if (!IsNonEmptyArray(root)) {
+            return E_FAIL;
+        }
+        BlockGuard block(AllocateList<List>(root.size()));
+        auto *result = static_cast<List *>(block.Get());
+        if (result == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+        for (size_t i = 0; i < root.size(); ++i) {
+            if (!readEntry(result, result->entries[i], root[i])) {
+                return E_FAIL;
+            }
+        }
+        *list = static_cast<List *>(block.Release());
+        return S_OK;
+    });
+}
+
 } // namespace
 
 AccountInfo ReadAccountInfo(const std::string &body)
@@ -171,74 +195,27 @@ HRESULT ReadRoomInfo(const std::string &body, const std::string &siteHost, RoomI
 
 HRESULT ReadCategories(const std::string &body, CategoryList **list)
 {
-    return Guarded([&] {
-        const Json root = ParseReply(body);
-        if (!IsNonEmptyArray(root)) {
-            return E_FAIL;
-        }
-        BlockGuard block(AllocateList<CategoryList>(root.size()));
-        auto *result = static_cast<CategoryList *>(block.Get());
-        if (result == nullptr) {
-            return E_OUTOFMEMORY;
-        }
-        for (size_t i = 0; i < root.size(); ++i) {
-            CategoryEntry &entry = result->entries[i];
-            entry.id = PutText(result, Text(Member(root[i], "id")));
-            entry.name = PutText(result, Text(Member(root[i], "name")));
-            if (entry.id == nullptr || entry.name == nullptr) {
-                return E_FAIL;
-            }
-        }
-        *list = static_cast<CategoryList *>(block.Release());
-        return S_OK;
+    return ReadList(body, list, [](CategoryList *result, CategoryEntry &entry, const Json &element) {
+        entry.id = PutText(result, Text(Member(element, "id")));
+        entry.name = PutText(result, Text(Member(element, "name")));
+        return entry.id != nullptr && entry.name != nullptr;
     });
 }
 
 HRESULT ReadChildCategories(const std::string &body, ChildCategoryList **list)
 {
-    return Guarded([&] {
-        const Json root = ParseReply(body);
-        if (!IsNonEmptyArray(root)) {
-            return E_FAIL;
-        }
-        BlockGuard block(AllocateList<ChildCategoryList>(root.size()));
-        auto *result = static_cast<ChildCategoryList *>(block.Get());
-        if (result == nullptr) {
-            return E_OUTOFMEMORY;
-        }
-        for (size_t i = 0; i < root.size(); ++i) {
-            ChildCategoryEntry &entry = result->entries[i];
-            entry.id = Unsigned(Member(root[i], "id"));
-            entry.name = PutText(result, Text(Member(root[i], "name")));
-            if (entry.name == nullptr) {
-                return E_FAIL;
-            }
-        }
-        *list = static_cast<ChildCategoryList *>(block.Release());
-        return S_OK;
+    return ReadList(body, list, [](ChildCategoryList *result, ChildCategoryEntry &entry, const Json &element) {
+        entry.id = Unsigned(Member(element, "id"));
+        entry.name = PutText(result, Text(Member(element, "name")));
+        return entry.name != nullptr;
     });
 }
 
 HRESULT ReadDialects(const std::string &body, DialectList **list)
 {
-    return Guarded([&] {
-        const Json root = ParseReply(body);
-        if (!IsNonEmptyArray(root)) {
-            return E_FAIL;
-        }
-        BlockGuard block(AllocateList<DialectList>(root.size()));
-        auto *result = static_cast<DialectList *>(block.Get());
-        if (result == nullptr) {
-            return E_OUTOFMEMORY;
-        }
-        for (size_t i = 0; i < root.size(); ++i) {
-            result->entries[i] = PutText(result, Text(root[i]));
-            if (result->entries[i] == nullptr) {
-                return E_FAIL;
-            }
-        }
-        *list = static_cast<DialectList *>(block.Release());
-        return S_OK;
+    return ReadList(body, list, [](DialectList *result, const char *&entry, const Json &element) {
+        entry = PutText(result, Text(element));
+        return entry != nullptr;
     });
 }
 

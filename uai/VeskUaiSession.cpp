@@ -250,28 +250,30 @@ HRESULT VeskUaiSession::ModifyRoomTitle(const char *title)
     return Guarded([&] { return SendWithCodeTest(ModifyRoomTitleRequest(Context(), title)); });
 }
 
-HRESULT VeskUaiSession::GetCategories(CategoryList **list)
+template <typename List>
+HRESULT VeskUaiSession::FetchList(List **list, const std::function<HttpRequest()> &makeRequest,
+                                  HRESULT (*read)(const std::string &, List **)) const
 {
     if (list == nullptr) {
         return E_INVALIDARG;
     }
     *list = nullptr;
     return Guarded([&] {
-        const HttpReply reply = Transport(CategoriesRequest(Context()));
-        return reply.transportError ? E_FAIL : ReadCategories(reply.body, list);
+        const HttpReply reply = Transport(makeRequest());
+        return reply.transportError ? E_FAIL : read(reply.body, list);
     });
+}
+
+HRESULT VeskUaiSession::GetCategories(CategoryList **list)
+{
+    return FetchList<CategoryList>(
+        list, [this] { return CategoriesRequest(Context()); }, ReadCategories);
 }
 
 HRESULT VeskUaiSession::GetChildCategories(const char *categoryId, ChildCategoryList **list)
 {
-    if (list == nullptr) {
-        return E_INVALIDARG;
-    }
-    *list = nullptr;
-    return Guarded([&] {
-        const HttpReply reply = Transport(ChildCategoriesRequest(Context(), categoryId));
-        return reply.transportError ? E_FAIL : ReadChildCategories(reply.body, list);
-    });
+    return FetchList<ChildCategoryList>(
+        list, [this, categoryId] { return ChildCategoriesRequest(Context(), categoryId); }, ReadChildCategories);
 }
 
 HRESULT VeskUaiSession::ModifyCategory(const char *categoryId, uint64_t childCategoryId)
@@ -281,14 +283,8 @@ HRESULT VeskUaiSession::ModifyCategory(const char *categoryId, uint64_t childCat
 
 HRESULT VeskUaiSession::GetDialects(DialectList **list)
 {
-    if (list == nullptr) {
-        return E_INVALIDARG;
-    }
-    *list = nullptr;
-    return Guarded([&] {
-        const HttpReply reply = Transport(DialectsRequest(Context()));
-        return reply.transportError ? E_FAIL : ReadDialects(reply.body, list);
-    });
+    return FetchList<DialectList>(
+        list, [this] { return DialectsRequest(Context()); }, ReadDialects);
 }
 
 HRESULT VeskUaiSession::ModifyDialect(const char *dialect)

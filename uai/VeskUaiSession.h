@@ -62,6 +62,10 @@ private:
     // Every request ends at once when the session is closing; a login's also when it is cancelled.
     HttpReply Transport(const HttpRequest &request, const std::function<bool()> &abandoned = {}) const;
     HRESULT SendWithCodeTest(const HttpRequest &request) const;
+    // The list operations: the request, and its reply read into a list block.
+    template <typename List>
+    HRESULT FetchList(List **list, const std::function<HttpRequest()> &makeRequest,
+                      HRESULT (*read)(const std::string &, List **)) const;
     // Waits one poll interval; false when the login was cancelled meanwhile.
     bool WaitBeforePoll(uint64_t generation);
     bool Cancelled(uint64_t generation);

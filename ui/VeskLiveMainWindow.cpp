@@ -590,17 +590,9 @@ void VeskLiveMainWindow::RebuildSceneItemList()
     if (scene == nullptr) {
         return;
     }
-    std::vector<ObsSceneItem> items;
-    obs_scene_enum_items(
-        scene,
-        [](obs_scene_t *, obs_sceneitem_t *item, void *param) {
-            static_cast<std::vector<ObsSceneItem> *>(param)->push_back(ObsSceneItem::Share(item));
-            return true;
-        },
-        &items);
     // Bottom item first; each row goes to the top, so the topmost item ends up first. The watermark
     // stays on top of the picture and out of the list.
-    for (const ObsSceneItem &item : items) {
+    for (const ObsSceneItem &item : ItemsOf(scene)) {
         if (SceneModel::IsWatermark(obs_sceneitem_get_source(item.Get()))) {
             obs_sceneitem_set_order(item.Get(), OBS_ORDER_MOVE_TOP);
             continue;

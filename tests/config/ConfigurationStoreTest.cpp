@@ -44,31 +44,38 @@ protected:
 
 void ExpectDefaults(const ConfigurationStore &store, const std::string &except = "")
 {
-    if (except != "EnableExitNotice")
+    if (except != "EnableExitNotice") {
         EXPECT_TRUE(store.EnableExitNotice);
+    }
     EXPECT_FALSE(store.EnableDirectExiting);
     EXPECT_TRUE(store.EnableStopStreamingNotice);
-    if (except != "StreamingConfigurationIndex")
+    if (except != "StreamingConfigurationIndex") {
         EXPECT_EQ(store.StreamingConfigurationIndex, 1);
+    }
     EXPECT_EQ(store.AudioInputDevice, "default");
     EXPECT_EQ(store.AudioOutputDevice, "default");
     EXPECT_EQ(store.MicrophoneHotkey, "F8");
     EXPECT_EQ(store.StreamingHotkey, "F9");
     EXPECT_EQ(store.DanmukuAssistantHotkey, "F10");
     EXPECT_TRUE(store.EnableAutomaticRecording);
-    if (except != "RecordingPath")
+    if (except != "RecordingPath") {
         EXPECT_EQ(store.RecordingPath, "/home/streamer/Videos");
+    }
     EXPECT_TRUE(store.ShowMouseCursor);
-    if (except != "EnableWatermark")
+    if (except != "EnableWatermark") {
         EXPECT_FALSE(store.EnableWatermark);
-    if (except != "WatermarkPosition")
+    }
+    if (except != "WatermarkPosition") {
         EXPECT_EQ(store.WatermarkPosition, 1);
+    }
     EXPECT_FALSE(store.EnableHardwareVideoDecoding);
     EXPECT_TRUE(store.EnableVideoInformation);
-    if (except != "VideoInformationFontSize")
+    if (except != "VideoInformationFontSize") {
         EXPECT_EQ(store.VideoInformationFontSize, 4);
-    if (except != "VideoInformationColor")
+    }
+    if (except != "VideoInformationColor") {
         EXPECT_EQ(store.VideoInformationColor, 0xFF0000u);
+    }
 }
 
 } // namespace

@@ -36,22 +36,15 @@
 
 namespace {
 
-class SourceEditorsTest : public ::testing::Test {
+class SourceEditorsTest : public SignedInTest {
 protected:
-    SourceEditorsTest() : platform({"editor-token"}) {}
+    SourceEditorsTest() : SignedInTest("editor-token") {}
 
     void SetUp() override
     {
-        ConfigurationStore::Load({folder.Path(), folder / "keys", folder / "Videos"});
-        ConfigurationStore &store = ConfigurationStore::Instance();
-        store.Token = "editor-token";
-        store.StreamingConfigurationIndex = 2;
-        store.EnableWatermark = false;
-        ResetVideo(1280, 720, 30, 1);
-        window = std::make_unique<VeskLiveMainWindow>(platform.session,
-                                                      QString::fromStdString(platform.simulator.SiteOrigin()));
+        Configure().EnableWatermark = false;
+        window = OpenWindow();
         window->setGeometry(0, 0, 1200, 700);
-        window->show();
         preview = window->findChild<VeskLiveStreamingPresenterWindow *>("StreamingPresenter");
         ASSERT_TRUE(QTest::qWaitFor([&] { return preview->HasDisplay(); }, 5000));
     }
@@ -113,8 +106,6 @@ protected:
                       static_cast<int>(std::lround(y * preview->PreviewScale() + offset.y())));
     }
 
-    TemporaryFolder folder;
-    SimulatedPlatform platform;
     std::unique_ptr<VeskLiveMainWindow> window;
     VeskLiveStreamingPresenterWindow *preview = nullptr;
 };

@@ -24,25 +24,17 @@
 
 namespace {
 
-class PreviewTest : public ::testing::Test {
+class PreviewTest : public SignedInTest {
 protected:
-    PreviewTest() : platform({"preview-token"}) {}
+    PreviewTest() : SignedInTest("preview-token") {}
 
     void SetUp() override
     {
-        ConfigurationStore::Load({folder.Path(), folder / "keys", folder / "Videos"});
-        ConfigurationStore &store = ConfigurationStore::Instance();
-        store.Token = "preview-token";
-        store.StreamingConfigurationIndex = 2; // a 1280 × 720 canvas
+        ConfigurationStore &store = Configure(); // a 1280 × 720 canvas
         store.EnableWatermark = true;
         store.WatermarkPosition = 1; // top right: (1144, 32) to (1248, 64)
-        ResetVideo(1280, 720, 30, 1);
-        window = std::make_unique<VeskLiveMainWindow>(platform.session,
-                                                      QString::fromStdString(platform.simulator.SiteOrigin()));
+        window = OpenWindow();
         window->resize(1200, 700);
-        window->show();
-        window->activateWindow(); // its shortcuts (undo, redo) act only in the active window
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         preview = window->findChild<VeskLiveStreamingPresenterWindow *>("StreamingPresenter");
         ASSERT_NE(preview, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return preview->HasDisplay(); }, 5000));
@@ -148,8 +140,6 @@ protected:
         return QGuiApplication::primaryScreen()->grabWindow(preview->winId()).toImage();
     }
 
-    TemporaryFolder folder;
-    SimulatedPlatform platform;
     std::unique_ptr<VeskLiveMainWindow> window;
     VeskLiveStreamingPresenterWindow *preview = nullptr;
     obs_sceneitem_t *red = nullptr;

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "PlatformSimulator.h"
+#include "broadcast/MediaPipeline.h"
+#include "config/ConfigurationStore.h"
+#include "support/TemporaryFolder.h"
 #include "uai/VeskUaiSession.h"
+#include "ui/VeskLiveMainWindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -11,8 +15,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <obs.h>
+
 #include <functional>
+#include <gtest/gtest.h>
 #include <httplib.h>
+#include <memory>
 #include <string>
 
 // The platform simulator on system-chosen ports and a session that talks to it.
@@ -86,3 +94,37 @@ inline std::vector<std::string> RowNames(QListWidget *list)
     }
     return names;
 }
+
+// The start of a signed-in program for the GUI tests: the simulator knows the token, UserData lies in
+// a temporary folder with the token stored, and the window opens as the program opens it.
+class SignedInTest : public ::testing::Test {
+protected:
+    explicit SignedInTest(std::string token) : platform({token}), token(std::move(token)) {}
+
+    // Loads the configuration from the temporary folder with the token and the 1280x720 preset
+    // ("高清", the canvas libobs is reset to); the test changes the rest before opening the window.
+    ConfigurationStore &Configure()
+    {
+        ConfigurationStore::Load({folder.Path(), folder / "keys", folder / "Videos"});
+        ConfigurationStore &store = ConfigurationStore::Instance();
+        store.Token = token;
+        store.StreamingConfigurationIndex = 2;
+        EXPECT_EQ(ResetVideo(1280, 720, 30, 1), OBS_VIDEO_SUCCESS);
+        return store;
+    }
+
+    // The main window, shown and active (its shortcuts act only then).
+    std::unique_ptr<VeskLiveMainWindow> OpenWindow()
+    {
+        auto window = std::make_unique<VeskLiveMainWindow>(platform.session,
+                                                           QString::fromStdString(platform.simulator.SiteOrigin()));
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return window;
+    }
+
+    TemporaryFolder folder;
+    SimulatedPlatform platform;
+    std::string token;
+};

@@ -25,18 +25,11 @@
 
 namespace {
 
-class SettingsWindowTest : public ::testing::Test {
+class SettingsWindowTest : public SignedInTest {
 protected:
-    SettingsWindowTest() : platform({"settings-token"}) {}
+    SettingsWindowTest() : SignedInTest("settings-token") {}
 
-    void SetUp() override
-    {
-        ConfigurationStore::Load({folder.Path(), folder / "keys", folder / "Videos"});
-        ConfigurationStore &store = ConfigurationStore::Instance();
-        store.Token = "settings-token";
-        store.StreamingConfigurationIndex = 2;
-        ASSERT_EQ(ResetVideo(1280, 720, 30, 1), OBS_VIDEO_SUCCESS);
-    }
+    void SetUp() override { Configure(); }
 
     // Opens the window hosted like the program does; the handler acts on it while it runs.
     int RunSettings(const std::function<void(QWidget *)> &handler)
@@ -46,9 +39,6 @@ protected:
     }
 
     std::string PreferencePath() const { return folder / "UserData/Preference"; }
-
-    TemporaryFolder folder;
-    SimulatedPlatform platform;
 };
 
 } // namespace

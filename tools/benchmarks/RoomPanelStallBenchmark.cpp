@@ -128,7 +128,7 @@ int main(int argc, char **argv)
     const bool wentLive = QTest::qWaitFor([&] { return live.CurrentState() == LiveSession::State::Live; }, 20000);
     QTest::qWait(2000);
     button->click();
-    QTest::qWaitFor([&] { return live.CurrentState() == LiveSession::State::OffAir; }, 20000);
+    (void)QTest::qWaitFor([&] { return live.CurrentState() == LiveSession::State::OffAir; }, 20000);
     std::printf("go-live and stop, every platform call answered after %d ms (%s): longest GUI stall %lld ms\n", delayMs,
                 wentLive && streaming ? "went live" : "did not go live", static_cast<long long>(probe.Stop()));
 
