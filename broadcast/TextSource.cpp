@@ -2,14 +2,12 @@
 
 #include "broadcast/ObsHandles.h"
 #include "broadcast/SourcePicture.h"
+#include "broadcast/SourceThread.h"
 
 #include <obs-module.h>
 #include <obs.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -17,44 +15,28 @@ namespace {
 // the text is laid out on a thread of the source's own: only the finished picture goes back.
 // Settings that arrive while a layout runs wait, and only the newest is laid out next.
 struct TextSourceData {
-    explicit TextSourceData(obs_source_t *) : worker([this] { Run(); }) {}
-    ~TextSourceData()
+    explicit TextSourceData(obs_source_t *)
     {
-        {
-            std::lock_guard lock(mutex);
-            ending = true;
-        }
-        wake.notify_one();
-        worker.join();
+        worker.Start([this] { Run(); });
     }
-    TextSourceData(const TextSourceData &) = delete;
-    TextSourceData &operator=(const TextSourceData &) = delete;
 
     SourcePicture picture;
 
     void Update(obs_data_t *settings)
     {
-        {
-            std::lock_guard lock(mutex);
-            pending = TextStyleOf(settings);
-        }
-        wake.notify_one();
+        TextStyle style = TextStyleOf(settings);
+        worker.Change([&] { pending = std::move(style); });
     }
 
 private:
     void Run()
     {
-        for (;;) {
-            TextStyle style;
-            {
-                std::unique_lock lock(mutex);
-                wake.wait(lock, [this] { return ending || pending.has_value(); });
-                if (ending) {
-                    return;
-                }
-                style = std::move(*pending);
-                pending.reset();
-            }
+        TextStyle style;
+        while (worker.Next([this] { return pending.has_value(); },
+                           [&] {
+                               style = std::move(*pending);
+                               pending.reset();
+                           })) {
             const QImage image = RenderTextImage(style);
             Picture laidOut;
             laidOut.width = static_cast<uint32_t>(image.width());
@@ -65,11 +47,8 @@ private:
         }
     }
 
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::optional<TextStyle> pending;
-    bool ending = false;
-    std::thread worker; // last: starts when everything above exists
+    std::optional<TextStyle> pending; // under the worker's lock
+    SourceThread worker;              // last: stopped before the rest goes
 };
 
 void Defaults(obs_data_t *settings)

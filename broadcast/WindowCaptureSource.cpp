@@ -2,6 +2,7 @@
 
 #include "broadcast/SourceKinds.h"
 #include "broadcast/SourcePicture.h"
+#include "broadcast/SourceThread.h"
 #include "platform/X11Windows.h"
 
 #include <obs-module.h>
@@ -9,9 +10,6 @@
 #include <util/platform.h>
 
 #include <charconv>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -50,43 +48,30 @@ uint32_t FindWindow(const CaptureWindowValue &wanted)
 struct WindowCaptureData {
     static constexpr uint64_t SearchIntervalNs = 1000000000;
 
-    explicit WindowCaptureData(obs_source_t *source) : source(source), reader([this] { Run(); }) {}
-    ~WindowCaptureData()
+    explicit WindowCaptureData(obs_source_t *source) : source(source)
     {
-        {
-            std::lock_guard lock(mutex);
-            ending = true;
-        }
-        wake.notify_one();
-        reader.join();
+        reader.Start([this] { Run(); });
     }
-    WindowCaptureData(const WindowCaptureData &) = delete;
-    WindowCaptureData &operator=(const WindowCaptureData &) = delete;
 
     SourcePicture picture;
 
     void Update(obs_data_t *settings)
     {
-        {
-            std::lock_guard lock(mutex);
-            wanted = ParseCaptureWindow(obs_data_get_string(settings, SourceKeys::CaptureWindow));
-            showCursor = obs_data_get_bool(settings, SourceKeys::CaptureCursor);
+        CaptureWindowValue value = ParseCaptureWindow(obs_data_get_string(settings, SourceKeys::CaptureWindow));
+        const bool cursor = obs_data_get_bool(settings, SourceKeys::CaptureCursor);
+        reader.Change([&] {
+            wanted = std::move(value);
+            showCursor = cursor;
             searchNow = true;
             frameDue = true;
-        }
-        wake.notify_one();
+        });
     }
 
     void Tick()
     {
-        if (!obs_source_showing(source)) {
-            return;
+        if (obs_source_showing(source)) {
+            reader.Change([this] { frameDue = true; });
         }
-        {
-            std::lock_guard lock(mutex);
-            frameDue = true;
-        }
-        wake.notify_one();
     }
 
 private:
@@ -104,18 +89,13 @@ private:
         uint32_t window = 0;
         uint64_t lastSearchNs = 0;
         bool showing = false; // the picture is of the chosen window
-        for (;;) {
-            Request request;
-            {
-                std::unique_lock lock(mutex);
-                wake.wait(lock, [this] { return ending || frameDue; });
-                if (ending) {
-                    return;
-                }
-                frameDue = false;
-                request = {wanted, showCursor, searchNow};
-                searchNow = false;
-            }
+        Request request;
+        while (reader.Next([this] { return frameDue; },
+                           [&] {
+                               frameDue = false;
+                               request = {wanted, showCursor, searchNow};
+                               searchNow = false;
+                           })) {
             std::string windowClass;
             const bool chosen =
                 window != 0 && windows.ReadClass(window, windowClass) && SameProgram(request.wanted, windowClass);
@@ -144,14 +124,12 @@ private:
     }
 
     obs_source_t *source;
-    std::mutex mutex;
-    std::condition_variable wake;
+    // Under the reader's lock:
     CaptureWindowValue wanted;
     bool showCursor = true;
     bool searchNow = false;
     bool frameDue = false;
-    bool ending = false;
-    std::thread reader; // last: starts when everything above exists
+    SourceThread reader; // last: stopped before the rest goes
 };
 
 obs_properties_t *Properties(void *)
