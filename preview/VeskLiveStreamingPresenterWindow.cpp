@@ -235,6 +235,7 @@ void VeskLiveStreamingPresenterWindow::Draw(void *data, uint32_t cx, uint32_t cy
         gs_matrix_pop();
     }
     window->DrawGuides(fit.scale);
+    window->framesDrawn.fetch_add(1, std::memory_order_release);
     gs_load_vertexbuffer(nullptr);
     gs_technique_end_pass(technique);
     gs_technique_end(technique);

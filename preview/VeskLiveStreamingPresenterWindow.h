@@ -37,6 +37,8 @@ public:
     // Whether the display draws: only while the preview can be seen (not minimised, hidden to the
     // tray or covered by nothing but its own window's absence).
     bool Drawing() const { return display && obs_display_enabled(display.Get()); }
+    // Frames drawn so far; tests wait on it to see the picture after a change.
+    uint64_t FramesDrawn() const { return framesDrawn.load(std::memory_order_acquire); }
     // Removes the display (and its draw callback) before the scenes it draws go away.
     void DestroyDisplay() { display.Reset(); }
     // Forgets the picked or hovered item when it is about to leave its scene.
@@ -90,6 +92,7 @@ private:
     std::atomic<uint64_t> previewView;
     std::atomic<obs_sceneitem_t *> selectedItem{nullptr};
     std::atomic<obs_sceneitem_t *> hoveredItem{nullptr};
+    std::atomic<uint64_t> framesDrawn{0};
     SceneHistory *history = nullptr;
     bool mouseDown = false;
     CanvasPoint pressCanvasPos;

@@ -12,8 +12,10 @@
 #include <obs.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
+#include <xcb/xcb.h>
 
 // Starts libobs as the program does (X11 EGL on Qt's display, 720p video, 48 kHz stereo, plugin
 // modules) for the tests of one program, and shuts it down after them.
@@ -42,6 +44,28 @@ private:
         return RUN_ALL_TESTS();                                                                                        \
     }
 
+// Waits until a window manager that speaks EWMH has taken the display (it names itself on the root).
+inline void WaitForWindowManager()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    for (int tries = 0; atom != nullptr && tries < 500; ++tries) {
+        xcb_get_property_reply_t *property = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        const bool named = property != nullptr && xcb_get_property_value_length(property) == 4;
+        std::free(property);
+        if (named) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::free(atom);
+    xcb_disconnect(connection);
+}
+
 // The same with a window manager that speaks EWMH running beside the tests, for the tests that list
 // and capture windows.
 #define VESK_OBS_TEST_MAIN_WITH_WINDOW_MANAGER()                                                                       \
@@ -50,7 +74,7 @@ private:
         SelectX11Platform();                                                                                           \
         QApplication application(argc, argv);                                                                          \
         ChildProcess windowManager({"/usr/bin/openbox", "--sm-disable"});                                              \
-        std::this_thread::sleep_for(std::chrono::milliseconds(500)); /* lets it take the display */                    \
+        WaitForWindowManager();                                                                                        \
         ::testing::InitGoogleTest(&argc, argv);                                                                        \
         ::testing::AddGlobalTestEnvironment(new ObsTestEnvironment);                                                   \
         return RUN_ALL_TESTS();                                                                                        \

@@ -10,6 +10,7 @@
 #include "broadcast/WindowCaptureSource.h"
 #include "config/ConfigurationStore.h"
 #include "editors/SourceEditors.h"
+#include "platform/X11Windows.h"
 #include "preview/PreviewGeometry.h"
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "ui/HostedDialog.h"
@@ -28,6 +29,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -94,7 +96,7 @@ protected:
     // What the preview shows, after a few frames.
     QImage Programme()
     {
-        QTest::qWait(300);
+        EXPECT_TRUE(WaitForPreviewFrames(preview));
         return QGuiApplication::primaryScreen()->grabWindow(preview->winId()).toImage();
     }
 
@@ -298,7 +300,14 @@ TEST_F(SourceEditorsTest, WindowAndGameCapturesShowAChosenWindow)
     target.setGeometry(1500, 700, 300, 200);
     target.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
-    QTest::qWait(500);
+    // The window manager lists it once it has taken it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            const auto windows = platform::ListTopLevelWindows();
+            return std::any_of(windows.begin(), windows.end(),
+                               [](const auto &window) { return window.title == "VeskLive capture target"; });
+        },
+        5000));
 
     QStringList offered;
     AddThrough("WindowAssetButton", [&](QWidget *editor) {
@@ -527,13 +536,12 @@ TEST_F(SourceEditorsTest, TextEditorWritesItsKeysAndTheSourceLaysOutTheText)
         << "vertical text is taller";
 
     // Text changed and then cancelled is not written.
-    QTest::qWait(200);
     const uint32_t before = obs_source_get_width(text.Get());
     Edit(text.Get(), [](QWidget *editor) {
         editor->findChild<QPlainTextEdit *>("PlainTextEdit")->setPlainText("a much longer text than before");
         Click(editor, "CancelButton");
     });
-    QTest::qWait(200);
+    QTest::qWait(200); // long enough for a layout that must not come
     EXPECT_EQ(obs_source_get_width(text.Get()), before);
     EXPECT_STREQ(obs_data_get_string(Settings(text).Get(), "text"), "维斯克直播");
 }

@@ -87,7 +87,7 @@ TEST(CaptureScreen, AClickPicksTheWindowUnderThePointerAndEscCancels)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlay));
     const QPoint inside = frame.center();
     QCursor::setPos(inside);
-    QTest::qWait(100);
+    QTRY_COMPARE(QCursor::pos(), inside);
     QTest::mouseClick(&overlay, Qt::LeftButton, {}, inside);
     overlay.repaint();
     EXPECT_TRUE(overlay.CurrentRect().contains(frame.center()));

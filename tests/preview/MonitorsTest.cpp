@@ -9,6 +9,8 @@
 #include "support/SourcePixels.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -81,7 +83,18 @@ TEST(Monitors, TheRegionOverlayShowsThePrimaryMonitorAndItsCropLandsOnThePickedW
     ShowColoured(decoy, QColor(0, 255, 0), QRect(QPoint(300, 200), QSize(200, 120)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&decoy));
-    QTest::qWait(200); // both have painted before the overlay's screenshot
+    // Both have painted before the overlay's screenshot.
+    const auto shows = [](QPoint at, QColor colour) {
+        return QTest::qWaitFor(
+            [&] {
+                QScreen *screen = QGuiApplication::screenAt(at);
+                const QPoint on = at - screen->geometry().topLeft();
+                return screen->grabWindow(0, on.x(), on.y(), 1, 1).toImage().pixelColor(0, 0) == colour;
+            },
+            5000);
+    };
+    ASSERT_TRUE(shows(targetOnRoot.center(), QColor(255, 0, 0)));
+    ASSERT_TRUE(shows(QPoint(400, 260), QColor(0, 255, 0)));
 
     CaptureScreen overlay;
     QRect picked;

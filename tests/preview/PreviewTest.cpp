@@ -136,7 +136,7 @@ protected:
 
     QImage Grab()
     {
-        QTest::qWait(200); // a few frames
+        EXPECT_TRUE(WaitForPreviewFrames(preview));
         return QGuiApplication::primaryScreen()->grabWindow(preview->winId()).toImage();
     }
 
@@ -199,7 +199,6 @@ TEST_F(PreviewTest, BarsAndTheFrameAtTwoWidgetSizes)
 
     for (const QSize size : {QSize(1400, 640), QSize(700, 900)}) {
         window->resize(size);
-        QTest::qWait(300);
         const PreviewFit fit = WaitForFit();
         const bool wide = preview->width() * 720 > preview->height() * 1280;
         SCOPED_TRACE(wide ? "wider than 16:9" : "taller than 16:9");
@@ -272,16 +271,13 @@ TEST_F(PreviewTest, ItemListRowsActOnLibobs)
 
     // Down on "blue": it goes below "red"; the rows follow, the watermark stays on top.
     QTest::mouseClick(RowButton(list, 0, "ArrowDownButton"), Qt::LeftButton);
-    QTest::qWait(50);
     EXPECT_EQ(RowNames(list), (std::vector<std::string>{"red", "blue"}));
     EXPECT_EQ(SceneOrder(scene), (std::vector<std::string>{watermark, "red", "blue"}));
 
     // Up on the first row moves it above the watermark for a moment; the rebuild puts it back.
     QTest::mouseClick(RowButton(list, 0, "ArrowUpButton"), Qt::LeftButton);
-    QTest::qWait(50);
     EXPECT_EQ(SceneOrder(scene), (std::vector<std::string>{watermark, "red", "blue"}));
     QTest::mouseClick(RowButton(list, 1, "ArrowUpButton"), Qt::LeftButton);
-    QTest::qWait(50);
     EXPECT_EQ(RowNames(list), (std::vector<std::string>{"blue", "red"}));
 
     // Hiding keeps the row with only its name and visibility button.
@@ -298,7 +294,6 @@ TEST_F(PreviewTest, ItemListRowsActOnLibobs)
     QTest::mouseRelease(preview, Qt::LeftButton, {}, ToWidget(150, 150));
     ASSERT_EQ(preview->SelectedItem(), blue);
     QTest::mouseClick(RowButton(list, 0, "RemoveButton"), Qt::LeftButton);
-    QTest::qWait(50);
     EXPECT_EQ(preview->SelectedItem(), nullptr);
     EXPECT_EQ(RowNames(list), (std::vector<std::string>{"red"}));
     EXPECT_EQ(SceneOrder(scene), (std::vector<std::string>{watermark, "red"}));

@@ -1,6 +1,7 @@
 #include "support/TestHttpServer.h"
 #include "uai/VeskUaiSession.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -172,7 +173,17 @@ TEST_F(QrCodeLoginTest, FailedFinalLoginFailsAndCancellingEndsTheWaitEarly)
     Script({});
     HRESULT result = S_OK;
     std::thread worker([&] { result = slow->LoginByQrCode(Record, &log); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Waiting between polls: the first check has been answered.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto checked = [&] {
+        const auto requests = server.Requests();
+        return std::any_of(requests.begin(), requests.end(), [](const auto &request) {
+            return request.target.find("/qr_code/check") != std::string::npos;
+        });
+    };
+    while (!checked() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     const auto cancelled = std::chrono::steady_clock::now();
     control->CancelQrCodeLogin();
     worker.join();

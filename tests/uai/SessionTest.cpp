@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -264,7 +265,9 @@ TEST(SessionCancelTest, CancellingAllRequestsEndsAHangingOneAtOnce)
     ASSERT_EQ(session->QueryInterface(IID_IVeskUaiLoginControl, reinterpret_cast<void **>(&control)), S_OK);
     HRESULT result = S_OK;
     std::thread request([&] { result = session->LoginByToken("token"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The request is on its way: its connection waits in the listener's backlog.
+    pollfd pending{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&pending, 1, 10000), 1);
     auto asked = std::chrono::steady_clock::now();
     control->CancelAllRequests();
     request.join();

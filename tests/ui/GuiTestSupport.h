@@ -3,6 +3,7 @@
 #include "PlatformSimulator.h"
 #include "broadcast/MediaPipeline.h"
 #include "config/ConfigurationStore.h"
+#include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "support/TemporaryFolder.h"
 #include "uai/VeskUaiSession.h"
 #include "ui/VeskLiveMainWindow.h"
@@ -93,6 +94,14 @@ inline std::vector<std::string> RowNames(QListWidget *list)
             list->itemWidget(list->item(row))->findChild<QLabel *>("DescriptionLabel")->text().toStdString());
     }
     return names;
+}
+
+// Waits until the preview has drawn a few more frames: what it shows then includes every change
+// made before the call.
+inline bool WaitForPreviewFrames(const VeskLiveStreamingPresenterWindow *preview, uint64_t frames = 3)
+{
+    const uint64_t target = preview->FramesDrawn() + frames;
+    return QTest::qWaitFor([&] { return preview->FramesDrawn() >= target; }, 5000);
 }
 
 // The start of a signed-in program for the GUI tests: the simulator knows the token, UserData lies in

@@ -118,7 +118,7 @@ TEST_F(HotkeysMenusAudioTest, MainMenuSitsBelowTheTitleBarAtTheRight)
     ASSERT_NE(menu, nullptr);
     for (const int width : {1060, 1400}) {
         window->resize(width, 700);
-        QTest::qWait(100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == width; }, 5000));
         window->ShowMainMenu();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
         const QRect frame = window->geometry();
