@@ -56,13 +56,13 @@ std::string RecordingFileName(const std::string &folder, const std::tm &utc)
 std::string UniqueRecordingPath(const std::string &folder, const std::tm &utc,
                                 const std::function<bool(const std::string &)> &exists)
 {
-    const std::string path = RecordingFileName(folder, utc);
+    std::string path = RecordingFileName(folder, utc);
     if (!exists(path)) {
         return path;
     }
     const std::string stem = path.substr(0, path.size() - 4);
     for (int number = 2;; ++number) {
-        const std::string candidate = stem + " (" + std::to_string(number) + ").mp4";
+        std::string candidate = stem + " (" + std::to_string(number) + ").mp4";
         if (!exists(candidate)) {
             return candidate;
         }

@@ -7,7 +7,7 @@
 #include <vector>
 
 struct obs_properties;
-typedef struct obs_properties obs_properties_t;
+using obs_properties_t = struct obs_properties;
 
 // Output channels of libobs that the program uses.
 constexpr uint32_t ProgrammeChannel = 0;

@@ -13,7 +13,7 @@ struct RecordingCheck {
 };
 
 // Below this a recording cannot go on (a full tmpfs shows a few pages at most).
-constexpr uint64_t LowDiskSpaceBytes = 1024 * 1024;
+constexpr uint64_t LowDiskSpaceBytes = uint64_t{1024} * 1024;
 
 // Why the recording cannot go on, for the status line; nothing while it can.
 std::optional<std::string> RecordingFailureReason(const RecordingCheck &check);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-typedef struct obs_source obs_source_t;
+using obs_source_t = struct obs_source;
 
 // The kinds of source the program creates. The number indexes the name counters.
 enum class SourceKind : int { Camera = 0, Image, Video, Text, ScreenRegion, Window, FullScreen, NetworkStream, Game };

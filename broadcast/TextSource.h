@@ -2,7 +2,7 @@
 
 #include "broadcast/TextImage.h"
 
-typedef struct obs_data obs_data_t;
+using obs_data_t = struct obs_data;
 
 // The program's own libobs text source: text, font, colour, opacity, an outline with its own
 // colour, opacity and width, and vertical layout, laid out with Qt whenever its settings change.

@@ -8,8 +8,8 @@
 class QAbstractButton;
 class QComboBox;
 class QWidget;
-typedef struct obs_data obs_data_t;
-typedef struct obs_source obs_source_t;
+using obs_data_t = struct obs_data;
+using obs_source_t = struct obs_source;
 
 // What the editors share besides their forms.
 

@@ -10,7 +10,7 @@
 namespace Ui {
 class VeskLiveCameraSettingsWindow;
 }
-typedef struct obs_source obs_source_t;
+using obs_source_t = struct obs_source;
 
 // Edits a camera source: the device, one of its capture modes and the two flips.
 class VeskLiveCameraSettingsWindow : public QWidget {

@@ -10,7 +10,7 @@
 namespace Ui {
 class VeskLiveGameAssetSelectWindow;
 }
-typedef struct obs_source obs_source_t;
+using obs_source_t = struct obs_source;
 
 // Chooses the game a game capture shows: the game's window, from the window list of the kind.
 class VeskLiveGameAssetSelectWindow : public QWidget {

@@ -8,7 +8,7 @@ namespace Ui {
 class VeskLiveImageAssetSelectWindow;
 }
 class QImage;
-typedef struct obs_source obs_source_t;
+using obs_source_t = struct obs_source;
 
 // Edits an image source: the picture and its opacity, baked into a new PNG in the asset folder.
 class VeskLiveImageAssetSelectWindow : public QWidget {

@@ -7,7 +7,7 @@
 namespace Ui {
 class VeskLiveStreamAssetSelectWindow;
 }
-typedef struct obs_source obs_source_t;
+using obs_source_t = struct obs_source;
 
 // Edits a media source that plays a network stream.
 class VeskLiveStreamAssetSelectWindow : public QWidget {

@@ -10,7 +10,7 @@
 namespace Ui {
 class VeskLiveWindowAssetSelectWindow;
 }
-typedef struct obs_source obs_source_t;
+using obs_source_t = struct obs_source;
 
 // Chooses the window a window capture shows, from the capture's own window list.
 class VeskLiveWindowAssetSelectWindow : public QWidget {

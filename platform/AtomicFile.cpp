@@ -52,7 +52,7 @@ std::string WriteTemporaryFile(const std::string &targetPath, std::string_view b
     if (fd < 0) {
         return {};
     }
-    const std::string temporaryPath(name.data());
+    std::string temporaryPath(name.data());
     const bool written = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
     const bool closed = close(fd) == 0;
     if (!written || !closed) {
@@ -121,7 +121,7 @@ bool SyncFile(const std::string &path)
 std::string MoveAside(const std::string &path, const std::string &suffix)
 {
     for (int number = 1; number < 1000; ++number) {
-        const std::string aside = path + "." + suffix + (number == 1 ? std::string() : "-" + std::to_string(number));
+        std::string aside = path + "." + suffix + (number == 1 ? std::string() : "-" + std::to_string(number));
         // A hard link never replaces a file; the old name goes once the new one holds the file.
         if (link(path.c_str(), aside.c_str()) == 0) {
             unlink(path.c_str());

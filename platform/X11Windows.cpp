@@ -219,7 +219,7 @@ bool X11WindowReader::ReserveSharedImage(size_t size)
         return false;
     }
     void *data = shmat(id, nullptr, 0);
-    if (data == reinterpret_cast<void *>(-1)) {
+    if (data == reinterpret_cast<void *>(-1)) { // NOLINT(performance-no-int-to-ptr): shmat's error value
         shmctl(id, IPC_RMID, nullptr);
         return false;
     }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-typedef struct xcb_connection_t xcb_connection_t;
+using xcb_connection_t = struct xcb_connection_t;
 
 namespace platform {
 

@@ -181,9 +181,6 @@ void CaptureScreen::mouseMoveEvent(QMouseEvent *event)
         update();
         break;
     case CaptureState::BeginMoveCaptureArea:
-        moveEndPoint = pointer;
-        update();
-        break;
     case CaptureState::BeginMoveStretchRect:
         moveEndPoint = pointer;
         update();

@@ -8,7 +8,7 @@
 namespace Ui {
 class VeskLiveSceneItemWindow;
 }
-typedef struct obs_scene_item obs_sceneitem_t;
+using obs_sceneitem_t = struct obs_scene_item;
 
 // One row of the scene item list: the source's name and buttons for its settings, order, removal
 // and visibility, and the item's menu on a right click. The owner carries the actions out (and

@@ -47,7 +47,7 @@ public:
             ok = false;
             return;
         }
-        headers.release();
+        static_cast<void>(headers.release()); // the extended list holds the old one
         headers.reset(extended);
     }
 

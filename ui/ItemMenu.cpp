@@ -106,7 +106,7 @@ void FitWhenSizedLarger(QObject *context, ObsSceneItem item)
 }
 
 QMenu *ShowItemMenu(QWidget *parent, QPoint globalPosition, ObsSceneItem item, SceneHistory &history,
-                    std::function<void()> changed)
+                    const std::function<void()> &changed)
 {
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("ItemMenu"));

@@ -34,4 +34,4 @@ void FitWhenSizedLarger(QObject *context, ObsSceneItem item);
 // The menu of a scene item, in the preview and on its row: the arrangements and "删除". It goes
 // away when closed; changed runs after each action (the rows show removals).
 QMenu *ShowItemMenu(QWidget *parent, QPoint globalPosition, ObsSceneItem item, SceneHistory &history,
-                    std::function<void()> changed);
+                    const std::function<void()> &changed);

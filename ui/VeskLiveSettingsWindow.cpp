@@ -266,9 +266,9 @@ void VeskLiveSettingsWindow::Confirm()
     store.ShowMouseCursor = ui->ShowMouseOptionCheckBox->isChecked();
     store.EnableWatermark = ui->EnableWatermarkCheckBox->isChecked();
     const std::array<QRadioButton *, 4> corners = WatermarkCorners();
-    for (uint8_t code = 0; code < corners.size(); ++code) {
+    for (size_t code = 0; code < corners.size(); ++code) {
         if (corners[code]->isChecked()) {
-            store.WatermarkPosition = code;
+            store.WatermarkPosition = static_cast<uint8_t>(code);
             break;
         }
     }

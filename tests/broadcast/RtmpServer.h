@@ -50,7 +50,10 @@ private:
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            close(fd);
+            return 0;
+        }
         socklen_t length = sizeof address;
         getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
         close(fd);

@@ -21,7 +21,7 @@ TEST(CursorImage, BlendsOverTheFrameAndClipsAtItsEdges)
         platform::WindowFrame frame;
         frame.width = 4;
         frame.height = 3;
-        frame.pixels.assign(4 * 3 * 4, 100);
+        frame.pixels.assign(size_t{4} * 3 * 4, 100);
         platform::DrawCursorImage(frame, cursor, 2, 2, entry.left, entry.top);
         for (const auto &[pixel, blue] : entry.expected) {
             EXPECT_EQ(frame.pixels[static_cast<size_t>(pixel) * 4], blue)

@@ -28,7 +28,7 @@ TEST(CaptureScreen, DragMoveStretchAndConfirm)
 {
     CaptureScreen overlay;
     Captured captured;
-    QObject::connect(&overlay, &CaptureScreen::signalCompleteCapture, [&](QRect rect, QPixmap image) {
+    QObject::connect(&overlay, &CaptureScreen::signalCompleteCapture, [&](QRect rect, const QPixmap &image) {
         ++captured.count;
         captured.rect = rect;
         captured.image = image.size();
@@ -79,7 +79,7 @@ TEST(CaptureScreen, AClickPicksTheWindowUnderThePointerAndEscCancels)
     CaptureScreen overlay;
     int emitted = 0;
     QRect picked;
-    QObject::connect(&overlay, &CaptureScreen::signalCompleteCapture, [&](QRect rect, QPixmap) {
+    QObject::connect(&overlay, &CaptureScreen::signalCompleteCapture, [&](QRect rect, const QPixmap &) {
         ++emitted;
         picked = rect;
     });
@@ -99,7 +99,8 @@ TEST(CaptureScreen, AClickPicksTheWindowUnderThePointerAndEscCancels)
 
     CaptureScreen cancelled;
     int cancelledEmits = 0;
-    QObject::connect(&cancelled, &CaptureScreen::signalCompleteCapture, [&](QRect, QPixmap) { ++cancelledEmits; });
+    QObject::connect(&cancelled, &CaptureScreen::signalCompleteCapture,
+                     [&](QRect, const QPixmap &) { ++cancelledEmits; });
     cancelled.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&cancelled));
     QTest::keyClick(&cancelled, Qt::Key_Escape);

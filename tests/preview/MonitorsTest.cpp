@@ -99,7 +99,7 @@ TEST(Monitors, TheRegionOverlayShowsThePrimaryMonitorAndItsCropLandsOnThePickedW
     CaptureScreen overlay;
     QRect picked;
     QImage pickedImage;
-    QObject::connect(&overlay, &CaptureScreen::signalCompleteCapture, [&](QRect rect, QPixmap image) {
+    QObject::connect(&overlay, &CaptureScreen::signalCompleteCapture, [&](QRect rect, const QPixmap &image) {
         picked = rect;
         pickedImage = image.toImage();
     });

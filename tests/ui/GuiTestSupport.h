@@ -56,7 +56,7 @@ struct SimulatedPlatform {
 };
 
 // Answers the next modal dialog once it is shown: the handler gets the active modal widget.
-inline void WhenModalShown(std::function<void(QWidget *)> handler)
+inline void WhenModalShown(const std::function<void(QWidget *)> &handler)
 {
     auto *timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, timer, [timer, handler] {
@@ -89,6 +89,7 @@ template <typename T> T *FindTopLevel()
 inline std::vector<std::string> RowNames(QListWidget *list)
 {
     std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(list->count()));
     for (int row = 0; row < list->count(); ++row) {
         names.push_back(
             list->itemWidget(list->item(row))->findChild<QLabel *>("DescriptionLabel")->text().toStdString());

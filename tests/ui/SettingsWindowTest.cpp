@@ -118,7 +118,9 @@ TEST_F(SettingsWindowTest, CancelChangesNothing)
 TEST_F(SettingsWindowTest, WatermarkCornerButtonsNameWhereTheirCodesPlaceIt)
 {
     const std::pair<uint8_t, const char *> corners[] = {{0, "左上角"}, {1, "右上角"}, {2, "右下角"}, {3, "左下角"}};
-    for (const auto &[code, text] : corners) {
+    for (const auto &corner : corners) {
+        const uint8_t code = corner.first; // named, not a structured binding: the lambda below uses it
+        const char *text = corner.second;
         ConfigurationStore::Instance().EnableWatermark = true;
         ConfigurationStore::Instance().WatermarkPosition = code;
         QString checked;

@@ -50,7 +50,7 @@ int main(int argc, char **argv)
         return RenderPng(arguments[2], arguments[3], arguments[4].toInt(), arguments[5].toInt());
     }
     if (arguments.size() == 3 && arguments[1] == QLatin1String("stylesheets")) {
-        const QString folder = arguments[2];
+        const QString &folder = arguments[2];
         QDir().mkpath(folder);
         const bool written =
             WriteSheet(folder, QStringLiteral("ColorDialog.qss"), StyleBlocks::ColorDialogSheet()) &&
