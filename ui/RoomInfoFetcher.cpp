@@ -1,50 +1,16 @@
 #include "ui/RoomInfoFetcher.h"
 
+#include "platform/RunInBackground.h"
+
 #include <VeskUai/VeskUai.h>
 
-class RoomInfoFetcher::Worker : public QObject {
-    Q_OBJECT
-
-public:
-    explicit Worker(IVeskUaiSession *session) : session(session) {}
-
-    Q_INVOKABLE void Fetch()
-    {
-        RoomPanelState state;
-        RoomInfo *info = nullptr;
-        if (SUCCEEDED(session->GetRoomInfo(&info))) {
-            state = RoomPanelStateFrom(*info);
-            session->FreeMemory(info);
-        }
-        emit Fetched(state);
-    }
-
-signals:
-    void Fetched(const RoomPanelState &state);
-
-private:
-    IVeskUaiSession *session;
-};
-
-RoomInfoFetcher::RoomInfoFetcher(IVeskUaiSession *session, QObject *parent)
-    : QObject(parent), worker(new Worker(session))
+RoomInfoFetcher::RoomInfoFetcher(IVeskUaiSession *session, QObject *parent) : QObject(parent), session(session)
 {
     qRegisterMetaType<RoomPanelState>("RoomPanelState");
-    worker->moveToThread(&thread);
-    connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &Worker::Fetched, this, [this](const RoomPanelState &state) {
-        inFlight = false;
-        emit Fetched(state);
-    });
-    thread.setObjectName(QStringLiteral("RoomInfoFetcher"));
-    thread.start();
+    pool.setMaxThreadCount(1);
 }
 
-RoomInfoFetcher::~RoomInfoFetcher()
-{
-    thread.quit();
-    thread.wait();
-}
+RoomInfoFetcher::~RoomInfoFetcher() { pool.waitForDone(); }
 
 bool RoomInfoFetcher::Request()
 {
@@ -52,8 +18,21 @@ bool RoomInfoFetcher::Request()
         return false;
     }
     inFlight = true;
-    QMetaObject::invokeMethod(worker, &Worker::Fetch, Qt::QueuedConnection);
+    IVeskUaiSession *asked = session;
+    platform::RunInBackground(
+        &pool, this,
+        [asked] {
+            RoomPanelState state;
+            RoomInfo *info = nullptr;
+            if (SUCCEEDED(asked->GetRoomInfo(&info))) {
+                state = RoomPanelStateFrom(*info);
+                asked->FreeMemory(info);
+            }
+            return state;
+        },
+        [this](const RoomPanelState &state) {
+            inFlight = false;
+            emit Fetched(state);
+        });
     return true;
 }
-
-#include "RoomInfoFetcher.moc"

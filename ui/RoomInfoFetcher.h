@@ -3,7 +3,7 @@
 #include "ui/RoomPanel.h"
 
 #include <QObject>
-#include <QThread>
+#include <QThreadPool>
 
 struct IVeskUaiSession;
 
@@ -25,9 +25,7 @@ signals:
     void Fetched(const RoomPanelState &state);
 
 private:
-    class Worker;
-
-    QThread thread;
-    Worker *worker;
+    IVeskUaiSession *session;
+    QThreadPool pool;
     bool inFlight = false;
 };
