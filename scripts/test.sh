@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite under a virtual X server.
 #   scripts/test.sh [ctest arguments...]
+# VESK_BUILD_DIR picks the build folder (default: build), VESK_CMAKE_ARGS adds configure options,
+# VESK_BUILD_TARGETS builds only those targets (for running a part of the suite).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VESK_BUILD_DIR:-"$root/build"}
 
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --parallel "$(nproc)"
+# shellcheck disable=SC2086 # the options are words
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${VESK_CMAKE_ARGS:-}
+# shellcheck disable=SC2086
+cmake --build "$build" --parallel "$(nproc)" ${VESK_BUILD_TARGETS:+--target $VESK_BUILD_TARGETS}
 
 cd "$build"
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
