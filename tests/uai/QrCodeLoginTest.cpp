@@ -171,9 +171,10 @@ TEST_F(QrCodeLoginTest, FailedFinalLoginFailsAndCancellingEndsTheWaitEarly)
     IVeskUaiLoginControl *control = nullptr;
     ASSERT_EQ(slow->QueryInterface(IID_IVeskUaiLoginControl, reinterpret_cast<void **>(&control)), S_OK);
     Script({});
+    server.Clear(); // the requests of the login above
     HRESULT result = S_OK;
     std::thread worker([&] { result = slow->LoginByQrCode(Record, &log); });
-    // Waiting between polls: the first check has been answered.
+    // Waiting between polls: its first check has been answered.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     const auto checked = [&] {
         const auto requests = server.Requests();
