@@ -138,6 +138,9 @@ std::string TokenProtector::Unprotect(const std::string &text) const
         return {};
     }
     const std::string_view encoded = std::string_view(text).substr(Marker.size());
+    if (encoded.empty()) {
+        return {}; // nothing sealed (and no buffer to decode into)
+    }
     std::vector<unsigned char> sealed(encoded.size());
     size_t sealedSize = 0;
     if (sodium_base642bin(sealed.data(), sealed.size(), encoded.data(), encoded.size(), nullptr, &sealedSize, nullptr,
