@@ -31,7 +31,7 @@ void SceneHistory::Added(obs_sceneitem_t *item)
     }
 }
 
-void SceneHistory::Placed(obs_sceneitem_t *item, const ObsData &before)
+void SceneHistory::Placed(obs_sceneitem_t *item, ObsData before)
 {
     if (item == nullptr || !before) {
         return;
@@ -40,9 +40,7 @@ void SceneHistory::Placed(obs_sceneitem_t *item, const ObsData &before)
     if (std::strcmp(obs_data_get_json(before.Get()), obs_data_get_json(after.Get())) == 0) {
         return; // nothing moved
     }
-    ObsData kept(obs_data_create());
-    obs_data_apply(kept.Get(), before.Get());
-    Record({Step::Kind::Place, obs_sceneitem_get_id(item), std::move(kept), std::move(after), 0, 0});
+    Record({Step::Kind::Place, obs_sceneitem_get_id(item), std::move(before), std::move(after), 0, 0});
 }
 
 void SceneHistory::Remove(obs_sceneitem_t *item)

@@ -25,7 +25,7 @@ public:
     // An item was added.
     void Added(obs_sceneitem_t *item);
     // An item's place changed; before is what SaveItemPlace gave before the change.
-    void Placed(obs_sceneitem_t *item, const ObsData &before);
+    void Placed(obs_sceneitem_t *item, ObsData before);
     // These change the item and record the step.
     void Remove(obs_sceneitem_t *item);
     void SetVisible(obs_sceneitem_t *item, bool visible);

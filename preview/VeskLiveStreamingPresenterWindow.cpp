@@ -558,7 +558,7 @@ void VeskLiveStreamingPresenterWindow::mouseReleaseEvent(QMouseEvent *)
     activeHandle = PreviewHandle::None;
     SetGuides(std::nullopt, std::nullopt);
     if (obs_sceneitem_t *item = SelectedItem(); item != nullptr && history != nullptr && placeBeforeDrag) {
-        history->Placed(item, placeBeforeDrag);
+        history->Placed(item, std::move(placeBeforeDrag));
     }
     placeBeforeDrag.Reset();
 }
@@ -575,13 +575,13 @@ void VeskLiveStreamingPresenterWindow::Nudge(float dx, float dy)
     if (item == nullptr || mouseDown) {
         return;
     }
-    const ObsData before = SaveItemPlace(item);
+    ObsData before = SaveItemPlace(item);
     vec2 position;
     obs_sceneitem_get_pos(item, &position);
     const vec2 moved{{{position.x + dx, position.y + dy}}};
     obs_sceneitem_set_pos(item, &moved);
     if (history != nullptr) {
-        history->Placed(item, before);
+        history->Placed(item, std::move(before));
     }
 }
 

@@ -74,7 +74,7 @@ void ArrangeItem(obs_sceneitem_t *item, ItemArrangement arrangement, SceneHistor
     const ItemFrame frame = Arranged({position.x, position.y, scale.x, scale.y, obs_sceneitem_get_rot(item)},
                                      arrangement, obs_source_get_width(source), obs_source_get_height(source),
                                      static_cast<float>(video.base_width), static_cast<float>(video.base_height));
-    const ObsData before = SaveItemPlace(item);
+    ObsData before = SaveItemPlace(item);
     const vec2 newPosition{{{frame.x, frame.y}}}, newScale{{{frame.scaleX, frame.scaleY}}};
     obs_sceneitem_defer_update_begin(item);
     obs_sceneitem_set_rot(item, frame.rotation);
@@ -82,7 +82,7 @@ void ArrangeItem(obs_sceneitem_t *item, ItemArrangement arrangement, SceneHistor
     obs_sceneitem_set_pos(item, &newPosition);
     obs_sceneitem_defer_update_end(item);
     if (history != nullptr) {
-        history->Placed(item, before);
+        history->Placed(item, std::move(before));
     }
 }
 

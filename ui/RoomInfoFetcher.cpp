@@ -10,7 +10,10 @@ RoomInfoFetcher::RoomInfoFetcher(IVeskUaiSession *session, QObject *parent) : QO
     pool.setMaxThreadCount(1);
 }
 
-RoomInfoFetcher::~RoomInfoFetcher() { pool.waitForDone(); }
+RoomInfoFetcher::~RoomInfoFetcher()
+{
+    pool.waitForDone();
+}
 
 bool RoomInfoFetcher::Request()
 {
