@@ -102,5 +102,4 @@ private:
     std::map<std::string, nlohmann::json> childCategories;
     nlohmann::json dialects;
     bool live = false;
-    uint64_t counter = 0;
 };
