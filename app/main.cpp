@@ -74,7 +74,7 @@ int main(int argc, char **argv)
     });
 
     // Failures here are not fatal: the window's libobs objects then simply are not created.
-    StartMediaPipeline(store.ProgramFolder + "/UserData/PluginConfig", store.StreamingConfigurationIndex,
+    StartMediaPipeline(store.UserDataFolder + "/PluginConfig", store.StreamingConfigurationIndex,
                        store.AudioOutputDevice, store.AudioInputDevice);
 
     auto translator = std::make_unique<QTranslator>();

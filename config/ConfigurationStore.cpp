@@ -5,6 +5,7 @@
 #include "platform/ExecutableFolder.h"
 #include "platform/Guid.h"
 #include "platform/TokenProtection.h"
+#include "platform/UserDataFolder.h"
 #include "platform/VideosFolder.h"
 
 #include <mutex>
@@ -152,7 +153,9 @@ ConfigurationStore &ConfigurationStore::Instance()
 
 void ConfigurationStore::Load()
 {
-    Load({platform::ExecutableFolder(), platform::TokenProtector::DefaultKeyFolder(), platform::VideosFolder()});
+    const std::string programFolder = platform::ExecutableFolder();
+    Load({programFolder, platform::TokenProtector::DefaultKeyFolder(), platform::VideosFolder(),
+          platform::UserDataFolder(programFolder)});
 }
 
 void ConfigurationStore::Load(const ConfigurationPaths &paths)
@@ -165,8 +168,13 @@ void ConfigurationStore::Load(const ConfigurationPaths &paths)
     if (chdir(store.ProgramFolder.c_str()) != 0) {
         // Paths below are absolute; a folder we cannot enter only affects relative paths elsewhere.
     }
-    const std::string userData = store.ProgramFolder + "/UserData";
-    MakeFolder(userData);
+    store.UserDataFolder = paths.userDataFolder.empty() ? store.ProgramFolder + "/UserData" : paths.userDataFolder;
+    const std::string &userData = store.UserDataFolder;
+    if (userData == store.ProgramFolder + "/UserData") {
+        MakeFolder(userData);
+    } else if (!platform::MakePrivateFolder(userData)) {
+        platform::WriteDebugLine("the folder for the program's data could not be created: " + userData);
+    }
     MakeFolder(userData + "/AssetStorage");
     platform::RemoveLeftoverTemporaryFiles(userData + "/Credential");
     platform::RemoveLeftoverTemporaryFiles(userData + "/Preference");
@@ -207,7 +215,7 @@ void ConfigurationStore::Save()
 {
     std::lock_guard lock(storeMutex);
     const ConfigurationStore &store = Record();
-    const std::string userData = store.ProgramFolder + "/UserData";
+    const std::string &userData = store.UserDataFolder;
 
     // A token that cannot be protected (no key folder) is neither written in the clear nor replaced
     // by an empty one, which would sign the streamer out at the next start: the document stays.
@@ -231,6 +239,6 @@ void ConfigurationStore::Save()
 
 std::string NewAssetStoragePath()
 {
-    return ConfigurationStore::Record().ProgramFolder + "/UserData/AssetStorage/" +
+    return ConfigurationStore::Record().UserDataFolder + "/AssetStorage/" +
            platform::FormatGuid(platform::NewGuid());
 }

@@ -3,16 +3,20 @@
 #include <cstdint>
 #include <string>
 
-// Where the store finds its files. Load() takes the executable's folder, the user's key folder and
-// the user's Videos folder; tests hand in folders of their own.
+// Where the store finds its files. Load() takes the executable's folder, the user's key folder, the
+// user's Videos folder and the UserData folder (beside the executable, or in the user's config folder
+// for an installed program); tests hand in folders of their own. An empty userDataFolder means
+// "<programFolder>/UserData".
 struct ConfigurationPaths {
     std::string programFolder;
     std::string keyFolder;
     std::string videosFolder;
+    std::string userDataFolder = {};
 };
 
 // The one configuration record of the process: the login token and the eighteen preferences,
 // read once at start-up from UserData/Credential and UserData/Preference and written back whole.
+// UserData is the folder UserDataFolder names.
 class ConfigurationStore {
 public:
     // The single store. Waits while a load or save runs; fields are then read and written directly
@@ -24,6 +28,7 @@ public:
     static void Save();
 
     std::string ProgramFolder;
+    std::string UserDataFolder;
     std::string Token;
     bool EnableExitNotice = false;
     bool EnableDirectExiting = false;
@@ -52,5 +57,5 @@ private:
     std::string keyFolder;
 };
 
-// A fresh path "<ProgramFolder>/UserData/AssetStorage/{guid}" for a PNG image the program renders.
+// A fresh path "<UserDataFolder>/AssetStorage/{guid}" for a PNG image the program renders.
 std::string NewAssetStoragePath();
