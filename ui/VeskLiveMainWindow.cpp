@@ -161,8 +161,7 @@ VeskLiveMainWindow::~VeskLiveMainWindow()
 
 void VeskLiveMainWindow::RestoreScenes()
 {
-    savedScenes =
-        std::make_unique<SavedScenes>(*scenes, ConfigurationStore::Instance().UserDataFolder + "/Scenes");
+    savedScenes = std::make_unique<SavedScenes>(*scenes, ConfigurationStore::Instance().UserDataFolder + "/Scenes");
     if (savedScenes->Restore() == SavedScenes::Restored::KeptAside) {
         const QString keptAs =
             QString::fromStdString(std::filesystem::path(savedScenes->KeptAsidePath()).filename().string());
