@@ -239,6 +239,5 @@ void ConfigurationStore::Save()
 
 std::string NewAssetStoragePath()
 {
-    return ConfigurationStore::Record().UserDataFolder + "/AssetStorage/" +
-           platform::FormatGuid(platform::NewGuid());
+    return ConfigurationStore::Record().UserDataFolder + "/AssetStorage/" + platform::FormatGuid(platform::NewGuid());
 }
