@@ -4,8 +4,8 @@
 #include "broadcast/ObsRuntime.h"
 #include "config/ConfigurationStore.h"
 #include "platform/DebugOutput.h"
+#include "platform/DisplaySession.h"
 #include "platform/TerminationSignals.h"
-#include "platform/X11Display.h"
 #include "ui/VeskLiveMainWindow.h"
 
 #include <QApplication>
@@ -38,7 +38,7 @@ int ReportSessionFailure(int &argc, char **argv)
 {
     const char *text = "用户账户基础设施接口创建失败";
     platform::WriteDebugLine(std::string("维斯克直播伴侣: ") + text);
-    if (CanOpenX11Display()) {
+    if (platform::CanOpenDisplay()) {
         QApplication application(argc, argv);
         QMessageBox::critical(nullptr, QStringLiteral("维斯克直播伴侣"), QString::fromUtf8(text));
     }
@@ -60,10 +60,12 @@ int main(int argc, char **argv)
     ConfigurationStore::Load();
     const ConfigurationStore &store = ConfigurationStore::Instance();
 
-    SelectX11Platform();
+    platform::SelectDisplayPlatform();
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
     QApplication::setAttribute(Qt::AA_NativeWindows, false);
     QApplication application(argc, argv);
+    // Wayland compositors find the desktop entry (name, icon) by this.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.vesklive.VeskLive"));
     // Logging out of the desktop or Ctrl+C ends the program as "退出" does, and keeps the settings.
     bool terminationRequested = false;
     platform::TerminationSignals terminationSignals;

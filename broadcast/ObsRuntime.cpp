@@ -1,6 +1,7 @@
 #include "broadcast/ObsRuntime.h"
 
-#include <obs-nix-platform.h>
+#include "broadcast/ObsNixPlatform.h"
+
 #include <obs.h>
 
 #include <algorithm>
@@ -14,9 +15,16 @@ namespace {
 constexpr std::array<const char *, 4> DeniedModules = {"frontend-tools", "obs-websocket", "decklink-output-ui",
                                                        "decklink-captions"};
 
+// Screen and window captures through the desktop portal: a Wayland session's only way to see the
+// screen. An X11 session captures through X11 and does not load it.
+constexpr const char *PortalCaptureModule = "linux-pipewire";
+
 void LoadModule(void *, const obs_module_info2 *info)
 {
     if (info == nullptr || info->name == nullptr || IsDeniedModule(info->name)) {
+        return;
+    }
+    if (obs_get_nix_platform() != OBS_NIX_PLATFORM_WAYLAND && std::string(info->name) == PortalCaptureModule) {
         return;
     }
     obs_module_t *module = nullptr;
@@ -31,10 +39,10 @@ void LoadModule(void *, const obs_module_info2 *info)
 
 } // namespace
 
-bool StartObs(void *x11Display, const std::string &moduleConfigFolder)
+bool StartObs(bool wayland, void *display, const std::string &moduleConfigFolder)
 {
-    obs_set_nix_platform(OBS_NIX_PLATFORM_X11_EGL);
-    obs_set_nix_platform_display(x11Display);
+    obs_set_nix_platform(wayland ? OBS_NIX_PLATFORM_WAYLAND : OBS_NIX_PLATFORM_X11_EGL);
+    obs_set_nix_platform_display(display);
     mkdir(moduleConfigFolder.c_str(), 0755);
     const bool started = obs_startup("zh-CN", moduleConfigFolder.c_str(), nullptr);
     obs_set_locale("chs");

@@ -3,16 +3,18 @@
 #include <string>
 #include <vector>
 
-// Starting and stopping libobs on X11 with EGL.
+// Starting and stopping libobs with EGL on X11 or Wayland.
 
-// Selects the X11 EGL platform on the given display, then obs_startup with the locale "zh-CN" and
-// the plugins' configuration folder (made when missing), then the locale "chs".
-bool StartObs(void *x11Display, const std::string &moduleConfigFolder);
+// Selects EGL on the display Qt runs on (X11's Display * or Wayland's wl_display *), then
+// obs_startup with the locale "zh-CN" and the plugins' configuration folder (made when missing),
+// then the locale "chs".
+bool StartObs(bool wayland, void *display, const std::string &moduleConfigFolder);
 
 // Modules built for another frontend that must never be loaded into this process.
 bool IsDeniedModule(const std::string &name);
 
-// Loads every plugin module found except the denied ones, logs them and finishes loading.
+// Loads every plugin module found except the denied ones (and, on X11, the PipeWire capture, which
+// only a Wayland session uses), logs them and finishes loading.
 void LoadPluginModules();
 
 // Names of the loaded modules ("obs-x264", "linux-capture", ...).

@@ -63,7 +63,7 @@ ObsSource SceneModel::CreateScreenCapture(SourceKind kind, bool showCursor)
         return capture;
     }
     const ObsData settings(obs_data_create());
-    obs_data_set_bool(settings.Get(), SourceKeys::CaptureCursor, showCursor);
+    obs_data_set_bool(settings.Get(), CaptureCursorKey(), showCursor);
     // The primary monitor, where the region overlay shows too; an empty list leaves the default.
     const ObsProperties properties(obs_source_properties(capture.Get()));
     const std::vector<IntegerEntry> screens = ListPropertyIntegers(properties.Get(), SourceKeys::Screen);

@@ -8,9 +8,25 @@
 
 #include <string>
 
+namespace {
+
+bool portalCaptures = false;
+
+} // namespace
+
+void UsePortalCaptures(bool use)
+{
+    portalCaptures = use;
+}
+
+bool UsesPortalCaptures()
+{
+    return portalCaptures;
+}
+
 const std::array<SourceKindInfo, SourceKindCount> &SourceKindTable()
 {
-    static const std::array<SourceKindInfo, SourceKindCount> table{{
+    static const std::array<SourceKindInfo, SourceKindCount> x11{{
         {SourceKind::Camera, "摄像头", "v4l2_input"},
         {SourceKind::Image, "图像", "image_source"},
         {SourceKind::Video, "视频", "ffmpeg_source"},
@@ -21,7 +37,24 @@ const std::array<SourceKindInfo, SourceKindCount> &SourceKindTable()
         {SourceKind::NetworkStream, "网络视频源", "ffmpeg_source"},
         {SourceKind::Game, "游戏", WindowCaptureSourceId},
     }};
-    return table;
+    // In a Wayland session the desktop portal shares a monitor or a window through PipeWire.
+    static const std::array<SourceKindInfo, SourceKindCount> portal{{
+        {SourceKind::Camera, "摄像头", "v4l2_input"},
+        {SourceKind::Image, "图像", "image_source"},
+        {SourceKind::Video, "视频", "ffmpeg_source"},
+        {SourceKind::Text, "文本", TextSourceId},
+        {SourceKind::ScreenRegion, "截屏", PortalMonitorCaptureId},
+        {SourceKind::Window, "窗口", PortalWindowCaptureId},
+        {SourceKind::FullScreen, "全屏", PortalMonitorCaptureId},
+        {SourceKind::NetworkStream, "网络视频源", "ffmpeg_source"},
+        {SourceKind::Game, "游戏", PortalWindowCaptureId},
+    }};
+    return portalCaptures ? portal : x11;
+}
+
+const char *CaptureCursorKey()
+{
+    return portalCaptures ? SourceKeys::PortalCaptureCursor : SourceKeys::CaptureCursor;
 }
 
 const SourceKindInfo &SourceKindInfoOf(SourceKind kind)

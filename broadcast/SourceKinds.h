@@ -18,6 +18,15 @@ struct SourceKindInfo {
     const char *sourceId; // libobs source kind on Linux
 };
 
+// libobs's captures through the desktop portal (its PipeWire module).
+constexpr const char *PortalMonitorCaptureId = "pipewire-desktop-capture-source";
+constexpr const char *PortalWindowCaptureId = "pipewire-window-capture-source";
+
+// Screens and windows are captured through the desktop portal (a Wayland session) instead of X11.
+// Chosen once at start, before any source exists.
+void UsePortalCaptures(bool use);
+bool UsesPortalCaptures();
+
 const std::array<SourceKindInfo, SourceKindCount> &SourceKindTable();
 const SourceKindInfo &SourceKindInfoOf(SourceKind kind);
 
@@ -26,7 +35,9 @@ namespace SourceKeys {
 constexpr const char *IsWatermark = "VeskLive.IsWatermark";
 constexpr const char *ImageFile = "file";
 constexpr const char *IsLocalFile = "is_local_file";
-constexpr const char *CaptureCursor = "show_cursor";          // screen and window captures
+constexpr const char *CaptureCursor = "show_cursor";          // screen and window captures on X11
+constexpr const char *PortalCaptureCursor = "ShowCursor";     // captures through the desktop portal
+constexpr const char *PortalRestoreToken = "RestoreToken";    // the portal's token for the same share
 constexpr const char *Screen = "screen";                      // screen capture: the screen's number
 constexpr const char *CaptureWindow = "capture_window";       // window and game captures
 constexpr const char *CaptureMode = "capture_mode";           // set only on game captures
@@ -35,6 +46,9 @@ constexpr const char *FlipVertically = "flip_vertically";     // camera, carried
 } // namespace SourceKeys
 
 constexpr const char *CropFilterId = "crop_filter";
+
+// The key of a screen or window capture's "show the pointer" switch.
+const char *CaptureCursorKey();
 
 // The kind of an existing source: by its id, "is_local_file" for media sources and
 // "capture_mode" for window captures. Screen captures are told apart by their crop filter.

@@ -1,17 +1,19 @@
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 
+#include "broadcast/ObsNixPlatform.h"
 #include "broadcast/SceneDocument.h"
 #include "broadcast/SceneHistory.h"
+#include "platform/DisplaySession.h"
 #include "preview/ItemArranging.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPlatformSurfaceEvent>
 #include <QWindow>
 
 #include <graphics/graphics.h>
 #include <graphics/matrix4.h>
 #include <graphics/vec4.h>
-#include <obs-nix-platform.h>
 #include <obs.h>
 
 #include <bit>
@@ -137,6 +139,12 @@ bool VeskLiveStreamingPresenterWindow::event(QEvent *event)
 
 bool VeskLiveStreamingPresenterWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // A Wayland surface goes when the window is hidden; the display drawing into it goes first.
+    if (watched == windowHandle() && event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() ==
+            QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+        display.Reset();
+    }
     // Expose events reach the QWindow, not the widget.
     if (watched == windowHandle() && event->type() == QEvent::Expose) {
         CreateDisplay();
@@ -157,8 +165,16 @@ void VeskLiveStreamingPresenterWindow::CreateDisplay()
     }
     const QSize pixels = DisplaySize(size());
     gs_init_data info{};
-    info.window.id = static_cast<uint32_t>(winId());
-    info.window.display = obs_get_nix_platform_display();
+    if (obs_get_nix_platform() == OBS_NIX_PLATFORM_WAYLAND) {
+        // libobs draws into the window's own wl_surface, which exists once the window is exposed.
+        info.window.display = platform::WaylandSurfaceOf(windowHandle());
+        if (info.window.display == nullptr) {
+            return;
+        }
+    } else {
+        info.window.id = static_cast<uint32_t>(winId());
+        info.window.display = obs_get_nix_platform_display();
+    }
     info.cx = static_cast<uint32_t>(pixels.width());
     info.cy = static_cast<uint32_t>(pixels.height());
     info.num_backbuffers = 0;

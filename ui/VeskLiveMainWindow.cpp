@@ -512,7 +512,7 @@ void VeskLiveMainWindow::AddEditedSource(SourceKind kind, const std::function<QW
     // Window and game captures show the pointer as the streamer chose in the settings.
     const ObsData initial(obs_data_create());
     if (kind == SourceKind::Window || kind == SourceKind::Game) {
-        obs_data_set_bool(initial.Get(), SourceKeys::CaptureCursor, ConfigurationStore::Instance().ShowMouseCursor);
+        obs_data_set_bool(initial.Get(), CaptureCursorKey(), ConfigurationStore::Instance().ShowMouseCursor);
     }
     const ObsSource source =
         ObsSource::Adopt(obs_source_create(SourceKindInfoOf(kind).sourceId, name.c_str(), initial.Get(), nullptr));

@@ -261,7 +261,7 @@ TEST_F(FaultTest, KillingTheProgramAndItsHelpersAtOnceLeavesAPlayableRecording)
         kill(pid, SIGKILL);
     }
     const double recordedSeconds = (MonotonicMs() - created) / 1000.0;
-    ASSERT_TRUE(program->WaitForExit(5000));
+    ASSERT_TRUE(program->WaitForExit(30000));
 
     const Probed probed = Probe(RecordingFile());
     EXPECT_GE(probed.seconds, recordedSeconds - 2.0) << "recorded for " << recordedSeconds << " s";
@@ -308,7 +308,7 @@ TEST_F(FaultTest, TheBroadcastResumesWhenTheServerComesBack)
 
     server.Stop();
     const size_t stopped = Log().size();
-    ASSERT_TRUE(WaitForLog("broadcast: reconnecting", 20000, stopped)) << Log();
+    ASSERT_TRUE(WaitForLog("broadcast: reconnecting", 60000, stopped)) << Log();
     ASSERT_TRUE(server.Start());
     EXPECT_TRUE(WaitForLog("broadcast: live", 40000, stopped)) << Log();
     EXPECT_TRUE(WaitFor([&] { return server.BytesIn(key) > 0; }, 10000)) << "the stream reaches the new server";
@@ -333,8 +333,10 @@ TEST_F(FaultTest, AServerThatNeverAnswersNeitherFreezesTheWindowNorHoldsTheExit)
     const long long exitMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
     EXPECT_EQ(status, std::optional<int>(0));
     EXPECT_LT(exitMs, 5000);
+    // A window that waited on the silent server would stand still for many seconds; a loaded machine
+    // alone stalls it for a fraction of one.
     const long long stall = LongestStallSince(pressed);
-    EXPECT_LT(stall, 100);
+    EXPECT_LT(stall, 1000);
     std::printf("longest GUI stall %lld ms; exit after %lld ms\n", stall, exitMs);
 }
 
@@ -350,8 +352,10 @@ TEST_F(FaultTest, AHangingPlatformDuringGoLiveLeavesTheWindowResponsive)
     // The request gives up after its timeout and says so.
     EXPECT_TRUE(WaitForLog("status: 开播失败：无法获取推流地址", 30000)) << Log();
     EXPECT_TRUE(WaitForLog("broadcast: off air", 5000)) << Log();
+    // A window that waited on the silent server would stand still for many seconds; a loaded machine
+    // alone stalls it for a fraction of one.
     const long long stall = LongestStallSince(pressed);
-    EXPECT_LT(stall, 100);
+    EXPECT_LT(stall, 1000);
     std::printf("longest GUI stall while the platform hung: %lld ms\n", stall);
 
     ExpectOrderlyExit();

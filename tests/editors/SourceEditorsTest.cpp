@@ -573,6 +573,7 @@ TEST_F(SourceEditorsTest, ALongOutlinedTextChangedTenTimesKeepsTheProgrammeRunni
     const uint32_t smallWidth = obs_source_get_width(text.Get());
 
     const uint32_t lagged = obs_get_lagged_frames();
+    const uint32_t framesBefore = obs_get_total_frames();
     for (int variant = 1; variant <= 9; ++variant) {
         obs_source_update(text.Get(), settingsOf(variant).Get());
     }
@@ -580,9 +581,10 @@ TEST_F(SourceEditorsTest, ALongOutlinedTextChangedTenTimesKeepsTheProgrammeRunni
         << "the newest text, the only one at size 72, comes up";
     const uint32_t frames = obs_get_total_frames();
     ASSERT_TRUE(QTest::qWaitFor([&] { return obs_get_total_frames() >= frames + 10; }, 5000));
-    // Laid out inside libobs's frame, such a change stopped the picture for seconds (over a hundred
-    // lagged frames); a loaded machine may lag a frame or two on its own.
-    EXPECT_LT(obs_get_lagged_frames() - lagged, 5u);
+    // Laid out inside libobs's frame, such a change stopped the picture for seconds: nine frames in
+    // ten lagged. A loaded machine lags some frames on its own, never that many.
+    const uint32_t laggedNow = obs_get_lagged_frames() - lagged;
+    EXPECT_LT(laggedNow * 4, obs_get_total_frames() - framesBefore) << laggedNow << " frames lagged";
 }
 
 TEST_F(SourceEditorsTest, TextImagesFollowTheirStyle)

@@ -1,0 +1,180 @@
+// The program in a Wayland session (tests/wayland/headless-session.sh): libobs on EGL/Wayland, the
+// preview drawing into the window's Wayland surface, and "全屏" / "截屏" captured through the desktop
+// portal and PipeWire, up to what the local RTMP server receives.
+#include "GuiTestSupport.h"
+#include "RtmpServer.h"
+#include "app/MediaStartup.h"
+#include "broadcast/LiveSession.h"
+#include "broadcast/ObsNixPlatform.h"
+#include "broadcast/ObsRuntime.h"
+#include "broadcast/SourceKinds.h"
+#include "config/ConfigurationStore.h"
+#include "platform/DisplaySession.h"
+#include "support/ChildProcess.h"
+#include "support/SourcePixels.h"
+#include "ui/VeskLiveMainWindow.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+
+#include <obs.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The test client's halves: what the shared monitor shows.
+const QColor LeftColour(230, 40, 160);
+const QColor RightColour(40, 190, 230);
+
+bool Near(QColor a, QColor b, int tolerance = 24)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The share of an image's pixels near a colour.
+double ShareOf(const QImage &image, QColor colour)
+{
+    if (image.isNull()) {
+        return 0;
+    }
+    long near = 0;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) {
+            near += Near(image.pixelColor(x, y), colour) ? 1 : 0;
+        }
+    }
+    return static_cast<double>(near) / (((image.width() + 3) / 4) * ((image.height() + 3) / 4));
+}
+
+// A screenshot of one of the compositor's outputs.
+QImage Screenshot(const char *output)
+{
+    TemporaryFolder folder;
+    const std::string file = folder / "shot.png";
+    if (std::system(("grim -o " + std::string(output) + " '" + file + "'").c_str()) != 0) {
+        return {};
+    }
+    return QImage(QString::fromStdString(file));
+}
+
+// One frame of what reached the RTMP server, scaled down to 32x18.
+QImage ReceivedFrame(const std::string &url)
+{
+    const std::string raw = RtmpServer::Capture("timeout 20 ffmpeg -v error -i '" + url +
+                                                "' -frames:v 1 -vf scale=32:18 -f rawvideo -pix_fmt rgb24 -");
+    if (raw.size() != 32 * 18 * 3) {
+        return {};
+    }
+    return QImage(reinterpret_cast<const uchar *>(raw.data()), 32, 18, 32 * 3, QImage::Format_RGB888).copy();
+}
+
+class WaylandSessionTest : public SignedInTest {
+protected:
+    WaylandSessionTest() : SignedInTest("wayland-token") {}
+};
+
+} // namespace
+
+TEST_F(WaylandSessionTest, FullScreenAndRegionComeThroughThePortalIntoPreviewAndStream)
+{
+    ASSERT_EQ(platform::CurrentDisplayServer(), platform::DisplayServer::Wayland);
+    ASSERT_EQ(obs_get_nix_platform(), OBS_NIX_PLATFORM_WAYLAND);
+    ChildProcess client({VESK_COLOUR_CLIENT, LeftColour.name().toStdString(), RightColour.name().toStdString()});
+
+    RtmpServer server;
+    platform.simulator.SetRtmpBase(server.Base());
+    ConfigurationStore &store = Configure();
+    store.EnableStopStreamingNotice = false;
+    auto window = OpenWindow();
+
+    // "全屏": the portal shares HEADLESS-1, where the client fills the screen.
+    window->AddFullScreenSource();
+    obs_scene_t *scene = window->Scenes().CurrentScene();
+    std::vector<ObsSceneItem> items = ItemsOf(scene);
+    ASSERT_EQ(items.size(), 1u);
+    obs_source_t *fullScreen = obs_sceneitem_get_source(items[0].Get());
+    EXPECT_STREQ(obs_source_get_id(fullScreen), PortalMonitorCaptureId);
+    QImage programme;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            programme = SourcePixels(obs_scene_get_source(scene));
+            return ShareOf(programme.copy(0, 0, programme.width() / 2, programme.height()), LeftColour) > 0.9 &&
+                   ShareOf(programme.copy(programme.width() / 2, 0, programme.width() / 2, programme.height()),
+                           RightColour) > 0.9;
+        },
+        60000))
+        << "the programme never showed the client's two halves";
+
+    // The portal's token is kept, so a restored scene shares the same monitor without asking.
+    {
+        const ObsData settings(obs_source_get_settings(fullScreen));
+        EXPECT_STRNE(obs_data_get_string(settings.Get(), SourceKeys::PortalRestoreToken), "");
+    }
+
+    // The preview on HEADLESS-2 shows it: both colours cover a good part of that output.
+    auto *preview = window->findChild<VeskLiveStreamingPresenterWindow *>("StreamingPresenter");
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(WaitForPreviewFrames(preview));
+    QImage shot;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shot = Screenshot("HEADLESS-2");
+            return ShareOf(shot, LeftColour) > 0.05 && ShareOf(shot, RightColour) > 0.05;
+        },
+        10000))
+        << "the preview did not show the capture";
+
+    // On air: the RTMP server receives H.264 frames of the client's colours.
+    auto *button = window->findChild<QPushButton *>("StreamingButton");
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::Live; }, 15000));
+    std::string key;
+    for (const auto &entry : platform.simulator.RequestLog()) {
+        if (entry["path"] == "/api/v1/room/start_live") {
+            key = nlohmann::json::parse(entry["body"].get<std::string>())["stream_id"];
+        }
+    }
+    const QImage frame = ReceivedFrame(server.Base() + "/" + key);
+    ASSERT_FALSE(frame.isNull()) << "nothing could be read from the RTMP server";
+    EXPECT_TRUE(Near(frame.pixelColor(8, 9), LeftColour, 40)) << frame.pixelColor(8, 9).name().toStdString();
+    EXPECT_TRUE(Near(frame.pixelColor(24, 9), RightColour, 40)) << frame.pixelColor(24, 9).name().toStdString();
+    window->StopBroadcast();
+
+    // "截屏": a region of the shared monitor in the right half shows only the right colour.
+    window->AddScreenRegionSource({700, 100, 400, 300});
+    items = ItemsOf(scene);
+    ASSERT_EQ(items.size(), 2u);
+    obs_source_t *region = obs_sceneitem_get_source(items[1].Get());
+    EXPECT_EQ(SourceKindOf(region), SourceKind::ScreenRegion);
+    QImage cut;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            cut = SourcePixels(region);
+            return cut.size() == QSize(400, 300) && ShareOf(cut, RightColour) > 0.98;
+        },
+        60000))
+        << "region " << cut.width() << "x" << cut.height() << ", right colour " << ShareOf(cut, RightColour);
+}
+
+int main(int argc, char **argv)
+{
+    platform::SelectDisplayPlatform();
+    // As the program starts: only the preview gets a surface of its own, not its siblings, which
+    // would otherwise lie over it.
+    QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
+    QApplication::setAttribute(Qt::AA_NativeWindows, false);
+    QApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.vesklive.VeskLive"));
+    ::testing::InitGoogleTest(&argc, argv);
+    TemporaryFolder configFolder;
+    if (!StartMediaPipeline(configFolder / "PluginConfig", 2, "default", "default")) {
+        std::fprintf(stderr, "libobs did not start on Wayland\n");
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    ShutdownObs();
+    return result;
+}
