@@ -12,9 +12,17 @@ packages=(
   libtoml11-dev libqrcodegencpp-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-composite0-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-damage0-dev
   libxcb-randr0-dev libx11-dev fonts-wqy-microhei
+  # Wayland sessions: Qt's Wayland platform and its private header for the surfaces, libobs's
+  # PipeWire capture (obs-plugins)
+  qt6-wayland qt6-base-private-dev libwayland-dev obs-plugins
   # tests, the simulator and the local demo
   libgtest-dev libcpp-httplib-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
   nginx libnginx-mod-rtmp ffmpeg openbox trayer curl
+  # the headless Wayland session of the tests, and the patched portal backend's build
+  sway grim pipewire pipewire-bin wireplumber xdg-desktop-portal xdg-desktop-portal-wlr dbus
+  meson libdrm-dev libinih-dev libgbm-dev libpipewire-0.3-dev wayland-protocols libsystemd-dev xz-utils patch
+  # the package and its checks
+  dpkg-dev file desktop-file-utils appstream
   # fuzzing (libFuzzer), format and static analysis
   clang libclang-rt-14-dev clang-format clang-tidy
 )
