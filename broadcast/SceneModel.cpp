@@ -84,10 +84,12 @@ ObsSceneItem SceneModel::AddFullScreenSource(bool showCursor)
 ObsSceneItem SceneModel::AddScreenRegionSource(const CaptureRegion &region, bool showCursor)
 {
     const ObsSource capture = CreateScreenCapture(SourceKind::ScreenRegion, showCursor);
-    if (!capture) {
-        return {};
-    }
-    const std::string filterName = std::string(obs_source_get_name(capture.Get())) + " Filter";
+    return capture ? AddRegionOfCapture(capture.Get(), region) : ObsSceneItem{};
+}
+
+ObsSceneItem SceneModel::AddRegionOfCapture(obs_source_t *capture, const CaptureRegion &region)
+{
+    const std::string filterName = std::string(obs_source_get_name(capture)) + " Filter";
     const ObsSource filter = ObsSource::Adopt(obs_source_create(CropFilterId, filterName.c_str(), nullptr, nullptr));
     if (filter) {
         const ObsData settings(obs_data_create());
@@ -97,9 +99,9 @@ ObsSceneItem SceneModel::AddScreenRegionSource(const CaptureRegion &region, bool
         obs_data_set_int(settings.Get(), "cx", region.width);
         obs_data_set_int(settings.Get(), "cy", region.height);
         obs_source_update(filter.Get(), settings.Get());
-        obs_source_filter_add(capture.Get(), filter.Get());
+        obs_source_filter_add(capture, filter.Get());
     }
-    return AddToCurrentScene(capture.Get());
+    return AddToCurrentScene(capture);
 }
 
 bool SceneModel::IsWatermark(obs_source_t *source)

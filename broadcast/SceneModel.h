@@ -44,6 +44,11 @@ public:
 
     ObsSceneItem AddFullScreenSource(bool showCursor);
     ObsSceneItem AddScreenRegionSource(const CaptureRegion &region, bool showCursor);
+    // A new screen capture of the kind (its name counted, the pointer as asked, the primary monitor
+    // on X11), not yet in a scene.
+    ObsSource CreateScreenCapture(SourceKind kind, bool showCursor);
+    // Cuts the region out of an existing screen capture and adds it to the scene on screen.
+    ObsSceneItem AddRegionOfCapture(obs_source_t *capture, const CaptureRegion &region);
 
     // Removes the watermark items from every scene.
     void RemoveWatermark();
@@ -53,8 +58,6 @@ public:
     static bool IsWatermark(obs_source_t *source);
 
 private:
-    ObsSource CreateScreenCapture(SourceKind kind, bool showCursor);
-
     std::array<ObsScene, SceneCount> rootScenes;
     int currentSceneIndex = 0;
     SourceNameCounters names;

@@ -30,12 +30,12 @@ QScreen *PrimaryMonitorScreen()
 
 } // namespace
 
-CaptureScreen::CaptureScreen() : QWidget(nullptr, Qt::FramelessWindowHint)
+CaptureScreen::CaptureScreen(const QImage &monitorPicture) : QWidget(nullptr, Qt::FramelessWindowHint)
 {
     setWindowState(Qt::WindowFullScreen | Qt::WindowActive);
     setMouseTracking(true);
     QScreen *screen = PrimaryMonitorScreen();
-    screenshot = screen->grabWindow(0);
+    screenshot = monitorPicture.isNull() ? screen->grabWindow(0) : QPixmap::fromImage(monitorPicture);
     const qreal ratio = screenshot.devicePixelRatio();
     screenWidth = static_cast<int>(screenshot.width() / ratio);
     screenHeight = static_cast<int>(screenshot.height() / ratio);
@@ -252,6 +252,11 @@ void CaptureScreen::keyPressEvent(QKeyEvent *event)
 
 void CaptureScreen::Complete()
 {
+    // The selection as it stands, even when Enter comes before the overlay has drawn it.
+    if (captureState != CaptureState::InitCapture) {
+        currentRect = CurrentSelection();
+        selectionImage = screenshot.copy(ToScreenshotPixels(currentRect, screenshot.devicePixelRatio()));
+    }
     emit signalCompleteCapture(ToScreenshotPixels(currentRect, screenshot.devicePixelRatio()), selectionImage);
     close();
 }

@@ -16,7 +16,9 @@ class CaptureScreen : public QWidget {
     Q_OBJECT
 
 public:
-    CaptureScreen();
+    // Grabs the primary monitor's screen itself (X11), or shows the given picture of the monitor (a
+    // Wayland session, where only the desktop portal can share the screen).
+    explicit CaptureScreen(const QImage &monitorPicture = {});
 
     CaptureState State() const { return captureState; }
     QRect CurrentRect() const { return currentRect; }

@@ -8,6 +8,7 @@
 #include "broadcast/LiveSession.h"
 #include "broadcast/SavedScenes.h"
 #include "broadcast/SceneHistory.h"
+#include "broadcast/SourceSnapshot.h"
 #include "config/ConfigurationStore.h"
 #include "editors/SourceEditors.h"
 #include "platform/DebugOutput.h"
@@ -35,6 +36,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QListWidget>
@@ -42,6 +44,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -50,11 +53,15 @@
 #include <VeskUai/VeskUai.h>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
 // The most the room title may take in the panel.
 constexpr int RoomTitleWidthPx = 480;
+// How long a region pick in a Wayland session waits for the portal's first frame of the monitor
+// (the streamer may first have to choose the monitor in the portal's dialog).
+constexpr int PortalFrameWaitMs = 60000;
 
 } // namespace
 
@@ -551,12 +558,50 @@ void VeskLiveMainWindow::AddFullScreenSource()
 
 void VeskLiveMainWindow::PickScreenRegion()
 {
-    // The overlay holds a full-screen screenshot: it goes away as soon as it closes.
-    auto *overlay = new CaptureScreen;
-    overlay->setAttribute(Qt::WA_DeleteOnClose);
-    connect(overlay, &CaptureScreen::signalCompleteCapture, this, [this](QRect rect, const QPixmap &) {
-        AddScreenRegionSource(CaptureRegion{rect.x(), rect.y(), rect.width(), rect.height()});
+    if (!UsesPortalCaptures()) {
+        OpenRegionOverlay({}, {});
+        return;
+    }
+    // In a Wayland session the overlay shows the first frame of a monitor capture through the
+    // desktop portal, which asks for the monitor once; the region is then cut from that capture.
+    ObsSource capture =
+        scenes->CreateScreenCapture(SourceKind::ScreenRegion, ConfigurationStore::Instance().ShowMouseCursor);
+    if (!capture) {
+        return;
+    }
+    auto *poll = new QTimer(this);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    connect(poll, &QTimer::timeout, this, [this, poll, waited, capture = std::move(capture)] {
+        const QImage frame = SourceSnapshot(capture.Get());
+        if (HasPicture(frame)) {
+            poll->stop();
+            poll->deleteLater();
+            OpenRegionOverlay(frame, capture);
+        } else if (waited->elapsed() > PortalFrameWaitMs) {
+            poll->stop();
+            poll->deleteLater();
+            ShowStatusMessage(QStringLiteral("无法获取屏幕画面：桌面门户没有共享屏幕"));
+        }
     });
+    poll->start(100);
+}
+
+void VeskLiveMainWindow::OpenRegionOverlay(const QImage &monitorPicture, const ObsSource &capture)
+{
+    // The overlay holds a full-screen screenshot: it goes away as soon as it closes.
+    auto *overlay = new CaptureScreen(monitorPicture);
+    overlay->setAttribute(Qt::WA_DeleteOnClose);
+    connect(overlay, &CaptureScreen::signalCompleteCapture, this,
+            [this, capture = capture.Clone()](QRect rect, const QPixmap &) {
+                const CaptureRegion region{rect.x(), rect.y(), rect.width(), rect.height()};
+                if (capture) {
+                    AddedItem(scenes->AddRegionOfCapture(capture.Get(), region));
+                    RebuildSceneItemList();
+                } else {
+                    AddScreenRegionSource(region);
+                }
+            });
     overlay->show();
 }
 

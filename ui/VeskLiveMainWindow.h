@@ -63,6 +63,9 @@ public:
     void AddScreenRegionSource(const CaptureRegion &region);
     // Opens the screen-region overlay; its rectangle becomes a region capture.
     void PickScreenRegion();
+    // The overlay over the given picture of the monitor (null: it grabs the screen itself); the
+    // region becomes a cut of the given capture, or of a new one when there is none.
+    void OpenRegionOverlay(const QImage &monitorPicture, const ObsSource &capture);
     // (Re)lays the watermark over the three scenes from the stored settings.
     void ApplyWatermark();
     void ApplyEncoderSettings();

@@ -68,6 +68,27 @@ TEST(CaptureScreen, DragMoveStretchAndConfirm)
     EXPECT_FALSE(overlay.isVisible());
 }
 
+TEST(CaptureScreen, EnterRightAfterTheDragConfirmsWhatWasDragged)
+{
+    CaptureScreen overlay;
+    Captured captured;
+    QObject::connect(&overlay, &CaptureScreen::signalCompleteCapture, [&](QRect rect, const QPixmap &image) {
+        ++captured.count;
+        captured.rect = rect;
+        captured.image = image.size();
+    });
+    overlay.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlay));
+    QTest::mousePress(&overlay, Qt::LeftButton, {}, QPoint(50, 60));
+    Move(&overlay, QPoint(250, 160));
+    QTest::mouseRelease(&overlay, Qt::LeftButton, {}, QPoint(250, 160));
+    QTest::keyClick(&overlay, Qt::Key_Return); // before the overlay has drawn the selection
+    ASSERT_EQ(captured.count, 1);
+    const qreal ratio = overlay.devicePixelRatio();
+    EXPECT_EQ(captured.rect, QRect(int(50 * ratio), int(60 * ratio), int(200 * ratio), int(100 * ratio)));
+    EXPECT_EQ(captured.image, captured.rect.size());
+}
+
 TEST(CaptureScreen, AClickPicksTheWindowUnderThePointerAndEscCancels)
 {
     QLabel target(QStringLiteral("目标窗口"));

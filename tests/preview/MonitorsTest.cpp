@@ -3,10 +3,10 @@
 // cropped out of the capture where it is. Runs its own X server with virtual monitors.
 #include "ObsTestEnvironment.h"
 #include "broadcast/SceneModel.h"
+#include "broadcast/SourceSnapshot.h"
 #include "platform/X11Monitors.h"
 #include "preview/CaptureScreen.h"
 #include "support/ChildProcess.h"
-#include "support/SourcePixels.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -69,7 +69,8 @@ TEST(Monitors, TheFullScreenCaptureShowsThePrimaryMonitor)
     EXPECT_EQ(obs_source_get_width(capture), 1280u);
     EXPECT_EQ(obs_source_get_height(capture), 720u);
     QImage pixels;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (pixels = SourcePixels(capture)).pixelColor(50, 50).blue() > 200; }, 5000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (pixels = SourceSnapshot(capture)).pixelColor(50, 50).blue() > 200; }, 5000))
         << "the marker window at the monitor's top-left corner";
     EXPECT_LT(pixels.pixelColor(50, 50).red(), 60);
 }
@@ -127,7 +128,7 @@ TEST(Monitors, TheRegionOverlayShowsThePrimaryMonitorAndItsCropLandsOnThePickedW
     ASSERT_TRUE(QTest::qWaitFor([&] { return obs_source_get_width(capture) == 200; }, 5000));
     QImage pixels;
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return (pixels = SourcePixels(capture)).pixelColor(100, 60).red() > 200; }, 5000));
+        QTest::qWaitFor([&] { return (pixels = SourceSnapshot(capture)).pixelColor(100, 60).red() > 200; }, 5000));
     for (const QPoint corner : {QPoint(2, 2), QPoint(197, 2), QPoint(2, 117), QPoint(197, 117)}) {
         const QColor colour = pixels.pixelColor(corner);
         EXPECT_GT(colour.red(), 200) << corner.x() << "," << corner.y();

@@ -8,14 +8,16 @@
 #include "broadcast/ObsNixPlatform.h"
 #include "broadcast/ObsRuntime.h"
 #include "broadcast/SourceKinds.h"
+#include "broadcast/SourceSnapshot.h"
 #include "config/ConfigurationStore.h"
 #include "platform/DisplaySession.h"
+#include "preview/CaptureScreen.h"
 #include "support/ChildProcess.h"
-#include "support/SourcePixels.h"
 #include "ui/VeskLiveMainWindow.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <obs.h>
@@ -100,7 +102,7 @@ TEST_F(WaylandSessionTest, FullScreenAndRegionComeThroughThePortalIntoPreviewAnd
     QImage programme;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            programme = SourcePixels(obs_scene_get_source(scene));
+            programme = SourceSnapshot(obs_scene_get_source(scene));
             return ShareOf(programme.copy(0, 0, programme.width() / 2, programme.height()), LeftColour) > 0.9 &&
                    ShareOf(programme.copy(programme.width() / 2, 0, programme.width() / 2, programme.height()),
                            RightColour) > 0.9;
@@ -143,8 +145,28 @@ TEST_F(WaylandSessionTest, FullScreenAndRegionComeThroughThePortalIntoPreviewAnd
     EXPECT_TRUE(Near(frame.pixelColor(24, 9), RightColour, 40)) << frame.pixelColor(24, 9).name().toStdString();
     window->StopBroadcast();
 
-    // "截屏": a region of the shared monitor in the right half shows only the right colour.
-    window->AddScreenRegionSource({700, 100, 400, 300});
+    // "截屏": the overlay shows a frame of the monitor the portal shares; a region dragged in its
+    // right half and confirmed becomes a cut of that capture that shows only the right colour.
+    window->PickScreenRegion();
+    CaptureScreen *overlay = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *found = qobject_cast<CaptureScreen *>(widget); found != nullptr && found->isVisible()) {
+                    overlay = found;
+                }
+            }
+            return overlay != nullptr;
+        },
+        30000))
+        << "no overlay: the portal shared no frame";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay));
+    QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(700, 100));
+    QMouseEvent move(QEvent::MouseMove, QPoint(1100, 400), overlay->mapToGlobal(QPoint(1100, 400)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(overlay, &move);
+    QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(1100, 400));
+    QTest::keyClick(overlay, Qt::Key_Return);
     items = ItemsOf(scene);
     ASSERT_EQ(items.size(), 2u);
     obs_source_t *region = obs_sceneitem_get_source(items[1].Get());
@@ -152,7 +174,7 @@ TEST_F(WaylandSessionTest, FullScreenAndRegionComeThroughThePortalIntoPreviewAnd
     QImage cut;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            cut = SourcePixels(region);
+            cut = SourceSnapshot(region);
             return cut.size() == QSize(400, 300) && ShareOf(cut, RightColour) > 0.98;
         },
         60000))

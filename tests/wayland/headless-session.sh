@@ -83,25 +83,28 @@ pipewire > "$log/pipewire.log" 2>&1 &
 pids+=($!)
 wireplumber > "$log/wireplumber.log" 2>&1 &
 pids+=($!)
+# Waits until a name is owned on the session bus.
+wait_for_name() {
+  for _ in $(seq 100); do
+    if dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+      "string:$1" 2>/dev/null | grep -q "boolean true"; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "headless-session: $1 did not start:" >&2
+  cat "$log/portal.log" "$log/portal-wlr.log" >&2
+  return 1
+}
+
+# The backend owns its name before the portal looks for it; otherwise the bus would start Debian's
+# unpatched one.
 "$portal_wlr" -l DEBUG > "$log/portal-wlr.log" 2>&1 &
 pids+=($!)
+wait_for_name org.freedesktop.impl.portal.desktop.wlr
 /usr/libexec/xdg-desktop-portal -r > "$log/portal.log" 2>&1 &
 pids+=($!)
-
-# the portal is ready once it owns its name on the bus
-for _ in $(seq 100); do
-  if dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-    string:org.freedesktop.portal.Desktop 2>/dev/null | grep -q "boolean true"; then
-    ready=1
-    break
-  fi
-  sleep 0.1
-done
-if [ -z "${ready:-}" ]; then
-  echo "headless-session: the desktop portal did not start:" >&2
-  cat "$log/portal.log" "$log/portal-wlr.log" >&2
-  exit 1
-fi
+wait_for_name org.freedesktop.portal.Desktop
 
 status=0
 "$@" || status=$?

@@ -1,14 +1,11 @@
-#pragma once
-
-#include <QImage>
+#include "broadcast/SourceSnapshot.h"
 
 #include <obs.h>
 
+#include <algorithm>
 #include <cstring>
 
-// Draws a source with its filters at its own size, as the programme would show it at scale 1, and
-// reads the picture back; a null image when the source has no size yet.
-inline QImage SourcePixels(obs_source_t *source)
+QImage SourceSnapshot(obs_source_t *source)
 {
     const uint32_t width = obs_source_get_width(source);
     const uint32_t height = obs_source_get_height(source);
@@ -16,6 +13,7 @@ inline QImage SourcePixels(obs_source_t *source)
         return {};
     }
     QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
     obs_enter_graphics();
     gs_texrender_t *render = gs_texrender_create(GS_BGRA, GS_ZS_NONE);
     gs_stagesurf_t *stage = gs_stagesurface_create(width, height, GS_BGRA);
@@ -40,4 +38,18 @@ inline QImage SourcePixels(obs_source_t *source)
     gs_texrender_destroy(render);
     obs_leave_graphics();
     return image;
+}
+
+bool HasPicture(const QImage &snapshot)
+{
+    const int stepX = std::max(1, snapshot.width() / 16);
+    const int stepY = std::max(1, snapshot.height() / 16);
+    for (int y = 0; y < snapshot.height(); y += stepY) {
+        for (int x = 0; x < snapshot.width(); x += stepX) {
+            if (qAlpha(snapshot.pixel(x, y)) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
