@@ -3,6 +3,7 @@
 #include "platform/XcbReply.h"
 
 #include <QGuiApplication>
+#include <QShortcut>
 #include <QtDebug>
 
 #include <cstdlib>
@@ -169,12 +170,28 @@ bool GlobalHotkey::setRegistered(bool wanted)
     return registered || sequence.isEmpty() || Register();
 }
 
+bool GlobalHotkey::IsSystemWide()
+{
+    return Connection() != nullptr;
+}
+
+bool GlobalHotkey::RegisterInWindows()
+{
+    // A probe (no parent) has nothing to attach to: any key works in a window.
+    if (parent() != nullptr) {
+        windowShortcut = new QShortcut(QKeySequence(sequence[0]), parent());
+        windowShortcut->setContext(Qt::ApplicationShortcut);
+        connect(windowShortcut, &QShortcut::activated, this, &GlobalHotkey::activated);
+    }
+    registered = true;
+    return true;
+}
+
 bool GlobalHotkey::Register()
 {
     xcb_connection_t *connection = Connection();
     if (connection == nullptr) {
-        qWarning("GlobalHotkey: no X11 connection");
-        return false;
+        return RegisterInWindows();
     }
     const QKeyCombination combination = sequence[0];
     const uint32_t keysym = KeySymOf(combination);
@@ -210,6 +227,8 @@ bool GlobalHotkey::Register()
 
 void GlobalHotkey::Unregister()
 {
+    delete windowShortcut;
+    windowShortcut = nullptr;
     xcb_connection_t *connection = Connection();
     if (keycode != 0 && connection != nullptr) {
         const xcb_window_t root = RootWindow(connection);

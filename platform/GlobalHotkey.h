@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+class QShortcut;
+
 namespace platform {
 
 // The X keysym of a key combination's key (the keypad's own keys with Qt::KeypadModifier); 0 when
@@ -15,7 +17,9 @@ uint32_t KeySymOf(QKeyCombination combination);
 
 // A system-wide hotkey on X11: the first key combination of a sequence is grabbed on the root
 // window (with and without CapsLock and NumLock), and activated() fires on the GUI thread when it
-// is pressed, whichever window has the focus. Problems go to Qt's log as warnings only.
+// is pressed, whichever window has the focus. Where keys cannot be grabbed (a Wayland session) it
+// is a shortcut of the program's windows instead: it works while one of them has the focus.
+// Problems go to Qt's log as warnings only.
 class GlobalHotkey : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 
@@ -34,6 +38,8 @@ public:
     // Whether the combination could be grabbed now: a key the keyboard has, not held by another
     // program. Grabs it for a moment.
     static bool CanRegister(const QKeySequence &sequence);
+    // Whether hotkeys work whichever program has the focus (X11), or only in the program's windows.
+    static bool IsSystemWide();
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -44,7 +50,10 @@ private:
     bool Register();
     void Unregister();
 
+    bool RegisterInWindows();
+
     QKeySequence sequence;
+    QShortcut *windowShortcut = nullptr;
     bool registered = false;
     uint8_t keycode = 0;
     uint16_t modifiers = 0;

@@ -18,6 +18,9 @@
 
 namespace {
 
+const QString WindowOnlyHotkeysText =
+    QStringLiteral("当前桌面不支持全局快捷键：快捷键仅在维斯克直播伴侣的窗口处于活动状态时有效");
+
 QString SwatchSheet(const QColor &color)
 {
     return QStringLiteral("background-color: %1").arg(color.name(QColor::HexRgb));
@@ -133,6 +136,14 @@ void VeskLiveSettingsWindow::FillFromStore()
         hint->setVisible(false);
         ui->HotkeySettingLayout->insertWidget(ui->HotkeySettingLayout->indexOf(hotkeyRows[row]) + 1, hint);
         hotkeyHints[row] = hint;
+    }
+    // Where keys cannot be grabbed for the whole desktop (a Wayland session) the page says so.
+    if (!platform::GlobalHotkey::IsSystemWide()) {
+        auto *windowOnly = new QLabel(WindowOnlyHotkeysText, this);
+        windowOnly->setObjectName(QStringLiteral("WindowOnlyHotkeysLabel"));
+        windowOnly->setWordWrap(true);
+        windowOnly->setStyleSheet(QStringLiteral("color: #FFD800;"));
+        ui->HotkeySettingLayout->addWidget(windowOnly);
     }
     // A combination longer than its field shows its end; the tooltip shows all of it.
     for (QKeySequenceEdit *edit :

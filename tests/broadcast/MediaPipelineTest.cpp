@@ -90,7 +90,13 @@ TEST(LogHandler, ChineseMessageReachesStderrAsOneUnchangedLine)
         output.append(buffer, static_cast<size_t>(got));
     }
     close(pipeEnds[0]);
-    EXPECT_EQ(output, "设备 麦克风（USB 音频） 已连接 (2)\n\n");
+    // libobs's own threads may log in between (a device going away): the message is one of the lines.
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(output.substr(start, end - start));
+    }
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "设备 麦克风（USB 音频） 已连接 (2)"), lines.end()) << output;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), ""), lines.end()) << "an empty message is an empty line";
 }
 
 VESK_OBS_TEST_MAIN()

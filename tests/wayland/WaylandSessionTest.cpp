@@ -11,12 +11,14 @@
 #include "broadcast/SourceSnapshot.h"
 #include "config/ConfigurationStore.h"
 #include "platform/DisplaySession.h"
+#include "platform/GlobalHotkey.h"
 #include "preview/CaptureScreen.h"
 #include "support/ChildProcess.h"
 #include "ui/VeskLiveMainWindow.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -144,6 +146,23 @@ TEST_F(WaylandSessionTest, FullScreenAndRegionComeThroughThePortalIntoPreviewAnd
     EXPECT_TRUE(Near(frame.pixelColor(8, 9), LeftColour, 40)) << frame.pixelColor(8, 9).name().toStdString();
     EXPECT_TRUE(Near(frame.pixelColor(24, 9), RightColour, 40)) << frame.pixelColor(24, 9).name().toStdString();
     window->StopBroadcast();
+    QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::OffAir, 15000);
+
+    // No desktop here lends its keys: the hotkeys work in the program's windows, and the settings
+    // say so.
+    EXPECT_FALSE(platform::GlobalHotkey::IsSystemWide());
+    QTest::keyClick(window.get(), Qt::Key_F9); // the streaming hotkey
+    QTRY_VERIFY_WITH_TIMEOUT(window->Live().CurrentState() != LiveSession::State::OffAir, 5000);
+    window->StopBroadcast();
+    QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::OffAir, 15000);
+    bool windowOnlyLine = false;
+    WhenModalShown([&](QWidget *frame) {
+        auto *line = frame->findChild<QLabel *>("WindowOnlyHotkeysLabel");
+        windowOnlyLine = line != nullptr && line->text().contains(QStringLiteral("仅在维斯克直播伴侣的窗口"));
+        QTest::mouseClick(frame->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
+    });
+    window->OpenSettings();
+    EXPECT_TRUE(windowOnlyLine);
 
     // "截屏": the overlay shows a frame of the monitor the portal shares; a region dragged in its
     // right half and confirmed becomes a cut of that capture that shows only the right colour.
@@ -183,6 +202,8 @@ TEST_F(WaylandSessionTest, FullScreenAndRegionComeThroughThePortalIntoPreviewAnd
 
 int main(int argc, char **argv)
 {
+    // Wayland or nothing: a fallback to X11 would test the wrong thing.
+    setenv("QT_QPA_PLATFORM", "wayland", 1);
     platform::SelectDisplayPlatform();
     // As the program starts: only the preview gets a surface of its own, not its siblings, which
     // would otherwise lie over it.

@@ -108,4 +108,10 @@ wait_for_name org.freedesktop.portal.Desktop
 
 status=0
 "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+  for part in sway portal portal-wlr pipewire; do
+    echo "--- headless-session: the end of $part's log" >&2
+    tail -n 15 "$log/$part.log" >&2
+  done
+fi
 exit $status
