@@ -497,13 +497,36 @@ void VeskLiveMainWindow::SelectRootScene(int index)
 
 void VeskLiveMainWindow::AddSource(SourceKind kind)
 {
+    if (UsesPortalCaptures() && (kind == SourceKind::Window || kind == SourceKind::Game)) {
+        AddPortalWindowCapture(kind);
+        return;
+    }
     AddEditedSource(kind, [kind](obs_source_t *source) { return MakeSourceEditor(kind, source); });
+}
+
+void VeskLiveMainWindow::AddPortalWindowCapture(SourceKind kind)
+{
+    // No program can list another's windows on Wayland: the desktop portal asks the streamer which
+    // window to share, and keeps the choice in the capture's restore token.
+    const ObsData initial(obs_data_create());
+    obs_data_set_bool(initial.Get(), CaptureCursorKey(), ConfigurationStore::Instance().ShowMouseCursor);
+    if (kind == SourceKind::Game) {
+        obs_data_set_int(initial.Get(), SourceKeys::CaptureMode, 0); // tells a game capture from a window capture
+    }
+    const std::string name = scenes->MakeSourceName(kind);
+    const ObsSource source =
+        ObsSource::Adopt(obs_source_create(SourceKindInfoOf(kind).sourceId, name.c_str(), initial.Get(), nullptr));
+    if (source) {
+        AddedItem(scenes->AddToCurrentScene(source.Get()));
+    }
+    RebuildSceneItemList();
 }
 
 void VeskLiveMainWindow::EditSource(obs_source_t *source)
 {
     const std::optional<SourceKind> kind = SourceKindOf(source);
-    if (!kind) {
+    // A capture through the desktop portal has no editor: the portal chose what it shares.
+    if (!kind || (UsesPortalCaptures() && (*kind == SourceKind::Window || *kind == SourceKind::Game))) {
         return;
     }
     // The item may go away while the editor runs; its source stays until the editor is done.

@@ -57,6 +57,8 @@ public:
     void AddEditedSource(SourceKind kind, const std::function<QWidget *(obs_source_t *)> &makeEditor);
     // Adds a source of the kind through its own editor.
     void AddSource(SourceKind kind);
+    // A window or game capture through the desktop portal (a Wayland session), without an editor.
+    void AddPortalWindowCapture(SourceKind kind);
     // Opens the editor of an existing source (the settings button of its row).
     void EditSource(obs_source_t *source);
     void AddFullScreenSource();
