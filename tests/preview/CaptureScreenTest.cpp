@@ -16,6 +16,18 @@ struct Captured {
     QSize image;
 };
 
+// Shows the overlay and records what it confirms.
+void ShowRecording(CaptureScreen &overlay, Captured &captured)
+{
+    QObject::connect(&overlay, &CaptureScreen::signalCompleteCapture, [&captured](QRect rect, const QPixmap &image) {
+        ++captured.count;
+        captured.rect = rect;
+        captured.image = image.size();
+    });
+    overlay.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlay));
+}
+
 void Move(QWidget *widget, QPoint to)
 {
     QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -28,13 +40,7 @@ TEST(CaptureScreen, DragMoveStretchAndConfirm)
 {
     CaptureScreen overlay;
     Captured captured;
-    QObject::connect(&overlay, &CaptureScreen::signalCompleteCapture, [&](QRect rect, const QPixmap &image) {
-        ++captured.count;
-        captured.rect = rect;
-        captured.image = image.size();
-    });
-    overlay.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlay));
+    ASSERT_NO_FATAL_FAILURE(ShowRecording(overlay, captured));
 
     // Dragged from bottom-right to top-left.
     QTest::mousePress(&overlay, Qt::LeftButton, {}, QPoint(300, 250));
@@ -72,13 +78,7 @@ TEST(CaptureScreen, EnterRightAfterTheDragConfirmsWhatWasDragged)
 {
     CaptureScreen overlay;
     Captured captured;
-    QObject::connect(&overlay, &CaptureScreen::signalCompleteCapture, [&](QRect rect, const QPixmap &image) {
-        ++captured.count;
-        captured.rect = rect;
-        captured.image = image.size();
-    });
-    overlay.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlay));
+    ASSERT_NO_FATAL_FAILURE(ShowRecording(overlay, captured));
     QTest::mousePress(&overlay, Qt::LeftButton, {}, QPoint(50, 60));
     Move(&overlay, QPoint(250, 160));
     QTest::mouseRelease(&overlay, Qt::LeftButton, {}, QPoint(250, 160));
