@@ -45,12 +45,14 @@ double ShareOf(const QImage &image, QColor colour)
         return 0;
     }
     long near = 0;
+    long all = 0;
     for (int y = 0; y < image.height(); y += 4) {
         for (int x = 0; x < image.width(); x += 4) {
             near += Near(image.pixelColor(x, y), colour) ? 1 : 0;
+            ++all;
         }
     }
-    return static_cast<double>(near) / (((image.width() + 3) / 4) * ((image.height() + 3) / 4));
+    return static_cast<double>(near) / static_cast<double>(all);
 }
 
 // A screenshot of one of the compositor's outputs.
@@ -67,12 +69,17 @@ QImage Screenshot(const char *output)
 // One frame of what reached the RTMP server, scaled down to 32x18.
 QImage ReceivedFrame(const std::string &url)
 {
+    constexpr int Width = 32;
+    constexpr int Height = 18;
+    constexpr size_t Bytes = size_t{Width} * Height * 3;
     const std::string raw = RtmpServer::Capture("timeout 20 ffmpeg -v error -i '" + url +
                                                 "' -frames:v 1 -vf scale=32:18 -f rawvideo -pix_fmt rgb24 -");
-    if (raw.size() != 32 * 18 * 3) {
+    if (raw.size() != Bytes) {
         return {};
     }
-    return QImage(reinterpret_cast<const uchar *>(raw.data()), 32, 18, 32 * 3, QImage::Format_RGB888).copy();
+    return QImage(reinterpret_cast<const uchar *>(raw.data()), Width, Height, qsizetype{Width} * 3,
+                  QImage::Format_RGB888)
+        .copy();
 }
 
 class WaylandSessionTest : public SignedInTest {
