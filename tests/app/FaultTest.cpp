@@ -306,8 +306,10 @@ TEST_F(FaultTest, TheBroadcastResumesWhenTheServerComesBack)
     const std::string &key = streamKey;
     ASSERT_TRUE(WaitFor([&] { return server.BytesIn(key) > 0; }, 10000));
 
-    server.Stop();
+    // Counted before the stop: on a loaded machine the program can notice the loss before the stop
+    // script has even returned.
     const size_t stopped = Log().size();
+    server.Stop();
     ASSERT_TRUE(WaitForLog("broadcast: reconnecting", 60000, stopped)) << Log();
     ASSERT_TRUE(server.Start());
     EXPECT_TRUE(WaitForLog("broadcast: live", 40000, stopped)) << Log();

@@ -81,6 +81,11 @@ SWAYSOCK=$(find "$runtime" -maxdepth 1 -name 'sway-ipc.*' -type s -print -quit)
 
 pipewire > "$log/pipewire.log" 2>&1 &
 pids+=($!)
+# the portal backend gives up at once when PipeWire is not there yet
+for _ in $(seq 100); do
+  [ -S "$runtime/pipewire-0" ] && break
+  sleep 0.1
+done
 wireplumber > "$log/wireplumber.log" 2>&1 &
 pids+=($!)
 # Waits until a name is owned on the session bus.
