@@ -205,6 +205,27 @@ TEST_F(WaylandSessionTest, FullScreenAndRegionComeThroughThePortalIntoPreviewAnd
         },
         60000))
         << "region " << cut.width() << "x" << cut.height() << ", right colour " << ShareOf(cut, RightColour);
+
+    // The program starts again on the same UserData: the restored capture hands its stored token to
+    // the portal, which shares the same monitor without asking, and the client shows again.
+    window.reset();
+    window = OpenWindow();
+    scene = window->Scenes().CurrentScene();
+    items = ItemsOf(scene);
+    ASSERT_EQ(items.size(), 2u);
+    obs_source_t *restored = obs_sceneitem_get_source(items[0].Get());
+    EXPECT_STREQ(obs_source_get_id(restored), PortalMonitorCaptureId);
+    {
+        const ObsData settings(obs_source_get_settings(restored));
+        EXPECT_STRNE(obs_data_get_string(settings.Get(), SourceKeys::PortalRestoreToken), "");
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            programme = SourceSnapshot(restored);
+            return ShareOf(programme.copy(0, 0, programme.width() / 2, programme.height()), LeftColour) > 0.9;
+        },
+        60000))
+        << "the restored capture never showed the client";
 }
 
 int main(int argc, char **argv)
