@@ -12,6 +12,22 @@ namespace {
 
 bool portalCaptures = false;
 
+// The kind table with the source kinds that capture screens and windows.
+std::array<SourceKindInfo, SourceKindCount> KindTable(const char *screenCapture, const char *windowCapture)
+{
+    return {{
+        {SourceKind::Camera, "摄像头", "v4l2_input"},
+        {SourceKind::Image, "图像", "image_source"},
+        {SourceKind::Video, "视频", "ffmpeg_source"},
+        {SourceKind::Text, "文本", TextSourceId},
+        {SourceKind::ScreenRegion, "截屏", screenCapture},
+        {SourceKind::Window, "窗口", windowCapture},
+        {SourceKind::FullScreen, "全屏", screenCapture},
+        {SourceKind::NetworkStream, "网络视频源", "ffmpeg_source"},
+        {SourceKind::Game, "游戏", windowCapture},
+    }};
+}
+
 } // namespace
 
 void UsePortalCaptures(bool use)
@@ -26,29 +42,10 @@ bool UsesPortalCaptures()
 
 const std::array<SourceKindInfo, SourceKindCount> &SourceKindTable()
 {
-    static const std::array<SourceKindInfo, SourceKindCount> x11{{
-        {SourceKind::Camera, "摄像头", "v4l2_input"},
-        {SourceKind::Image, "图像", "image_source"},
-        {SourceKind::Video, "视频", "ffmpeg_source"},
-        {SourceKind::Text, "文本", TextSourceId},
-        {SourceKind::ScreenRegion, "截屏", "xshm_input"},
-        {SourceKind::Window, "窗口", WindowCaptureSourceId},
-        {SourceKind::FullScreen, "全屏", "xshm_input"},
-        {SourceKind::NetworkStream, "网络视频源", "ffmpeg_source"},
-        {SourceKind::Game, "游戏", WindowCaptureSourceId},
-    }};
+    static const std::array<SourceKindInfo, SourceKindCount> x11 = KindTable("xshm_input", WindowCaptureSourceId);
     // In a Wayland session the desktop portal shares a monitor or a window through PipeWire.
-    static const std::array<SourceKindInfo, SourceKindCount> portal{{
-        {SourceKind::Camera, "摄像头", "v4l2_input"},
-        {SourceKind::Image, "图像", "image_source"},
-        {SourceKind::Video, "视频", "ffmpeg_source"},
-        {SourceKind::Text, "文本", TextSourceId},
-        {SourceKind::ScreenRegion, "截屏", PortalMonitorCaptureId},
-        {SourceKind::Window, "窗口", PortalWindowCaptureId},
-        {SourceKind::FullScreen, "全屏", PortalMonitorCaptureId},
-        {SourceKind::NetworkStream, "网络视频源", "ffmpeg_source"},
-        {SourceKind::Game, "游戏", PortalWindowCaptureId},
-    }};
+    static const std::array<SourceKindInfo, SourceKindCount> portal =
+        KindTable(PortalMonitorCaptureId, PortalWindowCaptureId);
     return portalCaptures ? portal : x11;
 }
 

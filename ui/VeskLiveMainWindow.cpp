@@ -63,6 +63,13 @@ constexpr int RoomTitleWidthPx = 480;
 // (the streamer may first have to choose the monitor in the portal's dialog).
 constexpr int PortalFrameWaitMs = 60000;
 
+// A window or game capture through the desktop portal (a Wayland session): the portal, not an
+// editor, chooses the window.
+bool IsPortalWindowCapture(SourceKind kind)
+{
+    return UsesPortalCaptures() && (kind == SourceKind::Window || kind == SourceKind::Game);
+}
+
 } // namespace
 
 VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &siteHost)
@@ -497,26 +504,33 @@ void VeskLiveMainWindow::SelectRootScene(int index)
 
 void VeskLiveMainWindow::AddSource(SourceKind kind)
 {
-    if (UsesPortalCaptures() && (kind == SourceKind::Window || kind == SourceKind::Game)) {
+    if (IsPortalWindowCapture(kind)) {
         AddPortalWindowCapture(kind);
         return;
     }
     AddEditedSource(kind, [kind](obs_source_t *source) { return MakeSourceEditor(kind, source); });
 }
 
+ObsSource VeskLiveMainWindow::CreateNamedSource(SourceKind kind)
+{
+    const std::string name = scenes->MakeSourceName(kind);
+    // Window and game captures show the pointer as the streamer chose in the settings.
+    const ObsData initial(obs_data_create());
+    if (kind == SourceKind::Window || kind == SourceKind::Game) {
+        obs_data_set_bool(initial.Get(), CaptureCursorKey(), ConfigurationStore::Instance().ShowMouseCursor);
+    }
+    // Without an editor to set it, the mode tells a portal game capture from a window capture.
+    if (kind == SourceKind::Game && IsPortalWindowCapture(kind)) {
+        obs_data_set_int(initial.Get(), SourceKeys::CaptureMode, 0);
+    }
+    return ObsSource::Adopt(obs_source_create(SourceKindInfoOf(kind).sourceId, name.c_str(), initial.Get(), nullptr));
+}
+
 void VeskLiveMainWindow::AddPortalWindowCapture(SourceKind kind)
 {
     // No program can list another's windows on Wayland: the desktop portal asks the streamer which
     // window to share, and keeps the choice in the capture's restore token.
-    const ObsData initial(obs_data_create());
-    obs_data_set_bool(initial.Get(), CaptureCursorKey(), ConfigurationStore::Instance().ShowMouseCursor);
-    if (kind == SourceKind::Game) {
-        obs_data_set_int(initial.Get(), SourceKeys::CaptureMode, 0); // tells a game capture from a window capture
-    }
-    const std::string name = scenes->MakeSourceName(kind);
-    const ObsSource source =
-        ObsSource::Adopt(obs_source_create(SourceKindInfoOf(kind).sourceId, name.c_str(), initial.Get(), nullptr));
-    if (source) {
+    if (const ObsSource source = CreateNamedSource(kind)) {
         AddedItem(scenes->AddToCurrentScene(source.Get()));
     }
     RebuildSceneItemList();
@@ -526,7 +540,7 @@ void VeskLiveMainWindow::EditSource(obs_source_t *source)
 {
     const std::optional<SourceKind> kind = SourceKindOf(source);
     // A capture through the desktop portal has no editor: the portal chose what it shares.
-    if (!kind || (UsesPortalCaptures() && (*kind == SourceKind::Window || *kind == SourceKind::Game))) {
+    if (!kind || IsPortalWindowCapture(*kind)) {
         return;
     }
     // The item may go away while the editor runs; its source stays until the editor is done.
@@ -538,14 +552,7 @@ void VeskLiveMainWindow::EditSource(obs_source_t *source)
 
 void VeskLiveMainWindow::AddEditedSource(SourceKind kind, const std::function<QWidget *(obs_source_t *)> &makeEditor)
 {
-    const std::string name = scenes->MakeSourceName(kind);
-    // Window and game captures show the pointer as the streamer chose in the settings.
-    const ObsData initial(obs_data_create());
-    if (kind == SourceKind::Window || kind == SourceKind::Game) {
-        obs_data_set_bool(initial.Get(), CaptureCursorKey(), ConfigurationStore::Instance().ShowMouseCursor);
-    }
-    const ObsSource source =
-        ObsSource::Adopt(obs_source_create(SourceKindInfoOf(kind).sourceId, name.c_str(), initial.Get(), nullptr));
+    const ObsSource source = CreateNamedSource(kind);
     if (source && RunHostedDialog(this, makeEditor(source.Get())) == 1) {
         const ObsSceneItem item = scenes->AddToCurrentScene(source.Get());
         AddedItem(item);
@@ -593,15 +600,15 @@ void VeskLiveMainWindow::PickScreenRegion()
         return;
     }
     auto *poll = new QTimer(this);
-    auto waited = std::make_shared<QElapsedTimer>();
-    waited->start();
+    QElapsedTimer waited;
+    waited.start();
     connect(poll, &QTimer::timeout, this, [this, poll, waited, capture = std::move(capture)] {
         const QImage frame = SourceSnapshot(capture.Get());
         if (HasPicture(frame)) {
             poll->stop();
             poll->deleteLater();
             OpenRegionOverlay(frame, capture);
-        } else if (waited->elapsed() > PortalFrameWaitMs) {
+        } else if (waited.elapsed() > PortalFrameWaitMs) {
             poll->stop();
             poll->deleteLater();
             ShowStatusMessage(QStringLiteral("无法获取屏幕画面：桌面门户没有共享屏幕"));

@@ -59,6 +59,8 @@ public:
     void AddSource(SourceKind kind);
     // A window or game capture through the desktop portal (a Wayland session), without an editor.
     void AddPortalWindowCapture(SourceKind kind);
+    // A new source of the kind with its counted name and the settings it starts with.
+    ObsSource CreateNamedSource(SourceKind kind);
     // Opens the editor of an existing source (the settings button of its row).
     void EditSource(obs_source_t *source);
     void AddFullScreenSource();
