@@ -1,5 +1,6 @@
 #include "platform/GlobalHotkey.h"
 
+#include "platform/PortalShortcuts.h"
 #include "platform/XcbReply.h"
 
 #include <QGuiApplication>
@@ -172,7 +173,36 @@ bool GlobalHotkey::setRegistered(bool wanted)
 
 bool GlobalHotkey::IsSystemWide()
 {
-    return Connection() != nullptr;
+    return Connection() != nullptr || PortalShortcuts::Instance() != nullptr;
+}
+
+bool GlobalHotkey::RegisterInPortal()
+{
+    PortalShortcuts *portal = PortalShortcuts::Instance();
+    const QString trigger = PortalTriggerOf(sequence[0]);
+    if (trigger.isEmpty()) {
+        qWarning("GlobalHotkey: \"%s\" has no key name for the desktop", qPrintable(sequence.toString()));
+        return false;
+    }
+    // A probe (no parent) only learns that the desktop can be asked for the key.
+    if (parent() != nullptr) {
+        if (objectName().isEmpty()) {
+            qWarning("GlobalHotkey: a hotkey bound by the desktop needs an object name");
+            return false;
+        }
+        connect(portal, &PortalShortcuts::Activated, this, &GlobalHotkey::OnPortalActivated, Qt::UniqueConnection);
+        portal->Bind(objectName(), description.isEmpty() ? objectName() : description, trigger);
+        boundInPortal = true;
+    }
+    registered = true;
+    return true;
+}
+
+void GlobalHotkey::OnPortalActivated(const QString &id)
+{
+    if (boundInPortal && id == objectName()) {
+        emit activated();
+    }
 }
 
 bool GlobalHotkey::RegisterInWindows()
@@ -191,7 +221,7 @@ bool GlobalHotkey::Register()
 {
     xcb_connection_t *connection = Connection();
     if (connection == nullptr) {
-        return RegisterInWindows();
+        return PortalShortcuts::Instance() != nullptr ? RegisterInPortal() : RegisterInWindows();
     }
     const QKeyCombination combination = sequence[0];
     const uint32_t keysym = KeySymOf(combination);
@@ -229,6 +259,10 @@ void GlobalHotkey::Unregister()
 {
     delete windowShortcut;
     windowShortcut = nullptr;
+    if (boundInPortal) {
+        PortalShortcuts::Instance()->Release(objectName());
+        boundInPortal = false;
+    }
     xcb_connection_t *connection = Connection();
     if (keycode != 0 && connection != nullptr) {
         const xcb_window_t root = RootWindow(connection);

@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QKeySequence>
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <vector>
@@ -17,9 +18,10 @@ uint32_t KeySymOf(QKeyCombination combination);
 
 // A system-wide hotkey on X11: the first key combination of a sequence is grabbed on the root
 // window (with and without CapsLock and NumLock), and activated() fires on the GUI thread when it
-// is pressed, whichever window has the focus. Where keys cannot be grabbed (a Wayland session) it
-// is a shortcut of the program's windows instead: it works while one of them has the focus.
-// Problems go to Qt's log as warnings only.
+// is pressed, whichever window has the focus. Where keys cannot be grabbed (a Wayland session) the
+// desktop portal binds it, if the desktop offers global shortcuts, under the hotkey's object name
+// and description; otherwise it is a shortcut of the program's windows: it works while one of
+// them has the focus. Problems go to Qt's log as warnings only.
 class GlobalHotkey : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 
@@ -38,8 +40,12 @@ public:
     // Whether the combination could be grabbed now: a key the keyboard has, not held by another
     // program. Grabs it for a moment.
     static bool CanRegister(const QKeySequence &sequence);
-    // Whether hotkeys work whichever program has the focus (X11), or only in the program's windows.
+    // Whether hotkeys work whichever program has the focus (X11, or a portal that binds them), or
+    // only in the program's windows.
     static bool IsSystemWide();
+
+    // What the desktop shows for the shortcut where a portal binds it.
+    void setDescription(const QString &text) { description = text; }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -51,9 +57,13 @@ private:
     void Unregister();
 
     bool RegisterInWindows();
+    bool RegisterInPortal();
+    void OnPortalActivated(const QString &id);
 
     QKeySequence sequence;
+    QString description;
     QShortcut *windowShortcut = nullptr;
+    bool boundInPortal = false;
     bool registered = false;
     uint8_t keycode = 0;
     uint16_t modifiers = 0;

@@ -13,10 +13,10 @@ packages=(
   libxcb1-dev libxcb-keysyms1-dev libxcb-composite0-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-damage0-dev
   libxcb-randr0-dev libx11-dev fonts-wqy-microhei
   # Wayland sessions: Qt's Wayland platform and its private header for the surfaces, libobs's
-  # PipeWire capture (obs-plugins)
-  qt6-wayland qt6-base-private-dev libwayland-dev obs-plugins
+  # PipeWire capture (obs-plugins), key names for the desktop's shortcuts portal (xkbcommon)
+  qt6-wayland qt6-base-private-dev libwayland-dev obs-plugins libxkbcommon-dev
   # tests, the simulator and the local demo
-  libgtest-dev libcpp-httplib-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
+  libgtest-dev libcpp-httplib-dev python3-dbus python3-gi xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
   nginx libnginx-mod-rtmp ffmpeg openbox trayer curl
   # the headless Wayland session of the tests, and the patched portal backend's build
   sway grim pipewire pipewire-bin wireplumber xdg-desktop-portal xdg-desktop-portal-wlr dbus

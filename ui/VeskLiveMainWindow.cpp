@@ -101,6 +101,13 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     microphoneHotkey = new platform::GlobalHotkey(this);
     streamingHotkey = new platform::GlobalHotkey(this);
     danmukuAssistantHotkey = new platform::GlobalHotkey(this);
+    // The names and texts a desktop that binds the keys itself keeps and shows.
+    microphoneHotkey->setObjectName("microphone");
+    microphoneHotkey->setDescription("打开/关闭麦克风");
+    streamingHotkey->setObjectName("streaming");
+    streamingHotkey->setDescription("打开/结束直播");
+    danmukuAssistantHotkey->setObjectName("danmuku-assistant");
+    danmukuAssistantHotkey->setDescription("打开/关闭弹幕助手");
     connect(microphoneHotkey, &platform::GlobalHotkey::activated, ui->MicrophoneButton, &QPushButton::click);
     connect(streamingHotkey, &platform::GlobalHotkey::activated, ui->StreamingButton, &QPushButton::click);
     connect(danmukuAssistantHotkey, &platform::GlobalHotkey::activated, ui->DanmukuAssistantButton,

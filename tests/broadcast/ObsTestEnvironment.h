@@ -5,6 +5,7 @@
 #include "broadcast/ObsRuntime.h"
 #include "platform/X11Display.h"
 #include "support/ChildProcess.h"
+#include "support/HungTestWatchdog.h"
 #include "support/TemporaryFolder.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ private:
         SelectX11Platform();                                                                                           \
         QApplication application(argc, argv);                                                                          \
         ::testing::InitGoogleTest(&argc, argv);                                                                        \
+        WatchForHungTests();                                                                                           \
         ::testing::AddGlobalTestEnvironment(new ObsTestEnvironment);                                                   \
         return RUN_ALL_TESTS();                                                                                        \
     }
@@ -76,6 +78,7 @@ inline void WaitForWindowManager()
         ChildProcess windowManager({"/usr/bin/openbox", "--sm-disable"});                                              \
         WaitForWindowManager();                                                                                        \
         ::testing::InitGoogleTest(&argc, argv);                                                                        \
+        WatchForHungTests();                                                                                           \
         ::testing::AddGlobalTestEnvironment(new ObsTestEnvironment);                                                   \
         return RUN_ALL_TESTS();                                                                                        \
     }

@@ -1,4 +1,5 @@
 #include "platform/GlobalHotkey.h"
+#include "platform/PortalShortcuts.h"
 
 #include <gtest/gtest.h>
 
@@ -43,4 +44,25 @@ TEST(GlobalHotkeyKeys, KeysTheKeyFieldsProduceMapToKeySyms)
         EXPECT_EQ(platform::KeySymOf(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, key)), keysym) << key;
     }
     EXPECT_EQ(platform::KeySymOf(QKeyCombination(Qt::Key_CapsLock)), 0u) << "not a key to grab";
+}
+
+// The desktop's shortcuts portal names keys by modifiers and XKB key names.
+TEST(GlobalHotkeyKeys, PortalTriggersNameModifiersAndTheKey)
+{
+    const struct {
+        QKeyCombination combination;
+        const char *trigger;
+    } cases[] = {
+        {QKeyCombination(Qt::Key_F9), "F9"},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_Semicolon), "CTRL+semicolon"},
+        {QKeyCombination(Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier, Qt::Key_A),
+         "CTRL+ALT+SHIFT+LOGO+a"},
+        {QKeyCombination(Qt::ShiftModifier, Qt::Key_Exclam), "SHIFT+exclam"},
+        {QKeyCombination(Qt::KeypadModifier, Qt::Key_1), "KP_1"},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_PageDown), "CTRL+Next"},
+        {QKeyCombination(Qt::Key_CapsLock), ""},
+    };
+    for (const auto &[combination, trigger] : cases) {
+        EXPECT_EQ(platform::PortalTriggerOf(combination).toStdString(), trigger);
+    }
 }

@@ -9,8 +9,10 @@
 #include "ui/VeskLiveMainWindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -55,7 +57,9 @@ struct SimulatedPlatform {
     uai::VeskUaiSession *session = nullptr;
 };
 
-// Answers the next modal dialog once it is shown: the handler gets the active modal widget.
+// Answers the next modal dialog once it is shown: the handler gets the active modal widget. A
+// handler that stopped on a fatal failure (an ASSERT) leaves the dialog open, so it is rejected
+// here and the test goes on to report the failure instead of waiting forever.
 inline void WhenModalShown(const std::function<void(QWidget *)> &handler)
 {
     auto *timer = new QTimer;
@@ -63,7 +67,15 @@ inline void WhenModalShown(const std::function<void(QWidget *)> &handler)
         if (QWidget *modal = QApplication::activeModalWidget(); modal != nullptr && modal->isVisible()) {
             timer->stop();
             timer->deleteLater();
+            const QPointer<QWidget> shown(modal);
             handler(modal);
+            if (::testing::Test::HasFatalFailure() && shown != nullptr && shown->isVisible()) {
+                if (auto *dialog = qobject_cast<QDialog *>(shown.data())) {
+                    dialog->reject();
+                } else {
+                    shown->close();
+                }
+            }
         }
     });
     timer->start(20);

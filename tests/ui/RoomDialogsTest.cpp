@@ -56,7 +56,7 @@ TEST_F(RoomDialogsTest, CategoryPagePreselectsTheRoomsChoices)
     auto *child = page.findChild<QComboBox *>("RoomChildTypeComboBox");
     auto *dialect = page.findChild<QComboBox *>("DialectTypeComboBox");
     EXPECT_FALSE(category->isEnabled()) << "until the platform has answered";
-    QTRY_VERIFY_WITH_TIMEOUT(category->isEnabled(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return category->isEnabled(); }, 5000));
     EXPECT_EQ(category->currentIndex(), 2) << "ids 1, 2, 3, 4: the third";
     EXPECT_EQ(category->currentText(), "娱乐天地");
     EXPECT_EQ(child->currentText(), "颜值") << "child 12 of category 3";
@@ -77,7 +77,7 @@ TEST_F(RoomDialogsTest, OkSendsTheChoicesAndCancelSendsNothing)
     WhenModalShown(
         [](QWidget *modal) { QTest::mouseClick(modal->findChild<QPushButton *>("OkButton"), Qt::LeftButton); });
     auto *page = new VeskLiveModifyRoomTypeWindow(platform.session);
-    QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QPushButton *>("OkButton")->isEnabled(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QPushButton *>("OkButton")->isEnabled(); }, 5000));
     page->findChild<QComboBox *>("RoomTypeComboBox")->setCurrentIndex(1);
     page->findChild<QComboBox *>("RoomChildTypeComboBox")->setCurrentIndex(2);
     page->findChild<QComboBox *>("DialectTypeComboBox")->setCurrentIndex(3);

@@ -305,6 +305,11 @@ TEST_F(SettingsWindowTest, HotkeysThatCannotWorkAreRefusedWithALine)
         shownLines();
         microphone->setKeySequence(keys("Ctrl+;"));
         QTest::mouseClick(ok, Qt::LeftButton);
+        if (settings->isVisible()) { // refused after all: say why and close it
+            shownLines();
+            ADD_FAILURE() << "a free key was refused";
+            QTest::mouseClick(settings->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
+        }
     });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(lines, (std::vector<std::pair<std::string, std::string>>{

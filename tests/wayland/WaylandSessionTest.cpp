@@ -24,6 +24,7 @@
 
 #include <obs.h>
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -153,15 +154,18 @@ TEST_F(WaylandSessionTest, FullScreenAndRegionComeThroughThePortalIntoPreviewAnd
     EXPECT_TRUE(Near(frame.pixelColor(8, 9), LeftColour, 40)) << frame.pixelColor(8, 9).name().toStdString();
     EXPECT_TRUE(Near(frame.pixelColor(24, 9), RightColour, 40)) << frame.pixelColor(24, 9).name().toStdString();
     window->StopBroadcast();
-    QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::OffAir, 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::OffAir; }, 15000));
 
     // No desktop here lends its keys: the hotkeys work in the program's windows, and the settings
     // say so.
     EXPECT_FALSE(platform::GlobalHotkey::IsSystemWide());
+    ASSERT_EQ(std::system("swaymsg -q '[app_id=\"com.vesklive.VeskLive\"] focus'"), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 5000))
+        << "the compositor gave the window the focus";
     QTest::keyClick(window.get(), Qt::Key_F9); // the streaming hotkey
-    QTRY_VERIFY_WITH_TIMEOUT(window->Live().CurrentState() != LiveSession::State::OffAir, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() != LiveSession::State::OffAir; }, 5000));
     window->StopBroadcast();
-    QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::OffAir, 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::OffAir; }, 15000));
     bool windowOnlyLine = false;
     WhenModalShown([&](QWidget *frame) {
         auto *line = frame->findChild<QLabel *>("WindowOnlyHotkeysLabel");
