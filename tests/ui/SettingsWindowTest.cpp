@@ -31,10 +31,23 @@ protected:
 
     void SetUp() override { Configure(); }
 
-    // Opens the window hosted like the program does; the handler acts on it while it runs.
+    // Opens the window hosted like the program does; the handler acts on it while it runs and ends
+    // it. A window still open afterwards refused "确定": the test fails with the lines it shows
+    // instead of waiting for ever.
     int RunSettings(const std::function<void(QWidget *)> &handler)
     {
-        WhenModalShown([handler](QWidget *frame) { handler(frame->findChild<QWidget *>("VeskLiveSettingsWindow")); });
+        WhenModalShown([handler](QWidget *frame) {
+            QWidget *settings = frame->findChild<QWidget *>("VeskLiveSettingsWindow");
+            handler(settings);
+            if (frame->isVisible()) {
+                std::string lines;
+                for (const QLabel *line : settings->findChildren<QLabel *>(QRegularExpression("HintLabel$"))) {
+                    lines += line->isHidden() ? "" : " \"" + line->text().toStdString() + "\"";
+                }
+                ADD_FAILURE() << "the settings window was left open, showing:" << lines;
+                EndHostFrame(settings, 0);
+            }
+        });
         return RunHostedDialog(nullptr, new VeskLiveSettingsWindow);
     }
 
@@ -305,11 +318,6 @@ TEST_F(SettingsWindowTest, HotkeysThatCannotWorkAreRefusedWithALine)
         shownLines();
         microphone->setKeySequence(keys("Ctrl+;"));
         QTest::mouseClick(ok, Qt::LeftButton);
-        if (settings->isVisible()) { // refused after all: say why and close it
-            shownLines();
-            ADD_FAILURE() << "a free key was refused";
-            QTest::mouseClick(settings->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
-        }
     });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(lines, (std::vector<std::pair<std::string, std::string>>{
