@@ -1,6 +1,7 @@
 // VeskLive: start-up in a fixed order, the event loop, and a clean teardown.
 #include "app/GuiStallWatch.h"
 #include "app/MediaStartup.h"
+#include "broadcast/MediaPipeline.h"
 #include "broadcast/ObsRuntime.h"
 #include "config/ConfigurationStore.h"
 #include "platform/DebugOutput.h"
@@ -45,6 +46,15 @@ int ReportSessionFailure(int &argc, char **argv)
     return -1;
 }
 
+int ReportVideoFailure()
+{
+    const char *text = "无法启动视频：没有可用的 OpenGL 图形驱动。请安装或更新显卡驱动后再启动维斯克直播伴侣。";
+    platform::WriteDebugLine(std::string("维斯克直播伴侣: ") + text);
+    QMessageBox::critical(nullptr, QStringLiteral("维斯克直播伴侣"), QString::fromUtf8(text));
+    ShutdownObs();
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -75,7 +85,8 @@ int main(int argc, char **argv)
         QCoreApplication::exit(0);
     });
 
-    // Failures here are not fatal: the window's libobs objects then simply are not created.
+    // Other failures here are not fatal: the window's libobs objects then simply are not created.
+    // Without video nothing can be composed, shown or sent, so the program says why and ends.
     StartMediaPipeline(store.UserDataFolder + "/PluginConfig", store.StreamingConfigurationIndex,
                        store.AudioOutputDevice, store.AudioInputDevice);
 
@@ -85,6 +96,9 @@ int main(int argc, char **argv)
     }
     QCoreApplication::installTranslator(translator.get());
     QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"));
+    if (!VideoRunning()) {
+        return ReportVideoFailure();
+    }
 
     auto mainWindow = std::make_unique<VeskLiveMainWindow>(processSession, SiteHost());
     mainWindow->SetWebPages({QUrl(QStringLiteral(VESK_HELP_URL)), QUrl(QStringLiteral(VESK_FEEDBACK_URL)),

@@ -42,7 +42,8 @@ std::vector<DeviceEntry> ListKindStrings(const char *kind, const char *property)
 int ResetVideo(uint32_t width, uint32_t height, uint32_t fpsNumerator, uint32_t fpsDenominator)
 {
     obs_video_info info{};
-    info.graphics_module = "libobs-opengl";
+    // By its run-time name: the unversioned one comes only with libobs's development package.
+    info.graphics_module = "libobs-opengl.so.1";
     info.fps_num = fpsNumerator;
     info.fps_den = fpsDenominator;
     info.base_width = width;
@@ -56,6 +57,12 @@ int ResetVideo(uint32_t width, uint32_t height, uint32_t fpsNumerator, uint32_t 
     info.range = VIDEO_RANGE_PARTIAL;
     info.scale_type = OBS_SCALE_BICUBIC;
     return obs_reset_video(&info);
+}
+
+bool VideoRunning()
+{
+    obs_video_info info{};
+    return obs_get_video_info(&info);
 }
 
 bool ResetAudio()

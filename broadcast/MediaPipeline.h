@@ -18,6 +18,9 @@ constexpr uint32_t MicrophoneChannel = 2;
 // returns obs_reset_video's code (0 on success; refused while outputs are active).
 int ResetVideo(uint32_t width, uint32_t height, uint32_t fpsNumerator, uint32_t fpsDenominator);
 
+// Whether libobs has video (a graphics device and a canvas): false after a failed first reset.
+bool VideoRunning();
+
 // 48000 Hz stereo.
 bool ResetAudio();
 

@@ -146,14 +146,15 @@ protected:
         ASSERT_FALSE(simulator->WaitForExit(300)) << "the simulator could not start (development ports in use?)";
     }
 
-    // Runs the program, through a command in front of it when given, and waits for its window.
-    void StartProgram(std::vector<std::string> wrapper = {})
+    // Runs the program, through a command in front of it when given and with more environment
+    // variables, and waits for its window.
+    void StartProgram(std::vector<std::string> wrapper = {}, const std::vector<std::string> &environment = {})
     {
         wrapper.push_back(work / "app/VeskLive");
-        program = std::make_unique<Process>(wrapper, work / "program.log",
-                                            std::vector<std::string>{"HOME=" + (work / "home"),
-                                                                     "XDG_DATA_HOME=" + (work / "home/data"),
-                                                                     "VESK_WATCH_GUI_STALLS=20"});
+        std::vector<std::string> variables{"HOME=" + (work / "home"), "XDG_DATA_HOME=" + (work / "home/data"),
+                                           "VESK_WATCH_GUI_STALLS=20"};
+        variables.insert(variables.end(), environment.begin(), environment.end());
+        program = std::make_unique<Process>(wrapper, work / "program.log", variables);
         ASSERT_EQ(std::system("timeout 30 xdotool search --sync --onlyvisible --name '^维斯克直播伴侣$' >/dev/null"), 0)
             << Log();
     }
@@ -411,4 +412,15 @@ TEST_F(FaultTest, SigtermWhileLiveAndRecordingEndsTheOrderlyWay)
     EXPECT_EQ(probed.streams, (std::vector<std::string>{"h264", "aac"}));
     EXPECT_NE(ReadFile(work / "app/UserData/Preference").find("MicrophoneHotkey"), std::string::npos)
         << "the settings were saved";
+}
+
+// A desktop without a usable OpenGL driver (here: no EGL vendor to load) gets a message that says
+// why, not a crash, and the program ends when it is read.
+TEST_F(FaultTest, WithoutAGraphicsDriverTheProgramSaysWhyAndEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram({}, {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/vendor.json"}));
+    ASSERT_TRUE(WaitForLog("无法启动视频：没有可用的 OpenGL 图形驱动", 10000)) << Log();
+    ASSERT_EQ(std::system("xdotool search --onlyvisible --name '^维斯克直播伴侣$' windowfocus --sync"), 0);
+    ASSERT_EQ(std::system("xdotool key Return"), 0);
+    EXPECT_EQ(program->WaitForExit(30000), std::optional<int>(1)) << Log();
 }
