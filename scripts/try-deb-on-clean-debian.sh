@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs the package on a clean Debian 12 (a minimal bookworm made with debootstrap from Debian's
+# archive, kept in a folder for later runs) and starts the installed program there on this
+# machine's Xvfb: its window must show, UserData must appear in ~/.config/VeskLive (mode 700), and
+# SIGTERM must end it with code 0. Needs root (chroot, mounts) and Debian's archive.
+#   scripts/try-deb-on-clean-debian.sh [package] [folder for the clean system]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+package=${1:-$(ls "$root"/build-deb/vesklive_*.deb | tail -n 1)}
+system=${2:-/var/tmp/vesklive-clean-bookworm}
+mirror=http://deb.debian.org/debian
+
+apt-get install -y -q debootstrap xvfb xdotool > /dev/null
+if [ ! -x "$system/usr/bin/apt-get" ]; then
+  rm -rf "$system.new"
+  debootstrap --variant=minbase bookworm "$system.new" "$mirror" > /dev/null
+  mv "$system.new" "$system"
+  cat > "$system/etc/apt/sources.list" << EOF
+deb $mirror bookworm main
+deb $mirror bookworm-updates main
+deb http://deb.debian.org/debian-security bookworm-security main
+EOF
+fi
+
+display=:93
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp > /dev/null 2>&1 &
+xvfb=$!
+mounts=()
+program=
+cleanup() {
+  [ -n "$program" ] && kill -KILL "$program" 2> /dev/null
+  kill "$xvfb" 2> /dev/null || true
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" || true; done
+}
+trap cleanup EXIT
+for folder in proc sys dev dev/pts tmp/.X11-unix; do
+  mkdir -p "$system/$folder" "/$folder"
+  mount --bind "/$folder" "$system/$folder"
+  mounts+=("$system/$folder")
+done
+cp /etc/resolv.conf "$system/etc/resolv.conf"
+
+# A clean system each time: the package and everything it pulled in go first.
+chroot "$system" bash -c 'apt-get purge -y -q vesklive > /dev/null 2>&1; apt-get autoremove -y -q > /dev/null; rm -rf /root/.config/VeskLive'
+cp "$package" "$system/root/"
+echo "installing $(basename "$package") on a minimal Debian $(cat "$system/etc/debian_version")"
+chroot "$system" bash -c "apt-get update -q > /dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./root/$(basename "$package")" \
+  | grep -E '^(Setting up vesklive|[0-9]+ upgraded)'
+
+chroot "$system" env -i HOME=/root PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$display" \
+  /usr/bin/VeskLive > "$system/root/VeskLive.log" 2>&1 &
+program=$!
+if ! DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible --name '维斯克直播伴侣' > /dev/null; then
+  tail -n 30 "$system/root/VeskLive.log"
+  echo "FAILED: no window of the installed program" >&2
+  exit 1
+fi
+echo "window shown: $(DISPLAY=$display xdotool search --onlyvisible --name '维斯克直播伴侣' getwindowname | head -n 1)"
+stat -c 'UserData: %n mode %a' "$system/root/.config/VeskLive"
+ls "$system/root/.config/VeskLive"
+kill -TERM "$program" # chroot and env hand their process over to the program
+code=0
+wait "$program" || code=$?
+program=
+echo "ended by SIGTERM with code $code"
+[ "$code" -eq 0 ] && [ "$(stat -c %a "$system/root/.config/VeskLive")" = 700 ]
