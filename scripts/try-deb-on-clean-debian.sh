@@ -6,7 +6,7 @@
 #   scripts/try-deb-on-clean-debian.sh [package] [folder for the clean system]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-package=${1:-$(ls "$root"/build-deb/vesklive_*.deb | tail -n 1)}
+package=${1:-$(find "$root/build-deb" -maxdepth 1 -name "vesklive_*.deb" | sort | tail -n 1)}
 system=${2:-/var/tmp/vesklive-clean-bookworm}
 mirror=http://deb.debian.org/debian
 
