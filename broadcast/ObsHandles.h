@@ -102,6 +102,18 @@ inline void DestroyTexture(gs_texture_t *texture)
     gs_texture_destroy(texture);
     obs_leave_graphics();
 }
+inline void DestroyTexRender(gs_texrender_t *render)
+{
+    obs_enter_graphics();
+    gs_texrender_destroy(render);
+    obs_leave_graphics();
+}
+inline void DestroyStageSurface(gs_stagesurf_t *surface)
+{
+    obs_enter_graphics();
+    gs_stagesurface_destroy(surface);
+    obs_leave_graphics();
+}
 } // namespace obs_handles_detail
 
 using ObsData = ObsUnique<obs_data_t, obs_data_release>;
@@ -109,3 +121,5 @@ using ObsDataArray = ObsUnique<obs_data_array_t, obs_data_array_release>;
 using ObsProperties = ObsUnique<obs_properties_t, obs_properties_destroy>;
 using ObsDisplay = ObsUnique<obs_display_t, obs_display_destroy>;
 using GsTexture = ObsUnique<gs_texture_t, obs_handles_detail::DestroyTexture>;
+using GsTexRender = ObsUnique<gs_texrender_t, obs_handles_detail::DestroyTexRender>;
+using GsStageSurface = ObsUnique<gs_stagesurf_t, obs_handles_detail::DestroyStageSurface>;

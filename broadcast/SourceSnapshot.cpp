@@ -1,5 +1,7 @@
 #include "broadcast/SourceSnapshot.h"
 
+#include "broadcast/ObsHandles.h"
+
 #include <obs.h>
 
 #include <algorithm>
@@ -15,27 +17,27 @@ QImage SourceSnapshot(obs_source_t *source)
     QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     obs_enter_graphics();
-    gs_texrender_t *render = gs_texrender_create(GS_BGRA, GS_ZS_NONE);
-    gs_stagesurf_t *stage = gs_stagesurface_create(width, height, GS_BGRA);
-    if (gs_texrender_begin(render, width, height)) {
-        vec4 clear;
-        vec4_zero(&clear);
-        gs_clear(GS_CLEAR_COLOR, &clear, 0.0f, 0);
-        gs_ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -100.0f, 100.0f);
-        obs_source_video_render(source);
-        gs_texrender_end(render);
-        gs_stage_texture(stage, gs_texrender_get_texture(render));
-        uint8_t *data = nullptr;
-        uint32_t lineSize = 0;
-        if (gs_stagesurface_map(stage, &data, &lineSize)) {
-            for (uint32_t y = 0; y < height; ++y) {
-                std::memcpy(image.scanLine(static_cast<int>(y)), data + size_t{y} * lineSize, size_t{width} * 4);
+    {
+        const GsTexRender render(gs_texrender_create(GS_BGRA, GS_ZS_NONE));
+        const GsStageSurface stage(gs_stagesurface_create(width, height, GS_BGRA));
+        if (render && stage && gs_texrender_begin(render.Get(), width, height)) {
+            vec4 clear;
+            vec4_zero(&clear);
+            gs_clear(GS_CLEAR_COLOR, &clear, 0.0f, 0);
+            gs_ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -100.0f, 100.0f);
+            obs_source_video_render(source);
+            gs_texrender_end(render.Get());
+            gs_stage_texture(stage.Get(), gs_texrender_get_texture(render.Get()));
+            uint8_t *data = nullptr;
+            uint32_t lineSize = 0;
+            if (gs_stagesurface_map(stage.Get(), &data, &lineSize)) {
+                for (uint32_t y = 0; y < height; ++y) {
+                    std::memcpy(image.scanLine(static_cast<int>(y)), data + size_t{y} * lineSize, size_t{width} * 4);
+                }
+                gs_stagesurface_unmap(stage.Get());
             }
-            gs_stagesurface_unmap(stage);
         }
-    }
-    gs_stagesurface_destroy(stage);
-    gs_texrender_destroy(render);
+    } // both go while the context is still entered
     obs_leave_graphics();
     return image;
 }

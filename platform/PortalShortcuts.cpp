@@ -171,7 +171,7 @@ void PortalShortcuts::Rebind()
     Request(QStringLiteral("CreateSession"), {}, options, SLOT(OnSessionCreated(uint, QVariantMap)));
 }
 
-bool PortalShortcuts::Request(const QString &method, const QVariantList &arguments, QVariantMap options,
+void PortalShortcuts::Request(const QString &method, const QVariantList &arguments, QVariantMap options,
                               const char *slot)
 {
     const QString token = QStringLiteral("vesklive%1").arg(++tokenCounter);
@@ -210,7 +210,6 @@ bool PortalShortcuts::Request(const QString &method, const QVariantList &argumen
                     pendingRequest = path;
                 }
             });
-    return true;
 }
 
 void PortalShortcuts::CloseSession()

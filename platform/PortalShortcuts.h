@@ -49,7 +49,7 @@ private:
     void Rebind();
     // Starts a portal call whose answer comes as a Response signal of a request object; the slot
     // is connected before the call so that no answer is missed.
-    bool Request(const QString &method, const QVariantList &arguments, QVariantMap options, const char *slot);
+    void Request(const QString &method, const QVariantList &arguments, QVariantMap options, const char *slot);
     void CloseSession();
 
     QMap<QString, Shortcut> shortcuts;

@@ -34,6 +34,14 @@ void Move(QWidget *widget, QPoint to)
     QApplication::sendEvent(widget, &move);
 }
 
+// Presses the left button, moves and releases it.
+void Drag(QWidget *widget, QPoint from, QPoint to)
+{
+    QTest::mousePress(widget, Qt::LeftButton, {}, from);
+    Move(widget, to);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+}
+
 } // namespace
 
 TEST(CaptureScreen, DragMoveStretchAndConfirm)
@@ -43,17 +51,13 @@ TEST(CaptureScreen, DragMoveStretchAndConfirm)
     ASSERT_NO_FATAL_FAILURE(ShowRecording(overlay, captured));
 
     // Dragged from bottom-right to top-left.
-    QTest::mousePress(&overlay, Qt::LeftButton, {}, QPoint(300, 250));
-    Move(&overlay, QPoint(100, 100));
-    QTest::mouseRelease(&overlay, Qt::LeftButton, {}, QPoint(100, 100));
+    Drag(&overlay, QPoint(300, 250), QPoint(100, 100));
     EXPECT_EQ(overlay.State(), CaptureState::FinishCaptureImage);
     overlay.repaint();
     EXPECT_EQ(overlay.CurrentRect(), QRect(100, 100, 200, 150));
 
     // Moved by its body, then stretched by its right handle.
-    QTest::mousePress(&overlay, Qt::LeftButton, {}, QPoint(200, 200));
-    Move(&overlay, QPoint(210, 230));
-    QTest::mouseRelease(&overlay, Qt::LeftButton, {}, QPoint(210, 230));
+    Drag(&overlay, QPoint(200, 200), QPoint(210, 230));
     overlay.repaint();
     EXPECT_EQ(overlay.CurrentRect(), QRect(110, 130, 200, 150));
     QTest::mousePress(&overlay, Qt::LeftButton, {}, QPoint(309, 204));
@@ -79,9 +83,7 @@ TEST(CaptureScreen, EnterRightAfterTheDragConfirmsWhatWasDragged)
     CaptureScreen overlay;
     Captured captured;
     ASSERT_NO_FATAL_FAILURE(ShowRecording(overlay, captured));
-    QTest::mousePress(&overlay, Qt::LeftButton, {}, QPoint(50, 60));
-    Move(&overlay, QPoint(250, 160));
-    QTest::mouseRelease(&overlay, Qt::LeftButton, {}, QPoint(250, 160));
+    Drag(&overlay, QPoint(50, 60), QPoint(250, 160));
     QTest::keyClick(&overlay, Qt::Key_Return); // before the overlay has drawn the selection
     ASSERT_EQ(captured.count, 1);
     const qreal ratio = overlay.devicePixelRatio();
