@@ -1,6 +1,7 @@
 #include "app/LibobsLogHandler.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/Guarded.h"
 
 #include <cstdio>
 #include <vector>
@@ -27,5 +28,5 @@ std::string FormatLogMessage(const char *format, va_list args)
 
 void LibobsLogHandler(int, const char *format, va_list args, void *)
 {
-    platform::WriteDebugLine(FormatLogMessage(format, args));
+    platform::Guarded("libobs's log", [&] { platform::WriteDebugLine(FormatLogMessage(format, args)); });
 }

@@ -1,6 +1,8 @@
 // VeskLive: start-up in a fixed order, the event loop, and a clean teardown.
+#include "app/GuardedApplication.h"
 #include "app/GuiStallWatch.h"
 #include "app/MediaStartup.h"
+#include "app/ProgramEnd.h"
 #include "broadcast/MediaPipeline.h"
 #include "broadcast/ObsRuntime.h"
 #include "config/ConfigurationStore.h"
@@ -25,11 +27,6 @@ IVeskUaiSession *processSession = nullptr;
 
 constexpr bool DevelopmentEnvironment = VESK_DEVELOPMENT_ENVIRONMENT;
 
-// How long the end of the program waits for the broadcast to end, the recording to be written and
-// the platform to be told. An RTMP connection attempt can hold its output for half a minute; the
-// program does not wait for that.
-constexpr int ExitWaitMs = 3000;
-
 QString SiteHost()
 {
     return QString::fromUtf8(DevelopmentEnvironment ? VESK_DEV_SITE_HOST : VESK_SITE_HOST);
@@ -40,7 +37,7 @@ int ReportSessionFailure(int &argc, char **argv)
     const char *text = "用户账户基础设施接口创建失败";
     platform::WriteDebugLine(std::string("维斯克直播伴侣: ") + text);
     if (platform::CanOpenDisplay()) {
-        QApplication application(argc, argv);
+        GuardedApplication application(argc, argv);
         QMessageBox::critical(nullptr, QStringLiteral("维斯克直播伴侣"), QString::fromUtf8(text));
     }
     return -1;
@@ -73,7 +70,7 @@ int main(int argc, char **argv)
     platform::SelectDisplayPlatform();
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
     QApplication::setAttribute(Qt::AA_NativeWindows, false);
-    QApplication application(argc, argv);
+    GuardedApplication application(argc, argv);
     // Wayland compositors find the desktop entry (name, icon) by this.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.vesklive.VeskLive"));
     // Logging out of the desktop or Ctrl+C ends the program as "退出" does, and keeps the settings.
@@ -109,18 +106,14 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet("VESK_WATCH_GUI_STALLS")) {
         stallWatch = std::make_unique<GuiStallWatch>(qEnvironmentVariableIntValue("VESK_WATCH_GUI_STALLS"));
     }
+    ArmEndOnDisplayLoss(mainWindow.get(), processSession);
     const int result = application.exec();
+    DisarmEndOnDisplayLoss();
 
-    const bool finished = mainWindow->FinishBroadcast(ExitWaitMs);
-    // Nothing that is torn down from here on waits on the network.
-    IVeskUaiLoginControl *control = nullptr;
-    if (SUCCEEDED(processSession->QueryInterface(IID_IVeskUaiLoginControl, reinterpret_cast<void **>(&control)))) {
-        control->CancelAllRequests();
-        control->Release();
-    }
-    if (terminationRequested) {
-        ConfigurationStore::Save();
-    }
+    // A recording can take a while to be written to its end; the window does not stand frozen meanwhile.
+    mainWindow->hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const bool finished = FinishProgram(*mainWindow, processSession, terminationRequested);
     // Everything that holds libobs objects goes before libobs, and libobs before the application.
     mainWindow.reset();
     QCoreApplication::removeTranslator(translator.get());

@@ -5,6 +5,9 @@
 #include "broadcast/OutputSignal.h"
 #include "broadcast/RecordingHealth.h"
 #include "platform/DebugOutput.h"
+#include "platform/Guarded.h"
+#include "platform/RecordingProbe.h"
+#include "platform/RunInBackground.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -12,6 +15,8 @@
 
 #include <obs.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -20,9 +25,19 @@ namespace {
 constexpr uint32_t AudioBitrateKbps = 192;
 constexpr int KeyframeIntervalSeconds = 2;
 
-// How long a stopped output may take to end by itself: a recording writes its last seconds.
-constexpr int StopWaitMs = 15000;
+// How long a stopped broadcast may take to end: one stopped while connecting waits for the attempt.
+constexpr int StreamStopWaitMs = 15000;
+// A stopped recording writes everything that was encoded, however long that takes on a loaded
+// machine, as long as bytes keep coming; one that writes nothing for this long is stopped at once.
+constexpr int RecordingStallMs = 10000;
+constexpr int RetireStepMs = 20;
 constexpr int RecordingCheckIntervalMs = 1000;
+
+// What a recording has written so far: what libobs handed its muxer and what is in the file.
+uint64_t RecordingProgress(obs_output_t *output, const std::string &path)
+{
+    return obs_output_get_total_bytes(output) + platform::FileSize(path).value_or(0);
+}
 
 } // namespace
 
@@ -94,7 +109,8 @@ struct BroadcastEngine::WatchedOutput {
 };
 
 BroadcastEngine::BroadcastEngine(QObject *parent)
-    : QObject(parent), relay(std::make_shared<Relay>(this)), retirePool(new QThreadPool),
+    : QObject(parent), relay(std::make_shared<Relay>(this)), streamRetirePool(new QThreadPool),
+      recordingRetirePool(new QThreadPool), watchPool(new QThreadPool),
       cancelRewrites(std::make_shared<std::atomic_bool>(false))
 {
     videoEncoder = ObsEncoder::Adopt(obs_video_encoder_create("obs_x264", "VeskLive.VideoEncoder", nullptr, nullptr));
@@ -103,8 +119,12 @@ BroadcastEngine::BroadcastEngine(QObject *parent)
     BindEncoders();
     rtmpService = ObsService::Adopt(obs_service_create("rtmp_custom", "VeskLive.RtmpService", nullptr, nullptr));
     // A connection attempt can hold its thread for half a minute; the others must not queue behind it.
-    retirePool->setMaxThreadCount(4);
-    retirePool->setObjectName(QStringLiteral("OutputRetirement"));
+    streamRetirePool->setMaxThreadCount(4);
+    streamRetirePool->setObjectName(QStringLiteral("StreamRetirement"));
+    recordingRetirePool->setMaxThreadCount(4);
+    recordingRetirePool->setObjectName(QStringLiteral("RecordingRetirement"));
+    watchPool->setMaxThreadCount(1);
+    watchPool->setObjectName(QStringLiteral("RecordingWatch"));
     recordingCheck.setInterval(RecordingCheckIntervalMs);
     connect(&recordingCheck, &QTimer::timeout, this, &BroadcastEngine::CheckRecording);
 }
@@ -119,8 +139,11 @@ BroadcastEngine::~BroadcastEngine()
     if (streamOutput) {
         Retire(std::move(streamOutput), false);
     }
-    if (WaitUntilRetired(destructionWaitMs)) {
-        delete retirePool;
+    const bool watchEnded = watchPool->waitForDone(destructionWaitMs);
+    if (WaitUntilRetired(destructionWaitMs) && watchEnded) {
+        delete streamRetirePool;
+        delete recordingRetirePool;
+        delete watchPool;
         return;
     }
     // An output still connecting holds its thread; it and what it uses stay until the process ends.
@@ -267,6 +290,7 @@ bool BroadcastEngine::StartRecording(const std::string &path, QString *error)
     recordOutput = std::move(watched);
     muxerSeen = false;
     fileSeen = false;
+    recordingMuxer = 0;
     recordingCheck.start();
     return true;
 }
@@ -275,89 +299,160 @@ void BroadcastEngine::StopRecording()
 {
     recordingCheck.stop();
     if (recordOutput) {
+        ++recordingsSaving;
         Retire(std::move(recordOutput), true);
+        emit RecordingSaving();
     }
 }
 
 void BroadcastEngine::Retire(std::shared_ptr<WatchedOutput> watched, bool rewriteRecording)
 {
     const auto cancel = cancelRewrites;
-    retirePool->start([watched = std::move(watched), rewriteRecording, cancel]() mutable {
-        obs_output_t *output = watched->output.Get();
+    QThreadPool *pool = watched->role == Role::Recording ? recordingRetirePool : streamRetirePool;
+    pool->start([watched = std::move(watched), rewriteRecording, cancel]() mutable {
+        platform::Guarded("a stopped output", [&] { EndOutput(std::move(watched), rewriteRecording, *cancel); });
+    });
+}
+
+void BroadcastEngine::EndOutput(std::shared_ptr<WatchedOutput> watched, bool rewriteRecording,
+                                const std::atomic_bool &cancel)
+{
+    obs_output_t *output = watched->output.Get();
+    const bool recording = watched->role == Role::Recording && !watched->path.empty();
+    const std::string path = watched->path;
+    const std::shared_ptr<Relay> reports = watched->relay;
+    const auto finished = [&](RecordingEnd end) {
+        if (recording && rewriteRecording) {
+            reports->Post([file = QString::fromStdString(path), end](BroadcastEngine &engine) {
+                --engine.recordingsSaving;
+                emit engine.RecordingFinished(file, end);
+            });
+        }
+    };
+
+    bool cutShort = false;
+    if (watched->role == Role::Recording) {
+        // A recording writes everything that was encoded before the stop: on a loaded machine the
+        // encoder can be a minute behind. It is waited for as long as it makes progress.
         if (!watched->stopped.load()) {
-            // A recording writes its last seconds; a broadcast ends at once instead of draining
-            // for seconds to a server it is leaving. Both wait for a connection attempt in progress.
-            if (watched->role == Role::Recording) {
-                obs_output_stop(output);
-            } else {
-                obs_output_force_stop(output);
+            obs_output_stop(output);
+        }
+        uint64_t progress = RecordingProgress(output, path);
+        QElapsedTimer sinceProgress;
+        sinceProgress.start();
+        while (obs_output_active(output)) {
+            QThread::msleep(RetireStepMs);
+            const uint64_t now = RecordingProgress(output, path);
+            if (now != progress) {
+                progress = now;
+                sinceProgress.restart();
             }
+            const bool stalled = sinceProgress.elapsed() >= RecordingStallMs;
+            if (!cutShort && (stalled || cancel.load())) {
+                platform::WriteDebugLine(stalled
+                                             ? "the recording made no progress while stopping; stopped at once: " + path
+                                             : "the program ends; the recording is stopped at once: " + path);
+                obs_output_force_stop(output);
+                cutShort = true;
+                sinceProgress.restart();
+            } else if (cutShort && stalled) {
+                platform::WriteDebugLine("the recording's muxer does not end; released as it is: " + path);
+                break;
+            }
+        }
+    } else {
+        // A broadcast ends at once instead of draining for seconds to a server it is leaving; one
+        // stopped while connecting waits for the attempt.
+        if (!watched->stopped.load()) {
+            obs_output_force_stop(output);
         }
         QElapsedTimer waited;
         waited.start();
-        while (obs_output_active(output) && waited.elapsed() < StopWaitMs) {
-            QThread::msleep(20);
+        while (obs_output_active(output) && waited.elapsed() < StreamStopWaitMs) {
+            QThread::msleep(RetireStepMs);
         }
-        const bool ended = !obs_output_active(output);
-        const bool recording = watched->role == Role::Recording && !watched->path.empty();
-        const std::string path = watched->path;
-        const std::shared_ptr<Relay> reports = watched->relay;
-        watched.reset(); // disconnects, then releases the output
-        if (recording && rewriteRecording) {
-            // libobs reports a muxer that failed while writing the end (a full disk, a folder
-            // removed meanwhile) as a normal stop: the file says what happened.
-            RecordingCheck check = ProbeRecording(path);
-            check.muxerRunning = true; // it has ended, as it should
-            if (const std::optional<std::string> reason = RecordingFailureReason(check)) {
-                reports->Post([reason = QString::fromStdString(*reason)](BroadcastEngine &engine) {
-                    emit engine.StoppedOutputFailed(Role::Recording, reason);
-                });
-                return;
-            }
-        }
-        if (recording && rewriteRecording && ended) {
-            const bool plain = RemuxToPlainMp4(path, *cancel);
-            reports->Post([file = QString::fromStdString(path), plain](BroadcastEngine &engine) {
-                emit engine.RecordingFinished(file, plain);
-            });
-        }
-    });
+    }
+    const bool ended = !obs_output_active(output);
+    watched.reset(); // disconnects, then releases the output
+    if (!recording || !rewriteRecording) {
+        return;
+    }
+    // libobs reports a muxer that failed while writing the end (a full disk, a folder removed
+    // meanwhile) as a normal stop: the file says what happened.
+    RecordingCheck check = ProbeRecording(path);
+    check.muxerRunning = true; // it has ended, as it should
+    if (const std::optional<std::string> reason = RecordingFailureReason(check)) {
+        reports->Post([reason = QString::fromStdString(*reason)](BroadcastEngine &engine) {
+            emit engine.StoppedOutputFailed(Role::Recording, reason);
+        });
+        finished(RecordingEnd::Failed);
+        return;
+    }
+    RemoveRewriteLeftovers(std::filesystem::path(path).parent_path().string());
+    if (cutShort || !ended) {
+        finished(RecordingEnd::CutShort);
+        return;
+    }
+    finished(RemuxToPlainMp4(path, cancel) ? RecordingEnd::Plain : RecordingEnd::Fragmented);
 }
 
 bool BroadcastEngine::WaitUntilRetired(int timeoutMs)
 {
-    return retirePool->waitForDone(timeoutMs);
+    QElapsedTimer waited;
+    waited.start();
+    const bool streams = WaitUntilStreamsRetired(timeoutMs);
+    return WaitUntilRecordingsRetired(std::max<int>(0, timeoutMs - static_cast<int>(waited.elapsed()))) && streams;
+}
+
+bool BroadcastEngine::WaitUntilStreamsRetired(int timeoutMs)
+{
+    return streamRetirePool->waitForDone(timeoutMs);
+}
+
+bool BroadcastEngine::WaitUntilRecordingsRetired(int timeoutMs)
+{
+    return recordingRetirePool->waitForDone(timeoutMs);
 }
 
 // libobs threads: only post to the GUI thread, keyed by the output's id.
 void BroadcastEngine::OnStart(void *data, calldata_t *)
 {
-    auto *watched = static_cast<WatchedOutput *>(data);
-    watched->connected.store(true);
-    watched->relay->Post([id = watched->id](BroadcastEngine &engine) { engine.Started(id); });
+    platform::Guarded("an output's start", [data] {
+        auto *watched = static_cast<WatchedOutput *>(data);
+        watched->connected.store(true);
+        watched->relay->Post([id = watched->id](BroadcastEngine &engine) { engine.Started(id); });
+    });
 }
 
 void BroadcastEngine::OnStop(void *data, calldata_t *call)
 {
-    auto *watched = static_cast<WatchedOutput *>(data);
-    watched->stopped.store(true);
-    const int code = static_cast<int>(calldata_int(call, "code"));
-    const char *lastError = obs_output_get_last_error(watched->output.Get());
-    const QString error = QString::fromUtf8(lastError != nullptr ? lastError : "");
-    watched->relay->Post([id = watched->id, role = watched->role, code, error, connected = watched->connected.load()](
-                             BroadcastEngine &engine) { engine.Stopped(id, role, code, error, connected); });
+    platform::Guarded("an output's stop", [data, call] {
+        auto *watched = static_cast<WatchedOutput *>(data);
+        watched->stopped.store(true);
+        const int code = static_cast<int>(calldata_int(call, "code"));
+        const char *lastError = obs_output_get_last_error(watched->output.Get());
+        const QString error = QString::fromUtf8(lastError != nullptr ? lastError : "");
+        watched->relay->Post([id = watched->id, role = watched->role, code, error,
+                              connected = watched->connected.load()](BroadcastEngine &engine) {
+            engine.Stopped(id, role, code, error, connected);
+        });
+    });
 }
 
 void BroadcastEngine::OnReconnect(void *data, calldata_t *)
 {
-    auto *watched = static_cast<WatchedOutput *>(data);
-    watched->relay->Post([id = watched->id](BroadcastEngine &engine) { engine.Reconnecting(id); });
+    platform::Guarded("an output's reconnection", [data] {
+        auto *watched = static_cast<WatchedOutput *>(data);
+        watched->relay->Post([id = watched->id](BroadcastEngine &engine) { engine.Reconnecting(id); });
+    });
 }
 
 void BroadcastEngine::OnReconnectSuccess(void *data, calldata_t *)
 {
-    auto *watched = static_cast<WatchedOutput *>(data);
-    watched->relay->Post([id = watched->id](BroadcastEngine &engine) { engine.Reconnected(id); });
+    platform::Guarded("an output's reconnection", [data] {
+        auto *watched = static_cast<WatchedOutput *>(data);
+        watched->relay->Post([id = watched->id](BroadcastEngine &engine) { engine.Reconnected(id); });
+    });
 }
 
 void BroadcastEngine::Started(uint64_t id)
@@ -414,7 +509,29 @@ void BroadcastEngine::CheckRecording()
         recordingCheck.stop();
         return;
     }
-    RecordingCheck check = ProbeRecording(recordOutput->path);
+    if (checkRunning) {
+        return; // a slow file system: the next look waits for this one
+    }
+    checkRunning = true;
+    platform::RunInBackground(
+        watchPool, this,
+        [path = recordOutput->path, muxer = recordingMuxer]() -> std::optional<RecordingCheck> {
+            return ProbeRecording(path, muxer);
+        },
+        [this, id = recordOutput->id](const std::optional<RecordingCheck> &check) {
+            checkRunning = false;
+            if (check) {
+                RecordingChecked(id, *check);
+            }
+        });
+}
+
+void BroadcastEngine::RecordingChecked(uint64_t id, RecordingCheck check)
+{
+    if (!recordOutput || recordOutput->id != id) {
+        return; // stopped meanwhile
+    }
+    recordingMuxer = check.muxer;
     // The muxer and the file count as gone only once they have been seen: the muxer makes the file
     // when the first packets reach it.
     muxerSeen = muxerSeen || check.muxerRunning;

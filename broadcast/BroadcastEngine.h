@@ -1,6 +1,7 @@
 #pragma once
 
 #include "broadcast/ObsHandles.h"
+#include "broadcast/RecordingHealth.h"
 
 #include <QObject>
 #include <QString>
@@ -17,14 +18,23 @@ class QThreadPool;
 // The encoders, the RTMP service and the two outputs. The x264 and AAC encoders are made once and
 // shared by the broadcast and the recording. The GUI thread never waits on an output: a started
 // output connects or spawns its muxer in libobs's threads, and a stopped one is handed to a
-// background thread that stops it (waiting for a connection in progress, letting a recording
-// write its last seconds), releases it and, for a recording, rewrites the file as an ordinary MP4.
-// What the outputs report arrives as the signals below, on the GUI thread.
+// background thread that stops it (waiting for a connection in progress; letting a recording write
+// everything that was encoded, however long that takes while it makes progress), releases it and,
+// for a recording, rewrites the file as an ordinary MP4. What the outputs report arrives as the
+// signals below, on the GUI thread.
 class BroadcastEngine : public QObject {
     Q_OBJECT
 
 public:
     enum class Role { Streaming, Recording };
+    // How a stopped recording ended up on disk.
+    enum class RecordingEnd {
+        Plain,      // complete, rewritten as an ordinary MP4
+        Fragmented, // complete, kept as fragmented MP4 (the rewrite failed or was cancelled)
+        CutShort,   // its muxer stopped making progress and was stopped: the last part may be missing
+        Failed,     // it failed while writing its end (StoppedOutputFailed said why)
+    };
+    Q_ENUM(RecordingEnd)
 
     explicit BroadcastEngine(QObject *parent = nullptr);
     // Stops what still runs and waits a few seconds for it; what has not ended by then is left to
@@ -44,12 +54,21 @@ public:
     int ReconnectAttempt() const { return reconnectAttempt; }
 
     bool StartRecording(const std::string &path, QString *error);
+    // Stops the recording; it is saved in the background and RecordingFinished says when.
     void StopRecording();
     bool Recording() const { return static_cast<bool>(recordOutput); }
+    // Stopped recordings still being written or rewritten.
+    bool SavingRecording() const { return recordingsSaving > 0; }
 
     // Waits until every stopped output has been released and its recording rewritten; false when
     // the time ran out (a connection attempt can hold an output for half a minute).
     bool WaitUntilRetired(int timeoutMs);
+    // The same for the broadcasts only, and for the recordings only.
+    bool WaitUntilStreamsRetired(int timeoutMs);
+    bool WaitUntilRecordingsRetired(int timeoutMs);
+    // The process is about to end: stopped recordings still writing are stopped at once and
+    // rewrites are cancelled (the files stay playable, fragmented).
+    void AbandonRecordings() { cancelRewrites->store(true); }
     // How long the destructor waits for stopped outputs (5 s unless set; 0 after an exit that has
     // already waited).
     void SetDestructionWait(int timeoutMs) { destructionWaitMs = timeoutMs; }
@@ -68,8 +87,10 @@ signals:
     void RecordingFailed(const QString &error);
     // An output that had been asked to stop ended with an error all the same.
     void StoppedOutputFailed(BroadcastEngine::Role role, const QString &error);
-    // A stopped recording's file is complete; plain: rewritten as an ordinary MP4.
-    void RecordingFinished(const QString &path, bool plain);
+    // A stopped recording is saving: written to its end and rewritten in the background.
+    void RecordingSaving();
+    // A stopped recording has been saved (or failed while saving); how is in end.
+    void RecordingFinished(const QString &path, BroadcastEngine::RecordingEnd end);
 
 private:
     struct WatchedOutput;
@@ -88,15 +109,24 @@ private:
     void Reconnected(uint64_t id);
     void Stopped(uint64_t id, Role role, int code, const QString &lastError, bool everConnected);
     void CheckRecording();
+    void RecordingChecked(uint64_t id, RecordingCheck check);
     void FailRecording(const QString &reason);
     // Hands the output to a background thread that stops and releases it.
     void Retire(std::shared_ptr<WatchedOutput> watched, bool rewriteRecording);
+    // On that thread: stops the output, waits for its end, releases it and saves a recording.
+    static void EndOutput(std::shared_ptr<WatchedOutput> watched, bool rewriteRecording,
+                          const std::atomic_bool &cancel);
 
     ObsEncoder videoEncoder;
     ObsEncoder audioEncoder;
     ObsService rtmpService;
     std::shared_ptr<Relay> relay;
-    QThreadPool *retirePool;
+    // Stopped broadcasts and stopped recordings end on pools of their own: the program waits for a
+    // recording to be written, never for a connection attempt.
+    QThreadPool *streamRetirePool;
+    QThreadPool *recordingRetirePool;
+    // The recording watch reads the file system off the GUI thread.
+    QThreadPool *watchPool;
     std::shared_ptr<std::atomic_bool> cancelRewrites;
     std::shared_ptr<WatchedOutput> streamOutput;
     std::shared_ptr<WatchedOutput> recordOutput;
@@ -104,7 +134,10 @@ private:
     uint64_t nextOutputId = 1;
     int reconnectAttempt = 0;
     QTimer recordingCheck;
+    bool checkRunning = false;
+    int recordingsSaving = 0;
     bool muxerSeen = false;
+    pid_t recordingMuxer = 0;
     bool fileSeen = false;
     int destructionWaitMs = 5000;
 };

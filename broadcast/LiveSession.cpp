@@ -2,6 +2,7 @@
 
 #include "broadcast/BroadcastFormulas.h"
 #include "broadcast/ClockText.h"
+#include "broadcast/Mp4Remux.h"
 #include "config/ConfigurationStore.h"
 #include "platform/DebugOutput.h"
 #include "platform/RunInBackground.h"
@@ -19,6 +20,8 @@ namespace {
 
 // How long the session's destructor waits for platform calls still running.
 constexpr int DestructionWaitMs = 3000;
+// How long a recording stopped at once at exit may take to close its file.
+constexpr int AbandonWaitMs = 2000;
 
 const char *StateName(LiveSession::State state)
 {
@@ -74,7 +77,22 @@ LiveSession::LiveSession(IVeskUaiSession *session, QObject *parent)
     connect(engine, &BroadcastEngine::StreamingFailed, this, &LiveSession::BroadcastEndedByItself);
     connect(engine, &BroadcastEngine::RecordingFailed, this, &LiveSession::RecordingEndedByItself);
     connect(engine, &BroadcastEngine::StoppedOutputFailed, this, &LiveSession::StoppedOutputFailed);
-    connect(engine, &BroadcastEngine::RecordingFinished, this, &LiveSession::RecordingFinished);
+    connect(engine, &BroadcastEngine::RecordingSaving, this, [this] {
+        emit Message(QStringLiteral("正在保存录像…"));
+        emit RecordingSaving();
+    });
+    connect(engine, &BroadcastEngine::RecordingFinished, this,
+            [this](const QString &path, BroadcastEngine::RecordingEnd end) {
+                if (end == BroadcastEngine::RecordingEnd::CutShort) {
+                    emit Message(
+                        QStringLiteral("录像的最后一部分可能缺失：录制进程长时间没有写入，已保存的部分可以播放"));
+                }
+                emit RecordingFinished(path, end);
+            });
+    // What rewrites cut off by an earlier end of the program left beside the recordings.
+    platform::RunInBackground(
+        QThreadPool::globalInstance(), this,
+        [folder = ConfigurationStore::Instance().RecordingPath] { RemoveRewriteLeftovers(folder); }, [] {});
 }
 
 LiveSession::~LiveSession()
@@ -211,6 +229,11 @@ bool LiveSession::Recording() const
     return engine->Recording();
 }
 
+bool LiveSession::SavingRecording() const
+{
+    return engine->SavingRecording();
+}
+
 bool LiveSession::StartRecording()
 {
     if (Recording()) {
@@ -261,7 +284,7 @@ void LiveSession::StoppedOutputFailed(BroadcastEngine::Role role, const QString 
         error);
 }
 
-bool LiveSession::Finish(int timeoutMs)
+bool LiveSession::Finish(int timeoutMs, int recordingTimeoutMs)
 {
     if (OnAir()) {
         StopBroadcast();
@@ -271,8 +294,16 @@ bool LiveSession::Finish(int timeoutMs)
     }
     QElapsedTimer waited;
     waited.start();
+    const auto left = [&waited](int bound) { return std::max<int>(0, bound - static_cast<int>(waited.elapsed())); };
     const bool told = platformCalls->waitForDone(timeoutMs);
-    const bool ended = engine->WaitUntilRetired(std::max<int>(0, timeoutMs - static_cast<int>(waited.elapsed())));
+    const bool streamsEnded = engine->WaitUntilStreamsRetired(left(timeoutMs));
+    bool recordingsEnded = engine->WaitUntilRecordingsRetired(left(recordingTimeoutMs));
+    if (!recordingsEnded) {
+        // Out of time: what is written stays, fragmented and playable.
+        platform::WriteDebugLine("a recording is still being saved; it is stopped at once");
+        engine->AbandonRecordings();
+        recordingsEnded = engine->WaitUntilRecordingsRetired(AbandonWaitMs);
+    }
     engine->SetDestructionWait(0);
-    return told && ended;
+    return told && streamsEnded && recordingsEnded;
 }

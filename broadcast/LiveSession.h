@@ -44,23 +44,30 @@ public:
     void SignOut();
 
     bool StartRecording();
+    // Stops the recording; it is saved in the background (RecordingSaving, then RecordingFinished).
     void StopRecording();
     bool Recording() const;
+    // A stopped recording is still being written or rewritten.
+    bool SavingRecording() const;
     bool RecordingStartedByBroadcast() const { return recordingStartedByBroadcast; }
 
     uint64_t StreamingStartTime() const { return streamingStartTime; }
     uint64_t RecordingStartTime() const { return recordingStartTime; }
 
-    // The orderly end at exit: stops both outputs (the recording writes its end), tells the platform
-    // when live, and waits at most timeoutMs for all of it. False when something still runs then.
-    bool Finish(int timeoutMs);
+    // The orderly end at exit: stops both outputs, tells the platform when live, and waits at most
+    // timeoutMs for the platform and the broadcast; a recording is waited for while it writes its
+    // end, at most recordingTimeoutMs, and then stopped at once (it stays playable, fragmented).
+    // False when something still runs then.
+    bool Finish(int timeoutMs, int recordingTimeoutMs);
 
 signals:
     void StateChanged(LiveSession::State state);
     void RecordingChanged(bool recording);
     // A line for the status bar: why something did not start or ended by itself.
     void Message(const QString &text);
-    void RecordingFinished(const QString &path, bool plain);
+    // A stopped recording is being written to its end and rewritten.
+    void RecordingSaving();
+    void RecordingFinished(const QString &path, BroadcastEngine::RecordingEnd end);
 
 private:
     struct GoLive;

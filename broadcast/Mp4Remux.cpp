@@ -8,9 +8,38 @@ extern "C" {
 }
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
 
 namespace {
+
+constexpr const char *RewriteSuffix = ".remuxing";
+
+// The temporary files that rewrites of this process are writing now.
+std::mutex rewritesMutex;
+std::set<std::string> rewritesRunning;
+
+// Keeps a temporary file in the list of running rewrites for as long as it lives.
+class RunningRewrite {
+public:
+    explicit RunningRewrite(std::string path) : path(std::move(path))
+    {
+        std::lock_guard lock(rewritesMutex);
+        rewritesRunning.insert(this->path);
+    }
+    ~RunningRewrite()
+    {
+        std::lock_guard lock(rewritesMutex);
+        rewritesRunning.erase(path);
+    }
+    RunningRewrite(const RunningRewrite &) = delete;
+    RunningRewrite &operator=(const RunningRewrite &) = delete;
+
+private:
+    std::string path;
+};
 
 struct InputCloser {
     void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
@@ -74,7 +103,8 @@ bool Copy(const std::string &source, const std::string &target, const std::atomi
 
 bool RemuxToPlainMp4(const std::string &path, const std::atomic_bool &cancel)
 {
-    const std::string temporary = path + ".remuxing";
+    const std::string temporary = path + RewriteSuffix;
+    const RunningRewrite running(temporary);
     if (!Copy(path, temporary, cancel) || !platform::SyncFile(temporary) ||
         !platform::CommitTemporaryFile(temporary, path)) {
         std::remove(temporary.c_str());
@@ -82,4 +112,37 @@ bool RemuxToPlainMp4(const std::string &path, const std::atomic_bool &cancel)
         return false;
     }
     return true;
+}
+
+int RemoveRewriteLeftovers(const std::string &folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    if (error) {
+        return 0;
+    }
+    const std::string suffix = RewriteSuffix;
+    std::error_code ignored;
+    int removed = 0;
+    // Stepped with an error code: a folder removed meanwhile ends the walk instead of throwing.
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const fs::directory_entry &entry = *entries;
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0 ||
+            !entry.is_regular_file(ignored)) {
+            continue;
+        }
+        {
+            std::lock_guard lock(rewritesMutex);
+            if (rewritesRunning.count(entry.path().string()) != 0) {
+                continue;
+            }
+        }
+        if (fs::remove(entry.path(), ignored)) {
+            platform::WriteDebugLine("removed the rest of an interrupted rewrite: " + entry.path().string());
+            ++removed;
+        }
+    }
+    return removed;
 }

@@ -21,11 +21,13 @@ std::optional<std::string> RecordingFailureReason(const RecordingCheck &check)
     return std::nullopt;
 }
 
-RecordingCheck ProbeRecording(const std::string &path)
+RecordingCheck ProbeRecording(const std::string &path, pid_t knownMuxer)
 {
     RecordingCheck check;
     check.freeBytes = platform::FreeBytes(std::filesystem::path(path).parent_path().string());
     check.fileExists = platform::PathExists(path);
-    check.muxerRunning = platform::HelperProcessRunning("obs-ffmpeg-mux", path);
+    const std::optional<pid_t> muxer = platform::FindHelperProcess("obs-ffmpeg-mux", path, knownMuxer);
+    check.muxerRunning = muxer.has_value();
+    check.muxer = muxer.value_or(0);
     return check;
 }

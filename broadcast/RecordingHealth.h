@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 // What the program can see of a running recording from outside libobs, which does not report a
 // muxer that died on a full disk.
@@ -10,6 +11,7 @@ struct RecordingCheck {
     std::optional<uint64_t> freeBytes; // of the recording folder's file system; none: folder gone
     bool fileExists = true;
     bool muxerRunning = true;
+    pid_t muxer = 0; // the muxer helper's process, when it was found
 };
 
 // Below this a recording cannot go on (a full tmpfs shows a few pages at most).
@@ -18,5 +20,6 @@ constexpr uint64_t LowDiskSpaceBytes = uint64_t{1024} * 1024;
 // Why the recording cannot go on, for the status line; nothing while it can.
 std::optional<std::string> RecordingFailureReason(const RecordingCheck &check);
 
-// Looks at the recording folder, the file and libobs's muxer helper for that file.
-RecordingCheck ProbeRecording(const std::string &path);
+// Looks at the recording folder, the file and libobs's muxer helper for that file (the process
+// found by the last look first).
+RecordingCheck ProbeRecording(const std::string &path, pid_t knownMuxer = 0);

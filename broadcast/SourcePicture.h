@@ -1,11 +1,13 @@
 #pragma once
 
 #include "broadcast/ObsHandles.h"
+#include "platform/Guarded.h"
 
 #include <obs-module.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -43,16 +45,25 @@ private:
 // then given the settings, takes new settings with Update, and shows its member picture.
 template <typename Data> void SetPictureSourceCallbacks(obs_source_info &info)
 {
+    // libobs calls these from its threads: nothing thrown may leave them.
     info.type = OBS_SOURCE_TYPE_INPUT;
     info.output_flags = OBS_SOURCE_VIDEO;
     info.create = [](obs_data_t *settings, obs_source_t *source) -> void * {
-        auto *data = new Data(source);
-        data->Update(settings);
-        return data;
+        return platform::Guarded("a source's creation", [&]() -> void * {
+            auto data = std::make_unique<Data>(source);
+            data->Update(settings);
+            return data.release();
+        });
     };
-    info.destroy = [](void *data) { delete static_cast<Data *>(data); };
-    info.update = [](void *data, obs_data_t *settings) { static_cast<Data *>(data)->Update(settings); };
+    info.destroy = [](void *data) {
+        platform::Guarded("a source's removal", [data] { delete static_cast<Data *>(data); });
+    };
+    info.update = [](void *data, obs_data_t *settings) {
+        platform::Guarded("a source's update", [&] { static_cast<Data *>(data)->Update(settings); });
+    };
     info.get_width = [](void *data) { return static_cast<Data *>(data)->picture.Width(); };
     info.get_height = [](void *data) { return static_cast<Data *>(data)->picture.Height(); };
-    info.video_render = [](void *data, gs_effect_t *effect) { static_cast<Data *>(data)->picture.Draw(effect); };
+    info.video_render = [](void *data, gs_effect_t *effect) {
+        platform::Guarded("a source's drawing", [&] { static_cast<Data *>(data)->picture.Draw(effect); });
+    };
 }

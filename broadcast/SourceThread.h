@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Guarded.h"
+
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -25,8 +27,12 @@ public:
     SourceThread(const SourceThread &) = delete;
     SourceThread &operator=(const SourceThread &) = delete;
 
-    // Call once everything the thread reads exists.
-    void Start(std::function<void()> run) { thread = std::thread(std::move(run)); }
+    // Call once everything the thread reads exists. An exception that ends the run ends the
+    // source's thread only: the source then shows what it showed.
+    void Start(std::function<void()> run)
+    {
+        thread = std::thread([run = std::move(run)] { platform::Guarded("a source's thread", run); });
+    }
 
     template <typename ChangeFunction> void Change(ChangeFunction change)
     {

@@ -132,7 +132,7 @@ private:
     SourceThread reader; // last: stopped before the rest goes
 };
 
-obs_properties_t *Properties(void *)
+obs_properties_t *WindowProperties()
 {
     obs_properties_t *properties = obs_properties_create();
     obs_property_t *list = obs_properties_add_list(properties, SourceKeys::CaptureWindow, "Window", OBS_COMBO_TYPE_LIST,
@@ -143,6 +143,11 @@ obs_properties_t *Properties(void *)
     }
     obs_properties_add_bool(properties, SourceKeys::CaptureCursor, "Capture cursor");
     return properties;
+}
+
+obs_properties_t *Properties(void *)
+{
+    return platform::Guarded("the window list", [] { return WindowProperties(); });
 }
 
 } // namespace
@@ -178,7 +183,9 @@ void RegisterWindowCaptureSource()
         obs_data_set_default_bool(settings, SourceKeys::CaptureCursor, true);
     };
     info.get_properties = Properties;
-    info.video_tick = [](void *data, float) { static_cast<WindowCaptureData *>(data)->Tick(); };
+    info.video_tick = [](void *data, float) {
+        platform::Guarded("a window capture's tick", [data] { static_cast<WindowCaptureData *>(data)->Tick(); });
+    };
     info.icon_type = OBS_ICON_TYPE_WINDOW_CAPTURE;
     obs_register_source(&info);
 }

@@ -1,30 +1,45 @@
 #include "platform/RecordingProbe.h"
 
-#include <cctype>
+#include "platform/AtomicFile.h"
+
+#include <charconv>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <vector>
 
 namespace platform {
 
 namespace {
 
-std::string ReadSmallFile(const std::string &path)
+// More than any muxer chain; a bound so a process tree that forks without end cannot hold the watch.
+constexpr size_t MostDescendants = 4096;
+
+// The ids of the entries of a /proc folder (tasks of a process).
+std::vector<std::string> NumericEntries(const std::string &folder)
 {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::vector<std::string> names;
+    DIR *directory = opendir(folder.c_str());
+    if (directory == nullptr) {
+        return names;
+    }
+    while (const dirent *entry = readdir(directory)) {
+        if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9') {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    closedir(directory);
+    return names;
 }
 
-// The state letter of /proc/<pid>/stat: after the command name in parentheses, which may hold
-// blanks and parentheses itself.
-char ProcessState(const std::string &pid)
+// The children of every thread of a process ("self" or a pid).
+void AppendChildren(const std::string &process, std::vector<pid_t> &into)
 {
-    const std::string stat = ReadSmallFile("/proc/" + pid + "/stat");
-    const auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+    const std::string tasks = "/proc/" + process + "/task";
+    for (const std::string &task : NumericEntries(tasks)) {
+        for (const pid_t child : ParseChildren(ReadWholeFile(tasks + "/" + task + "/children"))) {
+            into.push_back(child);
+        }
+    }
 }
 
 } // namespace
@@ -44,36 +59,82 @@ bool PathExists(const std::string &path)
     return stat(path.c_str(), &info) == 0;
 }
 
-bool HelperProcessRunning(const std::string &programName, const std::string &firstArgument)
+std::optional<uint64_t> FileSize(const std::string &path)
 {
-    DIR *proc = opendir("/proc");
-    if (proc == nullptr) {
-        return false;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
     }
-    bool found = false;
-    while (const dirent *entry = readdir(proc)) {
-        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) {
-            continue;
+    return static_cast<uint64_t>(info.st_size);
+}
+
+std::vector<pid_t> ParseChildren(std::string_view text)
+{
+    std::vector<pid_t> children;
+    size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\n')) {
+            ++at;
         }
-        const std::string pid = entry->d_name;
-        const std::string commandLine = ReadSmallFile("/proc/" + pid + "/cmdline");
-        const auto firstEnd = commandLine.find('\0');
-        if (firstEnd == std::string::npos) {
-            continue;
-        }
-        const std::string program = commandLine.substr(0, firstEnd);
-        const auto slash = program.rfind('/');
-        if (program.substr(slash == std::string::npos ? 0 : slash + 1) != programName) {
-            continue;
-        }
-        const auto secondEnd = commandLine.find('\0', firstEnd + 1);
-        if (commandLine.substr(firstEnd + 1, secondEnd - firstEnd - 1) == firstArgument && ProcessState(pid) != 'Z') {
-            found = true;
+        pid_t pid = 0;
+        const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), pid);
+        if (error != std::errc() || pid <= 0) {
             break;
         }
+        children.push_back(pid);
+        at = static_cast<size_t>(end - text.data());
     }
-    closedir(proc);
-    return found;
+    return children;
+}
+
+std::vector<pid_t> DescendantProcesses()
+{
+    std::vector<pid_t> descendants;
+    AppendChildren("self", descendants);
+    for (size_t next = 0; next < descendants.size() && descendants.size() < MostDescendants; ++next) {
+        AppendChildren(std::to_string(descendants[next]), descendants);
+    }
+    return descendants;
+}
+
+bool CommandLineIs(std::string_view commandLine, std::string_view programName, std::string_view firstArgument)
+{
+    const size_t firstEnd = commandLine.find('\0');
+    if (firstEnd == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view program = commandLine.substr(0, firstEnd);
+    const size_t slash = program.rfind('/');
+    if (program.substr(slash == std::string_view::npos ? 0 : slash + 1) != programName) {
+        return false;
+    }
+    const size_t secondEnd = commandLine.find('\0', firstEnd + 1);
+    const size_t length = secondEnd == std::string_view::npos ? std::string_view::npos : secondEnd - firstEnd - 1;
+    return commandLine.substr(firstEnd + 1, length) == firstArgument;
+}
+
+char ProcessStateOf(std::string_view stat)
+{
+    const size_t close = stat.rfind(')');
+    return close != std::string_view::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+std::optional<pid_t> FindHelperProcess(const std::string &programName, const std::string &firstArgument, pid_t knownPid)
+{
+    const auto runs = [&](pid_t pid) {
+        const std::string process = "/proc/" + std::to_string(pid);
+        return CommandLineIs(ReadWholeFile(process + "/cmdline"), programName, firstArgument) &&
+               ProcessStateOf(ReadWholeFile(process + "/stat")) != 'Z';
+    };
+    if (knownPid > 0 && runs(knownPid)) {
+        return knownPid;
+    }
+    for (const pid_t pid : DescendantProcesses()) {
+        if (runs(pid)) {
+            return pid;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "broadcast/SceneDocument.h"
 #include "broadcast/SceneHistory.h"
 #include "platform/DisplaySession.h"
+#include "platform/Guarded.h"
 #include "preview/ItemArranging.h"
 
 #include <QKeyEvent>
@@ -210,9 +211,22 @@ void VeskLiveStreamingPresenterWindow::paintEvent(QPaintEvent *event)
 }
 
 // libobs graphics thread.
+void VeskLiveStreamingPresenterWindow::StopDrawingForGood()
+{
+    if (display) {
+        obs_display_set_enabled(display.Get(), false);
+    }
+}
+
 void VeskLiveStreamingPresenterWindow::Draw(void *data, uint32_t cx, uint32_t cy)
 {
-    auto *window = static_cast<VeskLiveStreamingPresenterWindow *>(data);
+    platform::Guarded("the preview's drawing",
+                      [=] { static_cast<VeskLiveStreamingPresenterWindow *>(data)->DrawPreview(cx, cy); });
+}
+
+void VeskLiveStreamingPresenterWindow::DrawPreview(uint32_t cx, uint32_t cy)
+{
+    VeskLiveStreamingPresenterWindow *window = this;
     obs_video_info video{};
     if (!obs_get_video_info(&video) || cx == 0 || cy == 0) {
         return;

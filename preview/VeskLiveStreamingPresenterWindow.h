@@ -41,6 +41,9 @@ public:
     uint64_t FramesDrawn() const { return framesDrawn.load(std::memory_order_acquire); }
     // Removes the display (and its draw callback) before the scenes it draws go away.
     void DestroyDisplay() { display.Reset(); }
+    // The connection to the windowing system is gone: libobs no longer presents into the window
+    // (it would wait on the dead connection). The process then ends without destroying anything.
+    void StopDrawingForGood();
     // Forgets the picked or hovered item when it is about to leave its scene.
     void Unselect(obs_sceneitem_t *item);
     // Picks an item of the scene on screen (the item rows do); nullptr picks none.
@@ -71,6 +74,7 @@ protected:
 
 private:
     static void Draw(void *data, uint32_t cx, uint32_t cy);
+    void DrawPreview(uint32_t cx, uint32_t cy);
     static bool DrawItem(obs_scene_t *scene, obs_sceneitem_t *item, void *data);
     static bool PickItem(obs_scene_t *scene, obs_sceneitem_t *item, void *data);
     static void DrawFrame(obs_sceneitem_t *item, float thickness, bool withHandles);

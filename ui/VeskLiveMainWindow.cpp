@@ -123,6 +123,10 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     connect(live, &LiveSession::RecordingChanged, this, [this](bool recording) {
         ui->RecordingButton->setText(recording ? QStringLiteral("停止") : QStringLiteral("录制"));
     });
+    // A new recording waits until the stopped one is saved.
+    connect(live, &LiveSession::RecordingSaving, this, [this] { ui->RecordingButton->setEnabled(false); });
+    connect(live, &LiveSession::RecordingFinished, this,
+            [this] { ui->RecordingButton->setEnabled(!live->SavingRecording()); });
     connect(live, &LiveSession::Message, this, &VeskLiveMainWindow::ShowStatusMessage);
 
     roomInfoFetcher = new RoomInfoFetcher(session, this);
@@ -299,9 +303,14 @@ void VeskLiveMainWindow::LoginSucceeded(const QString &Token)
     ConfigurationStore::Save();
 }
 
-bool VeskLiveMainWindow::FinishBroadcast(int timeoutMs)
+bool VeskLiveMainWindow::FinishBroadcast(int timeoutMs, int recordingTimeoutMs)
 {
-    return live->Finish(timeoutMs);
+    return live->Finish(timeoutMs, recordingTimeoutMs);
+}
+
+void VeskLiveMainWindow::DisplayGone()
+{
+    ui->StreamingPresenter->StopDrawingForGood();
 }
 
 void VeskLiveMainWindow::SignOut()
@@ -444,6 +453,9 @@ QString VeskLiveMainWindow::StatisticsLine()
         return statusMessage;
     }
     statusMessage.clear();
+    if (live->SavingRecording()) {
+        return QStringLiteral("正在保存录像…");
+    }
     UsageFigures figures;
     obs_output_t *output = engine->StreamOutput();
     if (output != nullptr && engine->ReconnectAttempt() > 0) {

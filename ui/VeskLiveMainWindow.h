@@ -49,8 +49,10 @@ public:
     // Ends a running broadcast and a recording that it started, and tells the platform.
     void StopBroadcast();
     // The orderly end at exit (LiveSession::Finish): false when an output or a platform call still
-    // runs after timeoutMs.
-    bool FinishBroadcast(int timeoutMs);
+    // runs after timeoutMs, or a recording is still being saved after recordingTimeoutMs.
+    bool FinishBroadcast(int timeoutMs, int recordingTimeoutMs);
+    // The display is gone: nothing of the window may reach for it any more.
+    void DisplayGone();
     void SelectRootScene(int index);
     // Creates a source of the kind, lets its editor fill it in a hosted dialog, and adds it to the
     // scene on screen when the editor was confirmed; a camera is then mirrored as its editor asked.

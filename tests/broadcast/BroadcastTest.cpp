@@ -183,9 +183,10 @@ TEST_F(BroadcastTest, GoLiveRecordAndEnd)
 
     platform.simulator.ClearRequestLog();
     QString finished;
-    QObject::connect(&window->Live(), &LiveSession::RecordingFinished, [&](const QString &path, bool plain) {
-        finished = plain ? path : QStringLiteral("not rewritten");
-    });
+    QObject::connect(
+        &window->Live(), &LiveSession::RecordingFinished, [&](const QString &path, BroadcastEngine::RecordingEnd end) {
+            finished = end == BroadcastEngine::RecordingEnd::Plain ? path : QStringLiteral("not rewritten");
+        });
     QTest::mouseClick(button, Qt::LeftButton);
     const double secondsOnAir = onAir.elapsed() / 1000.0;
     EXPECT_EQ(button->text(), "开始直播");

@@ -69,6 +69,15 @@ public:
         return line;
     }
 
+    // Waits for the child to end.
+    void Wait()
+    {
+        if (pid > 0) {
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+
 private:
     pid_t pid = -1;
     FILE *stdoutStream = nullptr;
