@@ -7,9 +7,8 @@
 #include <dlfcn.h>
 #include <xcb/xcb.h>
 
-extern "C" xcb_query_keymap_reply_t *xcb_query_keymap_reply(xcb_connection_t *connection,
-                                                            xcb_query_keymap_cookie_t cookie,
-                                                            xcb_generic_error_t **error)
+extern "C" xcb_query_keymap_reply_t *
+xcb_query_keymap_reply(xcb_connection_t *connection, xcb_query_keymap_cookie_t cookie, xcb_generic_error_t **error)
 {
     using Reply = xcb_query_keymap_reply_t *(*)(xcb_connection_t *, xcb_query_keymap_cookie_t, xcb_generic_error_t **);
     static const auto real = reinterpret_cast<Reply>(dlsym(RTLD_NEXT, "xcb_query_keymap_reply"));

@@ -23,7 +23,9 @@ address)
   # exit lie in Qt's D-Bus connection and in Mesa's dlclose'd driver, whose frames the fast
   # unwinder cannot name (the full unwinder makes a single GUI test run past five minutes).
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_odr_violation=0" "$root/scripts/test.sh" -R "$plainPattern"
-  ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_odr_violation=0" exec "$root/scripts/test.sh" -E "$plainPattern"
+  # The long fault rows (a ten-minute show, two minutes of churn) add time and nothing a sanitizer sees.
+  ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_odr_violation=0" exec "$root/scripts/test.sh" \
+    -E "$plainPattern|^FaultLongTest\$"
   ;;
 thread)
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp:report_signal_unsafe=0"

@@ -15,7 +15,9 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
 #include <sstream>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -153,11 +155,20 @@ protected:
         wrapper.push_back(work / "app/VeskLive");
         std::vector<std::string> variables{"HOME=" + (work / "home"), "XDG_DATA_HOME=" + (work / "home/data"),
                                            "VESK_WATCH_GUI_STALLS=20"};
+        if (!display.empty()) {
+            variables.push_back("DISPLAY=" + display);
+        }
         variables.insert(variables.end(), environment.begin(), environment.end());
         program = std::make_unique<Process>(wrapper, work / "program.log", variables);
-        ASSERT_EQ(std::system("timeout 30 xdotool search --sync --onlyvisible --name '^维斯克直播伴侣$' >/dev/null"), 0)
+        ASSERT_EQ(std::system((OnDisplay() + "timeout 30 xdotool search --sync --onlyvisible --name '^维斯克直播伴侣$' "
+                                             ">/dev/null")
+                                  .c_str()),
+                  0)
             << Log();
     }
+
+    // The prefix that runs a command on the program's display.
+    std::string OnDisplay() const { return display.empty() ? std::string() : "DISPLAY=" + display + " "; }
 
     httplib::Client Api() const { return httplib::Client("http://127.0.0.1:" VESK_API_PORT); }
 
@@ -209,7 +220,7 @@ protected:
         return longest;
     }
 
-    static void PressStreamingHotkey() { ASSERT_EQ(std::system("xdotool key F9"), 0); }
+    void PressStreamingHotkey() const { ASSERT_EQ(std::system((OnDisplay() + "xdotool key F9").c_str()), 0); }
 
     // Starts the simulator and the program and goes live with the streaming hotkey; the stream's key
     // goes into streamKey.
@@ -241,6 +252,7 @@ protected:
 
     TemporaryFolder work;
     const std::string recordings = work / "rec";
+    std::string display; // the program's X display when not the test's own
     std::unique_ptr<Process> simulator;
     std::unique_ptr<Process> program;
     std::string streamKey;
@@ -423,4 +435,198 @@ TEST_F(FaultTest, WithoutAGraphicsDriverTheProgramSaysWhyAndEnds)
     ASSERT_EQ(std::system("xdotool search --onlyvisible --name '^维斯克直播伴侣$' windowfocus --sync"), 0);
     ASSERT_EQ(std::system("xdotool key Return"), 0);
     EXPECT_EQ(program->WaitForExit(30000), std::optional<int>(1)) << Log();
+}
+
+namespace {
+
+// An X server of the test's own, which a test may end while the program runs on it.
+class OwnXServer {
+public:
+    explicit OwnXServer(const std::string &folder)
+        : server({"/bin/sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>\"$0\"",
+                  folder + "/display"},
+                 folder + "/xvfb.log")
+    {
+        WaitFor(
+            [&] {
+                const std::string number = ReadFile(folder + "/display");
+                if (!number.empty() && number.back() == '\n') {
+                    display = ":" + number.substr(0, number.size() - 1);
+                }
+                return !display.empty();
+            },
+            10000);
+    }
+
+    const std::string &Display() const { return display; }
+    void Kill() { server.Signal(SIGKILL); }
+
+private:
+    Process server;
+    std::string display;
+};
+
+// Processes that keep both cores busy for as long as they live.
+class BusyMachine {
+public:
+    explicit BusyMachine(const std::string &folder)
+    {
+        for (int core = 0; core < 2; ++core) {
+            burners.push_back(std::make_unique<Process>(
+                std::vector<std::string>{"/bin/sh", "-c", "while :; do :; done"}, folder + "/busy.log"));
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<Process>> burners;
+};
+
+std::vector<std::string> RewriteLeftovers(const std::string &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".remuxing") {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+// Programs starting and ending all the time beside the show (a browser, a compiler, a game) never
+// disturb it: the recording watch reads the program's own children only.
+TEST_F(FaultTest, ProcessesComingAndGoingBesideTheShowDoNotEndIt)
+{
+    RtmpServer server;
+    ASSERT_NO_FATAL_FAILURE(GoLive(server));
+    ASSERT_TRUE(WaitFor([&] { return !RecordingFile().empty(); }, 20000)) << Log();
+    const long long recordingSeen = MonotonicMs();
+    Process churn({"/bin/sh", "-c", "while :; do /bin/true; sleep 0.01; done"}, work / "churn.log");
+    // Two minutes of churn: the program must live through all of it.
+    const bool ended = WaitFor([&] { return program->WaitForExit(0).has_value(); }, 120000);
+    ASSERT_FALSE(ended) << "the program ended beside the churn: " << Log();
+    const long long received = server.BytesIn(streamKey);
+    EXPECT_TRUE(WaitFor([&] { return server.BytesIn(streamKey) > received; }, 10000)) << "the broadcast goes on";
+    EXPECT_EQ(Log().find("录制已中断"), std::string::npos) << Log();
+
+    // The later event: the orderly end, and the whole show in the file.
+    ExpectOrderlyExit();
+    const double recordedSeconds = (MonotonicMs() - recordingSeen) / 1000.0;
+    const Probed probed = Probe(RecordingFile());
+    EXPECT_GT(probed.seconds, recordedSeconds - 5.0);
+    EXPECT_EQ(TopLevelBoxes(RecordingFile()), (std::vector<std::string>{"ftyp", "free", "mdat", "moov"}));
+    EXPECT_EQ(PlatformCalls().back(), "/api/v1/room/close_live");
+    std::printf("%.1f s of churn beside the show; %.1f s recorded\n", recordedSeconds, probed.seconds);
+}
+
+// The X server ends under the program (a logout, Xwayland crashing): the show ends the way 退出
+// ends it, and nothing reaches for the display that is gone.
+TEST_F(FaultTest, TheDisplayGoingAwayEndsTheShowTheOrderlyWay)
+{
+    OwnXServer xserver(work.Path());
+    ASSERT_FALSE(xserver.Display().empty());
+    display = xserver.Display();
+    RtmpServer server;
+    ASSERT_NO_FATAL_FAILURE(GoLive(server));
+    ASSERT_TRUE(WaitFor([&] { return server.BytesIn(streamKey) > 0 && !RecordingFile().empty(); }, 20000)) << Log();
+    const std::string file = RecordingFile();
+    // A few fragments of show in the file.
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::file_size(file) > 200000; }, 30000)) << Log();
+
+    const auto killed = Clock::now();
+    xserver.Kill();
+    EXPECT_EQ(program->WaitForExit(90000), std::optional<int>(0)) << Log();
+    std::printf(
+        "ended %lld ms after the X server\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed).count()));
+    EXPECT_NE(Log().find("the display is gone"), std::string::npos) << Log();
+
+    const std::vector<std::string> calls = PlatformCalls();
+    const auto started = std::find(calls.begin(), calls.end(), "/api/v1/room/start_live");
+    ASSERT_NE(started, calls.end());
+    EXPECT_NE(std::find(started, calls.end(), "/api/v1/room/close_live"), calls.end()) << "CloseLive after StartLive";
+    EXPECT_EQ(TopLevelBoxes(file), (std::vector<std::string>{"ftyp", "free", "mdat", "moov"}));
+    const Probed probed = Probe(file);
+    EXPECT_GT(probed.seconds, 1.0);
+    EXPECT_EQ(probed.streams, (std::vector<std::string>{"h264", "aac"}));
+    EXPECT_NE(ReadFile(work / "app/UserData/Preference").find("MicrophoneHotkey"), std::string::npos)
+        << "the settings were saved";
+}
+
+// The program killed while it rewrites a recording leaves the rewrite's temporary file; the next
+// start removes it and leaves the recording, which plays as it was written.
+TEST_F(FaultTest, ARewriteCutOffIsCleanedUpAtTheNextStart)
+{
+    RtmpServer server;
+    ASSERT_NO_FATAL_FAILURE(GoLive(server));
+    ASSERT_TRUE(WaitFor([&] { return !RecordingFile().empty(); }, 20000)) << Log();
+    const std::string file = RecordingFile();
+    // Enough show that the rewrite takes a moment.
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::file_size(file) > 2000000; }, 120000)) << Log();
+
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, recordings.c_str(), IN_CREATE), 0);
+    PressStreamingHotkey(); // the broadcast and its recording end; the rewrite starts
+    bool rewriting = false;
+    alignas(inotify_event) char events[4096];
+    while (!rewriting) {
+        pollfd ready{watch, POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, 30000), 1) << "no rewrite started: " << Log();
+        const ssize_t got = read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            rewriting =
+                rewriting || (event->len > 0 && std::string(event->name).find(".remuxing") != std::string::npos);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    for (const pid_t pid : ProcessTree(program->Pid())) {
+        kill(pid, SIGKILL);
+    }
+    close(watch);
+    ASSERT_TRUE(program->WaitForExit(30000));
+    ASSERT_EQ(RewriteLeftovers(recordings).size(), 1u) << "killed in the middle of the rewrite";
+
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    EXPECT_TRUE(WaitFor([&] { return RewriteLeftovers(recordings).empty(); }, 20000)) << Log();
+    EXPECT_EQ(RecordingFile(), file);
+    const Probed probed = Probe(file);
+    EXPECT_GT(probed.seconds, 5.0);
+    EXPECT_EQ(probed.streams, (std::vector<std::string>{"h264", "aac"}));
+    ExpectOrderlyExit();
+}
+
+// A long show stopped on a machine that is kept busy: everything the encoder produced reaches the
+// file, however long the muxer takes to write it.
+TEST_F(FaultTest, StoppingALongRecordingOnABusyMachineKeepsItsEnd)
+{
+    const int showSeconds =
+        std::getenv("VESK_LONG_SHOW_SECONDS") != nullptr ? std::atoi(std::getenv("VESK_LONG_SHOW_SECONDS")) : 600;
+    RtmpServer server;
+    ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(PressStreamingHotkey());
+    ASSERT_TRUE(WaitFor([&] { return Log().find("Writing file") != std::string::npos; }, 30000)) << Log();
+    const long long recordingStarted = MonotonicMs();
+    ASSERT_TRUE(WaitForLog("broadcast: live", 20000)) << Log();
+    const BusyMachine busy(work.Path());
+    // The show: the only event that ends it is its length.
+    const bool ended = WaitFor([&] { return program->WaitForExit(0).has_value(); }, showSeconds * 1000);
+    ASSERT_FALSE(ended) << Log();
+    const size_t stopAt = Log().size();
+    const long long stopped = MonotonicMs();
+    PressStreamingHotkey();
+    ASSERT_TRUE(WaitForLog("status: 正在保存录像…", 10000, stopAt)) << Log();
+    ASSERT_TRUE(WaitForLog("output 'VeskLive.Record' destroyed", 180000, stopAt)) << Log();
+    const double onAirSeconds = (stopped - recordingStarted) / 1000.0;
+    ExpectOrderlyExit();
+
+    const std::string file = RecordingFile();
+    const Probed probed = Probe(file);
+    std::printf("%.1f s recorded on a busy machine: the file holds %.1f s\n", onAirSeconds, probed.seconds);
+    EXPECT_NEAR(probed.seconds, onAirSeconds, 1.0) << Log().substr(stopAt);
+    EXPECT_EQ(TopLevelBoxes(file), (std::vector<std::string>{"ftyp", "free", "mdat", "moov"}));
+    EXPECT_EQ(Log().find("stopped at once"), std::string::npos);
 }

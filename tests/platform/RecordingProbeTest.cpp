@@ -71,8 +71,9 @@ TEST(RecordingProbe, FindsItsOwnDescendantsAndNoOtherProcess)
     const std::string detachedPid = detached.ReadLine();
     ASSERT_FALSE(detachedPid.empty());
     detached.Wait();
-    ASSERT_TRUE(WaitFor([&] { return platform::CommandLineIs(platform::ReadWholeFile("/proc/" + detachedPid + "/cmdline"),
-                                                             "sleep", "33"); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return platform::CommandLineIs(platform::ReadWholeFile("/proc/" + detachedPid + "/cmdline"), "sleep", "33");
+    }));
     EXPECT_EQ(platform::FindHelperProcess("sleep", "33"), std::nullopt);
     kill(std::stoi(detachedPid), SIGKILL);
 }

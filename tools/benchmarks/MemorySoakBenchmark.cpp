@@ -1,0 +1,149 @@
+// Whether the program's memory grows over a long show: the main window signed in against the
+// simulator goes live with the automatic recording to a local nginx, each scene showing a looping
+// moving picture and a text; every 3 s the next scene tab is picked and every 2 s the text changes.
+// Prints the resident memory (VmRSS) every minute.
+//   MemorySoakBenchmark [minutes]
+#include "PlatformSimulator.h"
+#include "app/MediaStartup.h"
+#include "broadcast/LiveSession.h"
+#include "broadcast/ObsHandles.h"
+#include "broadcast/ObsRuntime.h"
+#include "broadcast/SceneModel.h"
+#include "broadcast/TextSource.h"
+#include "config/ConfigurationStore.h"
+#include "platform/AtomicFile.h"
+#include "platform/X11Display.h"
+#include "uai/VeskUaiSession.h"
+#include "ui/VeskLiveMainWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <obs.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int RtmpPort = 19386;
+
+double ResidentMegabytes()
+{
+    const std::string status = platform::ReadWholeFile("/proc/self/status");
+    const size_t at = status.find("VmRSS:");
+    return at == std::string::npos ? 0.0 : std::strtod(status.c_str() + at + 6, nullptr) / 1024.0;
+}
+
+int Run(const std::string &command)
+{
+    return std::system(command.c_str());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    SelectX11Platform();
+    QApplication application(argc, argv);
+    const int minutes = argc > 1 ? std::atoi(argv[1]) : 60;
+
+    QTemporaryDir folder;
+    const std::string base = folder.path().toStdString();
+    const std::string clip = base + "/moving.mp4";
+    if (Run("ffmpeg -v error -f lavfi -i testsrc2=size=640x360:rate=30 -t 10 -pix_fmt yuv420p '" + clip + "'") != 0) {
+        std::fprintf(stderr, "ffmpeg could not make the moving picture\n");
+        return 1;
+    }
+    const std::string rtmp = std::string(VESK_SOURCE_DIR "/scripts/rtmp-server.sh ");
+    if (Run(rtmp + "start '" + base + "/rtmp' " + std::to_string(RtmpPort) + " >/dev/null 2>&1") != 0) {
+        std::fprintf(stderr, "nginx could not start\n");
+        return 1;
+    }
+    PlatformSimulator::Options options;
+    options.apiPort = 0;
+    options.sitePort = 0;
+    options.tokens = {"benchmark-token"};
+    options.rtmpBase = "rtmp://127.0.0.1:" + std::to_string(RtmpPort) + "/live";
+    PlatformSimulator simulator(options);
+    if (!simulator.Start()) {
+        std::fprintf(stderr, "the simulator could not start\n");
+        return 1;
+    }
+
+    ConfigurationStore::Load({base, base + "/keys", base});
+    ConfigurationStore &store = ConfigurationStore::Instance();
+    store.Token = "benchmark-token";
+    store.EnableStopStreamingNotice = false;
+    store.EnableAutomaticRecording = true;
+    store.RecordingPath = base + "/recordings";
+    StartMediaPipeline(base + "/PluginConfig", 3, "", "");
+
+    auto *session = new uai::VeskUaiSession(
+        uai::Hosts{simulator.ApiOrigin(), simulator.SiteOrigin(), simulator.ApiOrigin(), simulator.SiteOrigin()});
+    {
+        auto window = std::make_unique<VeskLiveMainWindow>(session, QString::fromStdString(simulator.SiteOrigin()));
+        window->show();
+        auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("SceneTabWidget"));
+        std::vector<ObsSource> texts;
+        for (int scene = 0; scene < SceneModel::SceneCount; ++scene) {
+            tabs->setCurrentIndex(scene);
+            const ObsData media(obs_data_create());
+            obs_data_set_string(media.Get(), "local_file", clip.c_str());
+            obs_data_set_bool(media.Get(), "looping", true);
+            const ObsSource movie = ObsSource::Adopt(
+                obs_source_create("ffmpeg_source", ("moving " + std::to_string(scene)).c_str(), media.Get(), nullptr));
+            window->Scenes().AddToCurrentScene(movie.Get());
+            const ObsData text(obs_data_create());
+            obs_data_set_string(text.Get(), "text", "维斯克直播伴侣");
+            texts.push_back(ObsSource::Adopt(
+                obs_source_create(TextSourceId, ("text " + std::to_string(scene)).c_str(), text.Get(), nullptr)));
+            window->Scenes().AddToCurrentScene(texts.back().Get());
+        }
+
+        window->findChild<QPushButton *>(QStringLiteral("StreamingButton"))->click();
+        if (!QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::Live; }, 30000)) {
+            std::fprintf(stderr, "did not go live\n");
+        }
+        QTimer sceneSwitch;
+        QObject::connect(&sceneSwitch, &QTimer::timeout, [&] {
+            tabs->setCurrentIndex((tabs->currentIndex() + 1) % SceneModel::SceneCount);
+        });
+        sceneSwitch.start(3000);
+        int change = 0;
+        QTimer textChange;
+        QObject::connect(&textChange, &QTimer::timeout, [&] {
+            ++change;
+            const ObsData settings(obs_data_create());
+            obs_data_set_string(settings.Get(), "text", ("第 " + std::to_string(change) + " 次更改的文字").c_str());
+            for (const ObsSource &text : texts) {
+                obs_source_update(text.Get(), settings.Get());
+            }
+        });
+        textChange.start(2000);
+
+        std::printf("| minute | VmRSS MB | lagged frames | live |\n|---|---|---|---|\n");
+        for (int minute = 0; minute <= minutes; ++minute) {
+            if (minute > 0) {
+                QTest::qWait(60000);
+            }
+            std::printf("| %d | %.1f | %u | %s |\n", minute, ResidentMegabytes(), obs_get_lagged_frames(),
+                        window->Live().OnAir() ? "yes" : "no");
+            std::fflush(stdout);
+        }
+        sceneSwitch.stop();
+        textChange.stop();
+        window->FinishBroadcast(3000, 60000);
+    }
+    session->Release();
+    ShutdownObs();
+    simulator.Stop();
+    Run(rtmp + "stop '" + base + "/rtmp' >/dev/null 2>&1");
+    return 0;
+}
