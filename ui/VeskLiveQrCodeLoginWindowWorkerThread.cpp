@@ -1,5 +1,6 @@
 #include "ui/VeskLiveQrCodeLoginWindowWorkerThread.h"
 
+#include "platform/Guarded.h"
 #include "ui/QrCodeSvg.h"
 
 #include <VeskUai/VeskUai.h>
@@ -24,6 +25,12 @@ void VeskLiveQrCodeLoginWindowWorkerThread::Stop()
 
 int32_t VeskLiveQrCodeLoginWindowWorkerThread::OnQrCode(const char *url, void *context)
 {
+    // Called by the account library: nothing thrown may cross back into it (0 ends the login).
+    return platform::Guarded("the QR code's picture", [&] { return ShowQrCode(url, context); });
+}
+
+int32_t VeskLiveQrCodeLoginWindowWorkerThread::ShowQrCode(const char *url, void *context)
+{
     auto *worker = static_cast<VeskLiveQrCodeLoginWindowWorkerThread *>(context);
     if (worker->stopFlag) {
         return 0;
@@ -37,6 +44,11 @@ int32_t VeskLiveQrCodeLoginWindowWorkerThread::OnQrCode(const char *url, void *c
 }
 
 void VeskLiveQrCodeLoginWindowWorkerThread::run()
+{
+    platform::Guarded("the QR code login", [this] { Login(); });
+}
+
+void VeskLiveQrCodeLoginWindowWorkerThread::Login()
 {
     if (FAILED(session->LoginByQrCode(&VeskLiveQrCodeLoginWindowWorkerThread::OnQrCode, this))) {
         return;

@@ -28,6 +28,8 @@ protected:
 
 private:
     static int32_t OnQrCode(const char *url, void *context);
+    static int32_t ShowQrCode(const char *url, void *context);
+    void Login();
 
     IVeskUaiSession *session;
     std::atomic<bool> stopFlag{false};

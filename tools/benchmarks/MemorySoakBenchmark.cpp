@@ -112,9 +112,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "did not go live\n");
         }
         QTimer sceneSwitch;
-        QObject::connect(&sceneSwitch, &QTimer::timeout, [&] {
-            tabs->setCurrentIndex((tabs->currentIndex() + 1) % SceneModel::SceneCount);
-        });
+        QObject::connect(&sceneSwitch, &QTimer::timeout,
+                         [&] { tabs->setCurrentIndex((tabs->currentIndex() + 1) % SceneModel::SceneCount); });
         sceneSwitch.start(3000);
         int change = 0;
         QTimer textChange;
