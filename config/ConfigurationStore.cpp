@@ -40,6 +40,7 @@ const Preference Preferences[] = {
     {"MicrophoneHotkey", &ConfigurationStore::MicrophoneHotkey, std::string("F8")},
     {"StreamingHotkey", &ConfigurationStore::StreamingHotkey, std::string("F9")},
     {"DanmukuAssistantHotkey", &ConfigurationStore::DanmukuAssistantHotkey, std::string("F10")},
+    {"EnableHotkeys", &ConfigurationStore::EnableHotkeys, true},
     {"EnableAutomaticRecording", &ConfigurationStore::EnableAutomaticRecording, true},
     {"RecordingPath", &ConfigurationStore::RecordingPath, std::string()},
     {"ShowMouseCursor", &ConfigurationStore::ShowMouseCursor, true},

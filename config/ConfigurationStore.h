@@ -39,6 +39,8 @@ public:
     std::string MicrophoneHotkey;
     std::string StreamingHotkey;
     std::string DanmukuAssistantHotkey;
+    // "开启快捷键": unticked, no global hotkey is registered.
+    bool EnableHotkeys = true;
     bool EnableAutomaticRecording = false;
     std::string RecordingPath;
     bool ShowMouseCursor = false;

@@ -493,11 +493,22 @@ void VeskLiveMainWindow::ClickedStreamingButton()
         live->StartBroadcast();
         return;
     }
-    if (ConfigurationStore::Instance().EnableStopStreamingNotice &&
-        RunHostedDialog(this, new VeskLiveStopStreamingNoticeWindow) != 1) {
+    if (stopNotice != nullptr) {
+        // Already asking: a second press (the hotkey, say) brings the question back to the front.
+        stopNotice->window()->raise();
+        stopNotice->window()->activateWindow();
         return;
     }
-    StopBroadcast();
+    if (ConfigurationStore::Instance().EnableStopStreamingNotice) {
+        auto *notice = new VeskLiveStopStreamingNoticeWindow;
+        stopNotice = notice;
+        if (RunHostedDialog(this, notice) != 1) {
+            return;
+        }
+    }
+    if (live->OnAir()) { // the broadcast may have ended by itself while the question was open
+        StopBroadcast();
+    }
 }
 
 void VeskLiveMainWindow::StopBroadcast()
@@ -716,9 +727,13 @@ void VeskLiveMainWindow::RegisterHotkeys()
     const auto sequence = [](const std::string &text) {
         return QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText);
     };
-    microphoneHotkey->setShortcut(sequence(store.MicrophoneHotkey), true);
-    streamingHotkey->setShortcut(sequence(store.StreamingHotkey), true);
-    danmukuAssistantHotkey->setShortcut(sequence(store.DanmukuAssistantHotkey), true);
+    // Switched off, none takes a key from other programs; nor does one whose button does nothing.
+    const auto wanted = [&](const std::string &text, const QWidget *button) {
+        return store.EnableHotkeys && button->isEnabled() ? sequence(text) : QKeySequence();
+    };
+    microphoneHotkey->setShortcut(wanted(store.MicrophoneHotkey, ui->MicrophoneButton), true);
+    streamingHotkey->setShortcut(wanted(store.StreamingHotkey, ui->StreamingButton), true);
+    danmukuAssistantHotkey->setShortcut(wanted(store.DanmukuAssistantHotkey, ui->DanmukuAssistantButton), true);
 }
 
 void VeskLiveMainWindow::OpenPage(const QUrl &page)

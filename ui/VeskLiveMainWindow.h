@@ -151,4 +151,6 @@ private:
     WebPages webPages;
     RoomInfoFetcher *roomInfoFetcher = nullptr;
     QPointer<VeskLiveQrCodeLoginWindow> loginWindow;
+    // The open "关播提示", while it is asked.
+    QPointer<QWidget> stopNotice;
 };

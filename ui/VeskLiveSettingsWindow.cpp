@@ -166,6 +166,7 @@ void VeskLiveSettingsWindow::FillFromStore()
     ui->VideoInformationFontColorPushButton->setStyleSheet(SwatchSheet(QColor::fromRgb(store.VideoInformationColor)));
 
     ui->EnableStopStreamingNoticeWindowCheckBox->setChecked(store.EnableStopStreamingNotice);
+    ui->EnableHotkeyCheckBox->setChecked(store.EnableHotkeys);
     ui->EnableExitNoticeWindowCheckBox->setChecked(store.EnableExitNotice);
 }
 
@@ -249,7 +250,9 @@ bool VeskLiveSettingsWindow::CheckHotkeys()
                 problem = QStringLiteral("与上面的操作使用了同一快捷键，请换一个");
             }
         }
-        if (problem.isEmpty() && !keys.isEmpty() && !platform::GlobalHotkey::CanRegister(keys)) {
+        // Switched off, nothing is registered: any key will do.
+        if (problem.isEmpty() && !keys.isEmpty() && ui->EnableHotkeyCheckBox->isChecked() &&
+            !platform::GlobalHotkey::CanRegister(keys)) {
             problem = QStringLiteral("无法设为全局快捷键：键盘上没有这个键，或已被其他程序占用");
         }
         hotkeyHints[field]->setText(problem);
@@ -311,6 +314,7 @@ void VeskLiveSettingsWindow::Confirm()
         0xFF000000u | (SwatchColor(ui->VideoInformationFontColorPushButton).rgb() & 0x00FFFFFFu);
 
     store.EnableStopStreamingNotice = ui->EnableStopStreamingNoticeWindowCheckBox->isChecked();
+    store.EnableHotkeys = ui->EnableHotkeyCheckBox->isChecked();
     store.EnableExitNotice = ui->EnableExitNoticeWindowCheckBox->isChecked();
 
     ConfigurationStore::Save();

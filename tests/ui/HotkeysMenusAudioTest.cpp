@@ -1,11 +1,14 @@
 // Global hotkeys pressed with xdotool (no target window), the main menu's place, the audio controls.
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
+#include "RtmpServer.h"
+#include "broadcast/LiveSession.h"
 #include "broadcast/MediaPipeline.h"
 #include "config/ConfigurationStore.h"
 #include "platform/GlobalHotkey.h"
 #include "ui/VeskLiveMainWindow.h"
 
+#include <QCheckBox>
 #include <QKeySequenceEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -13,6 +16,7 @@
 #include <QWidgetAction>
 
 #include <cstdlib>
+#include <sys/wait.h>
 
 namespace {
 
@@ -175,3 +179,102 @@ TEST_F(HotkeysMenusAudioTest, AHotkeyTypedIntoAKeyFieldIsRecordedAndStartsNothin
 }
 
 VESK_OBS_TEST_MAIN()
+
+namespace {
+
+// Whether another program could take the key now (0: free, 1: held by a client, 2: no such key).
+int OtherProgramGrab(const char *key)
+{
+    const std::string command = std::string(VESK_GRAB_KEY " ") + key;
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Presses the keys and waits until the last one has gone through the X server: the test's own
+// hotkey on it fires. Whatever the earlier keys did has happened by then.
+bool PressThenWitness(const std::string &keys, const char *witnessKey)
+{
+    platform::GlobalHotkey witness;
+    int fired = 0;
+    QObject::connect(&witness, &platform::GlobalHotkey::activated, [&] { ++fired; });
+    if (!witness.setShortcut(QKeySequence::fromString(witnessKey, QKeySequence::PortableText), true)) {
+        return false;
+    }
+    const std::string command = "xdotool key " + keys + " " + witnessKey;
+    return std::system(command.c_str()) == 0 && QTest::qWaitFor([&] { return fired > 0; }, 5000);
+}
+
+int CountCalls(SimulatedPlatform &platform, const std::string &path)
+{
+    int count = 0;
+    for (const auto &entry : platform.simulator.RequestLog()) {
+        count += entry["path"] == path ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(HotkeysMenusAudioTest, UntickedHotkeysTakeNoKeyAndStartNothingAndStayUnticked)
+{
+    ConfigurationStore::Instance().EnableStopStreamingNotice = false;
+    {
+        const auto window = OpenWindow();
+        EXPECT_EQ(OtherProgramGrab("F9"), 1) << "the streaming hotkey holds F9";
+        EXPECT_EQ(OtherProgramGrab("F10"), 0) << "the danmaku assistant does nothing: F10 stays free";
+
+        WhenModalShown([](QWidget *frame) {
+            QWidget *settings = frame->findChild<QWidget *>("VeskLiveSettingsWindow");
+            auto *enable = settings->findChild<QCheckBox *>("EnableHotkeyCheckBox");
+            ASSERT_TRUE(enable->isChecked());
+            enable->setChecked(false);
+            Click(settings, "OkButton");
+        });
+        QTest::mouseClick(window->findChild<QPushButton *>("LiveSettingsButton"), Qt::LeftButton);
+        EXPECT_EQ(OtherProgramGrab("F9"), 0);
+        EXPECT_EQ(OtherProgramGrab("F8"), 0);
+
+        platform.simulator.ClearRequestLog();
+        ASSERT_TRUE(PressThenWitness("F9", "F7"));
+        EXPECT_EQ(CountCalls(platform, "/api/v1/room/start_live"), 0);
+        EXPECT_FALSE(window->Live().OnAir());
+    }
+
+    // The next start reads the choice back.
+    ConfigurationStore::Load({folder.Path(), folder / "keys", folder / "Videos"});
+    EXPECT_FALSE(ConfigurationStore::Instance().EnableHotkeys);
+    const auto window = OpenWindow();
+    EXPECT_EQ(OtherProgramGrab("F9"), 0);
+    WhenModalShown([](QWidget *frame) {
+        EXPECT_FALSE(frame->findChild<QCheckBox *>("EnableHotkeyCheckBox")->isChecked());
+        Click(frame->findChild<QWidget *>("VeskLiveSettingsWindow"), "CancelButton");
+    });
+    QTest::mouseClick(window->findChild<QPushButton *>("LiveSettingsButton"), Qt::LeftButton);
+}
+
+TEST_F(HotkeysMenusAudioTest, TheStreamingHotkeyWhileTheStopNoticeIsOpenAsksOnce)
+{
+    ConfigurationStore::Instance().EnableStopStreamingNotice = true;
+    ConfigurationStore::Instance().EnableAutomaticRecording = false;
+    RtmpServer server;
+    platform.simulator.SetRtmpBase(server.Base());
+    const auto window = OpenWindow();
+    window->findChild<QPushButton *>("StreamingButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::Live; }, 20000));
+    platform.simulator.ClearRequestLog();
+
+    int noticesSeen = 0;
+    WhenModalShown([&](QWidget *frame) {
+        // F9 again while the question is open, then a key that shows it has been handled.
+        ASSERT_TRUE(PressThenWitness("F9", "F7"));
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            noticesSeen +=
+                widget->isVisible() && widget->findChild<QWidget *>("VeskLiveStopStreamingNoticeWindow") ? 1 : 0;
+        }
+        Click(frame->findChild<QWidget *>("VeskLiveStopStreamingNoticeWindow"), "OkButton");
+    });
+    ASSERT_TRUE(PressThenWitness("F9", "F6"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::OffAir; }, 10000));
+    EXPECT_EQ(noticesSeen, 1);
+    EXPECT_EQ(CountCalls(platform, "/api/v1/room/close_live"), 1);
+}
