@@ -6,6 +6,7 @@
 #include "broadcast/RecordingHealth.h"
 #include "platform/DebugOutput.h"
 #include "platform/Guarded.h"
+#include "platform/RecordingFolderLink.h"
 #include "platform/RecordingProbe.h"
 #include "platform/RunInBackground.h"
 
@@ -102,6 +103,9 @@ struct BroadcastEngine::WatchedOutput {
     Role role;
     uint64_t id;
     std::string path;
+    // The same file as libobs and its muxer helper name it (through a link for some folders).
+    std::string muxerPath;
+    std::unique_ptr<platform::RecordingFolderLink> folderLink;
     std::shared_ptr<Relay> relay;
     std::atomic_bool connected{false};
     std::atomic_bool stopped{false};
@@ -273,17 +277,26 @@ bool BroadcastEngine::StartRecording(const std::string &path, QString *error)
         return true;
     }
     BindEncoders();
+    const std::filesystem::path file(path);
+    auto folderLink = std::make_unique<platform::RecordingFolderLink>(file.parent_path().string());
+    if (folderLink->Path().empty()) {
+        *error = QStringLiteral("无法使用录制文件夹");
+        return false;
+    }
+    const std::string muxerPath = folderLink->Path() + "/" + file.filename().string();
     ObsOutput output = ObsOutput::Adopt(obs_output_create("ffmpeg_muxer", "VeskLive.Record", nullptr, nullptr));
     if (!output) {
         *error = QStringLiteral("无法创建录制输出");
         return false;
     }
     if (const ObsData settings(obs_data_create()); settings) {
-        obs_data_set_string(settings.Get(), "path", path.c_str());
+        obs_data_set_string(settings.Get(), "path", muxerPath.c_str());
         obs_data_set_string(settings.Get(), "muxer_settings", FragmentedMp4MuxerSettings);
         obs_output_update(output.Get(), settings.Get());
     }
     std::shared_ptr<WatchedOutput> watched = Watch(std::move(output), Role::Recording, path);
+    watched->muxerPath = muxerPath;
+    watched->folderLink = std::move(folderLink);
     if (!StartOutput(watched, error)) {
         return false;
     }
@@ -379,7 +392,7 @@ void BroadcastEngine::EndOutput(std::shared_ptr<WatchedOutput> watched, bool rew
     }
     // libobs reports a muxer that failed while writing the end (a full disk, a folder removed
     // meanwhile) as a normal stop: the file says what happened.
-    RecordingCheck check = ProbeRecording(path);
+    RecordingCheck check = ProbeRecording(path, {});
     check.muxerRunning = true; // it has ended, as it should
     if (const std::optional<std::string> reason = RecordingFailureReason(check)) {
         reports->Post([reason = QString::fromStdString(*reason)](BroadcastEngine &engine) {
@@ -490,7 +503,7 @@ void BroadcastEngine::Stopped(uint64_t id, Role role, int code, const QString &l
         return;
     }
     if (recordOutput && recordOutput->id == id) {
-        const RecordingCheck check = ProbeRecording(recordOutput->path);
+        const RecordingCheck check = ProbeRecording(recordOutput->path, recordOutput->muxerPath);
         const std::optional<std::string> reason = RecordingFailureReason(check);
         FailRecording(reason ? QString::fromStdString(*reason) : OutputStopText(code, lastError));
         return;
@@ -515,9 +528,8 @@ void BroadcastEngine::CheckRecording()
     checkRunning = true;
     platform::RunInBackground(
         watchPool, this,
-        [path = recordOutput->path, muxer = recordingMuxer]() -> std::optional<RecordingCheck> {
-            return ProbeRecording(path, muxer);
-        },
+        [path = recordOutput->path, muxerPath = recordOutput->muxerPath,
+         muxer = recordingMuxer]() -> std::optional<RecordingCheck> { return ProbeRecording(path, muxerPath, muxer); },
         [this, id = recordOutput->id](const std::optional<RecordingCheck> &check) {
             checkRunning = false;
             if (check) {

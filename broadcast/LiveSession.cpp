@@ -3,6 +3,7 @@
 #include "broadcast/BroadcastFormulas.h"
 #include "broadcast/ClockText.h"
 #include "broadcast/Mp4Remux.h"
+#include "broadcast/RecordingHealth.h"
 #include "config/ConfigurationStore.h"
 #include "platform/DebugOutput.h"
 #include "platform/RunInBackground.h"
@@ -240,8 +241,8 @@ bool LiveSession::StartRecording()
         return true;
     }
     const QString folder = QString::fromStdString(ConfigurationStore::Instance().RecordingPath);
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        emit Message(QStringLiteral("录制失败：无法创建录制文件夹 ") + folder);
+    if (const std::optional<std::string> problem = RecordingFolderProblem(folder.toStdString())) {
+        emit Message(QStringLiteral("录制失败：") + QString::fromStdString(*problem));
         return false;
     }
     const std::time_t now = std::time(nullptr);

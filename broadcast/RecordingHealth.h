@@ -17,9 +17,13 @@ struct RecordingCheck {
 // Below this a recording cannot go on (a full tmpfs shows a few pages at most).
 constexpr uint64_t LowDiskSpaceBytes = uint64_t{1024} * 1024;
 
+// Why recordings cannot go into the folder, for the streamer; nothing when they can. A missing
+// folder is made.
+std::optional<std::string> RecordingFolderProblem(const std::string &folder);
+
 // Why the recording cannot go on, for the status line; nothing while it can.
 std::optional<std::string> RecordingFailureReason(const RecordingCheck &check);
 
-// Looks at the recording folder, the file and libobs's muxer helper for that file (the process
-// found by the last look first).
-RecordingCheck ProbeRecording(const std::string &path, pid_t knownMuxer = 0);
+// Looks at the recording folder, the file and libobs's muxer helper, started for the file as
+// muxerPath names it (the process found by the last look first).
+RecordingCheck ProbeRecording(const std::string &path, const std::string &muxerPath, pid_t knownMuxer = 0);

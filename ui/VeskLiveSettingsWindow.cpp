@@ -2,6 +2,7 @@
 
 #include "broadcast/DeviceChoice.h"
 #include "broadcast/MediaPipeline.h"
+#include "broadcast/RecordingHealth.h"
 #include "broadcast/StreamingConfiguration.h"
 #include "config/ConfigurationStore.h"
 #include "platform/GlobalHotkey.h"
@@ -137,6 +138,12 @@ void VeskLiveSettingsWindow::FillFromStore()
         ui->HotkeySettingLayout->insertWidget(ui->HotkeySettingLayout->indexOf(hotkeyRows[row]) + 1, hint);
         hotkeyHints[row] = hint;
     }
+    recordingFolderHint = new QLabel(this);
+    recordingFolderHint->setObjectName(QStringLiteral("RecordingFolderHintLabel"));
+    recordingFolderHint->setStyleSheet(QStringLiteral("color: #FFD800;"));
+    recordingFolderHint->setWordWrap(true);
+    recordingFolderHint->setVisible(false);
+    ui->RecordingFolderLayout->addWidget(recordingFolderHint);
     // Where keys cannot be grabbed for the whole desktop (a Wayland session) the page says so.
     if (!platform::GlobalHotkey::IsSystemWide()) {
         auto *windowOnly = new QLabel(WindowOnlyHotkeysText, this);
@@ -191,8 +198,9 @@ void VeskLiveSettingsWindow::ShowQuality(int index)
 
 void VeskLiveSettingsWindow::ChangeRecordingFolder()
 {
-    const QString folder =
-        QFileDialog::getExistingDirectory(this, QStringLiteral("更改目录"), QString(), QFileDialog::ShowDirsOnly);
+    // Opens where the recordings go now.
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("更改目录"), ui->RecordingFolderLineEdit->text(), QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty()) {
         ui->RecordingFolderLineEdit->setText(folder);
     }
@@ -262,11 +270,29 @@ bool VeskLiveSettingsWindow::CheckHotkeys()
     return usable;
 }
 
+bool VeskLiveSettingsWindow::CheckRecordingFolder()
+{
+    // Only a new choice is checked: a folder on a disk that is away for now does not hold up the rest.
+    const std::string folder = ui->RecordingFolderLineEdit->text().toStdString();
+    const std::optional<std::string> reason =
+        folder != ConfigurationStore::Instance().RecordingPath ? RecordingFolderProblem(folder) : std::nullopt;
+    const QString problem = reason ? QString::fromStdString(*reason) : QString();
+    recordingFolderHint->setText(problem);
+    recordingFolderHint->setVisible(!problem.isEmpty());
+    if (!problem.isEmpty()) {
+        ui->MenuWidget->setCurrentRow(ui->ContentWidget->indexOf(ui->RecordingPage));
+    }
+    return problem.isEmpty();
+}
+
 void VeskLiveSettingsWindow::Confirm()
 {
     ConfigurationStore &store = ConfigurationStore::Instance();
     if (!CheckHotkeys()) {
         return; // nothing is stored until every hotkey works
+    }
+    if (!CheckRecordingFolder()) {
+        return; // nor until the recordings have somewhere to go
     }
 
     const int preset = ui->StreamQualityComboBox->currentIndex();

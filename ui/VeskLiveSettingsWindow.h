@@ -41,8 +41,11 @@ private:
     // program) and is not another action's; otherwise a line under the field says why. The caller
     // has released its own hotkeys while the window is open.
     bool CheckHotkeys();
+    // Shows why the chosen recording folder cannot be used; false then.
+    bool CheckRecordingFolder();
 
     std::unique_ptr<Ui::VeskLiveSettingsWindow> ui;
     QTimer outputWatch;
     std::array<QLabel *, 3> hotkeyHints{};
+    QLabel *recordingFolderHint = nullptr;
 };

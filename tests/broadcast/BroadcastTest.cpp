@@ -292,10 +292,49 @@ TEST_F(BroadcastTest, RecordingFolderProblemsAndTwoRecordingsInOneMinute)
         QTest::qWait(1500);
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(button->text(), "录制");
+        // The next recording waits until this one is saved.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 20000));
     }
     const QDir recordings(QString::fromStdString(folder / "new/录像"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return recordings.entryList({"*.mp4"}, QDir::Files).size() == 2; }, 10000))
         << recordings.entryList().join(", ").toStdString();
+}
+
+// libobs hands the file's path to its muxer helper through a shell: no folder name may change where
+// the file goes or run anything.
+TEST_F(BroadcastTest, RecordingsGoIntoAnyFolderAndRunNothing)
+{
+    auto window = OpenWindow();
+    window->AddFullScreenSource();
+    auto *button = Find<QPushButton>(window.get(), "RecordingButton");
+    const std::string names[] = {"a \"b\" c",           "rec $HOME x", "rec $(touch pwned) y",
+                                 "rec `touch pwned` z", "back\\slash", "录像 文件夹"};
+    for (const std::string &name : names) {
+        const QDir recordings(QString::fromStdString(folder / name));
+        ConfigurationStore::Instance().RecordingPath = recordings.path().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(button->text(), "停止")
+            << name << ": " << Find<QLabel>(window.get(), "StatusLabel")->text().toStdString();
+        const auto file = [&] {
+            const QStringList files = recordings.entryList({"*.mp4"}, QDir::Files);
+            return files.isEmpty() ? QString() : recordings.filePath(files.first());
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !file().isEmpty() && QFileInfo(file()).size() > 30000; }, 20000))
+            << name;
+        QString saved;
+        QObject::connect(&window->Live(), &LiveSession::RecordingFinished, window.get(),
+                         [&](const QString &path) { saved = path; });
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !saved.isEmpty(); }, 20000)) << name;
+        EXPECT_EQ(saved, file()) << name;
+        const json probe = Probe(file().toStdString());
+        EXPECT_EQ(StreamOf(probe, "video").value("codec_name", ""), "h264") << name;
+    }
+    EXPECT_FALSE(QFileInfo::exists("pwned")) << "nothing ran in the working folder";
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder / "pwned")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::home().filePath("pwned")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::home().filePath("../rec " + QDir::homePath() + " x")));
+    EXPECT_TRUE(QDir("/tmp").entryList({"vesklive-recording-*"}, QDir::Dirs).isEmpty()) << "the links are removed";
 }
 
 TEST_F(BroadcastTest, ARecordingThatFailsWhileEndingStillSaysSo)

@@ -22,6 +22,7 @@
 #include <QStyleOptionButton>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -352,4 +353,35 @@ TEST_F(SettingsWindowTest, ComboPopupsShowTheChosenRowInTheStylesColours)
     });
     EXPECT_LT(background.lightness(), 100) << background.name().toStdString();
     EXPECT_TRUE(yellowText);
+}
+
+// A recording folder that cannot be made or written is refused with a line that says why; the
+// rest waits for a usable one.
+TEST_F(SettingsWindowTest, ARecordingFolderThatCannotBeUsedIsRefused)
+{
+    ConfigurationStore &store = ConfigurationStore::Instance();
+    store.RecordingPath = folder / "录像";
+    std::ofstream(folder / "a-file") << "in the way";
+    const std::string blocked = folder / "a-file/录像";
+    std::string refusal;
+    EXPECT_EQ(RunSettings([&](QWidget *window) {
+                  window->findChild<QLineEdit *>("RecordingFolderLineEdit")->setText(QString::fromStdString(blocked));
+                  Click(window, "OkButton");
+                  const auto *hint = window->findChild<QLabel *>("RecordingFolderHintLabel");
+                  refusal = hint->isVisible() ? hint->text().toStdString() : "";
+                  Click(window, "CancelButton");
+              }),
+              0);
+    EXPECT_EQ(refusal, "无法创建录制文件夹：" + blocked);
+    EXPECT_EQ(store.RecordingPath, folder / "录像");
+
+    // A new folder that can be made is made and kept.
+    const std::string fresh = folder / "新的 录像";
+    EXPECT_EQ(RunSettings([&](QWidget *window) {
+                  window->findChild<QLineEdit *>("RecordingFolderLineEdit")->setText(QString::fromStdString(fresh));
+                  Click(window, "OkButton");
+              }),
+              1);
+    EXPECT_EQ(store.RecordingPath, fresh);
+    EXPECT_TRUE(std::filesystem::is_directory(fresh));
 }

@@ -3,6 +3,8 @@
 // moving picture and a text; every 3 s the next scene tab is picked and every 2 s the text changes.
 // Prints the resident memory (VmRSS) every minute.
 //   MemorySoakBenchmark [minutes]
+// With VESK_SOAK_NO_TEARDOWN set it ends at once after the last figure, so that a heap profiler
+// (heaptrack) reports everything the show still holds.
 #include "PlatformSimulator.h"
 #include "app/MediaStartup.h"
 #include "broadcast/LiveSession.h"
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -138,6 +141,12 @@ int main(int argc, char **argv)
         }
         sceneSwitch.stop();
         textChange.stop();
+        if (qEnvironmentVariableIsSet("VESK_SOAK_NO_TEARDOWN")) {
+            // For a heap profiler: everything still held counts as left over.
+            Run(rtmp + "stop '" + base + "/rtmp' >/dev/null 2>&1");
+            std::fflush(nullptr);
+            _exit(0);
+        }
         window->FinishBroadcast(3000, 60000);
     }
     session->Release();
