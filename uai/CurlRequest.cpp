@@ -92,6 +92,7 @@ public:
         const CURLcode code = ok ? curl_easy_perform(handle.get()) : CURLE_FAILED_INIT;
         if (code != CURLE_OK) {
             reply.transportError = true;
+            reply.timedOut = code == CURLE_OPERATION_TIMEDOUT;
             reply.errorText = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
             reply.body.clear();
             return reply;

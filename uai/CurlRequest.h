@@ -20,6 +20,7 @@ struct HttpRequest {
 
 struct HttpReply {
     bool transportError = false;
+    bool timedOut = false; // the transport error was the request's time limit
     std::string errorText;
     long status = 0;
     std::string body;

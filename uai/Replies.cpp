@@ -110,6 +110,16 @@ HRESULT ReadCodeTest(const std::string &body)
     });
 }
 
+std::string ReadRefusal(const std::string &body)
+{
+    try {
+        const Json root = ParseReply(body);
+        return Integer(Member(root, "code")) != 0 ? Text(Member(root, "msg")) : std::string();
+    } catch (...) {
+        return {}; // not a reply of the platform: nothing it said
+    }
+}
+
 uint16_t ParseCdnId(std::string_view name)
 {
     size_t i = 0;

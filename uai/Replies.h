@@ -36,6 +36,8 @@ HRESULT ReadLogout(const std::string &body);
 
 // "code" of the root: 0, missing or not an integer succeeds.
 HRESULT ReadCodeTest(const std::string &body);
+// The platform's message of a reply whose code is not 0 (a refusal); empty text otherwise.
+std::string ReadRefusal(const std::string &body);
 
 // A CDN line number as the platform names it: leading white space skipped, digits up to the first
 // other character, saturated at 4294967295, then cut to 16 bits.

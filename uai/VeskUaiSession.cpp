@@ -15,10 +15,22 @@ VeskUaiSession::VeskUaiSession(Hosts hosts, TransportLimits limits, int qrPollIn
 {
 }
 
+namespace {
+
+// What the platform said when it refused the calling thread's last request.
+thread_local std::string lastRefusal;
+
+} // namespace
+
 HRESULT VeskUaiSession::QueryInterface(REFIID riid, void **object)
 {
     if (object != nullptr && riid == IID_IVeskUaiLoginControl) {
         *object = static_cast<IVeskUaiLoginControl *>(&loginControl);
+        AddRef();
+        return S_OK;
+    }
+    if (object != nullptr && riid == IID_IVeskUaiRefusal) {
+        *object = static_cast<IVeskUaiRefusal *>(&refusal);
         AddRef();
         return S_OK;
     }
@@ -61,8 +73,31 @@ HttpReply VeskUaiSession::Transport(const HttpRequest &request, const std::funct
 
 HRESULT VeskUaiSession::SendWithCodeTest(const HttpRequest &request) const
 {
+    lastRefusal.clear();
     const HttpReply reply = Transport(request);
-    return reply.transportError ? E_FAIL : ReadCodeTest(reply.body);
+    if (reply.transportError) {
+        return reply.timedOut ? E_TIMEOUT_ELAPSED : E_FAIL;
+    }
+    const HRESULT result = ReadCodeTest(reply.body);
+    if (FAILED(result)) {
+        lastRefusal = ReadRefusal(reply.body);
+    }
+    return result;
+}
+
+HRESULT VeskUaiSession::Refusal::GetLastRefusal(char **message)
+{
+    if (message == nullptr) {
+        return E_POINTER;
+    }
+    return Guarded([&] {
+        *message = static_cast<char *>(AllocateBlock(lastRefusal.size() + 1));
+        if (*message == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+        std::memcpy(*message, lastRefusal.c_str(), lastRefusal.size() + 1);
+        return S_OK;
+    });
 }
 
 HRESULT VeskUaiSession::LoginByToken(const char *tokenArgument)
@@ -260,7 +295,10 @@ HRESULT VeskUaiSession::FetchList(List **list, const std::function<HttpRequest()
     *list = nullptr;
     return Guarded([&] {
         const HttpReply reply = Transport(makeRequest());
-        return reply.transportError ? E_FAIL : read(reply.body, list);
+        if (reply.transportError) {
+            return reply.timedOut ? E_TIMEOUT_ELAPSED : E_FAIL;
+        }
+        return read(reply.body, list);
     });
 }
 

@@ -58,6 +58,18 @@ private:
         VeskUaiSession &session;
     };
 
+    class Refusal final : public IVeskUaiRefusal {
+    public:
+        explicit Refusal(VeskUaiSession &session) : session(session) {}
+        HRESULT QueryInterface(REFIID riid, void **object) override { return session.QueryInterface(riid, object); }
+        ULONG AddRef() override { return session.AddRef(); }
+        ULONG Release() override { return session.Release(); }
+        HRESULT GetLastRefusal(char **message) override;
+
+    private:
+        VeskUaiSession &session;
+    };
+
     RequestContext Context();
     // Every request ends at once when the session is closing; a login's also when it is cancelled.
     HttpReply Transport(const HttpRequest &request, const std::function<bool()> &abandoned = {}) const;
@@ -74,6 +86,7 @@ private:
     const TransportLimits limits;
     const int qrPollIntervalMs;
     LoginControl loginControl{*this};
+    Refusal refusal{*this};
 
     std::mutex stateMutex;
     bool development = false;

@@ -2,6 +2,7 @@
 
 #include "platform/RunInBackground.h"
 #include "ui/HostedDialog.h"
+#include "ui/RoomChange.h"
 #include "ui/StyleBlocks.h"
 #include "ui_VeskLiveModifyRoomNameWindow.h"
 
@@ -62,6 +63,24 @@ void VeskLiveModifyRoomNameWindow::Confirm()
         hint->setText(QStringLiteral("直播间标题不能为空"));
         return;
     }
-    session->ModifyRoomTitle(title.toUtf8().constData());
-    EndHostFrame(this, 1);
+    // The dialog waits for the platform without holding the window; 取消 still answers at once.
+    ui->OkButton->setEnabled(false);
+    ui->RoomNameLineEdit->setEnabled(false);
+    hint->setText(QStringLiteral("正在保存…"));
+    platform::RunInBackground(
+        QThreadPool::globalInstance(), this,
+        [session = session, text = title.toStdString()] {
+            return SendRoomChange(session, [&] { return session->ModifyRoomTitle(text.c_str()); });
+        },
+        [this](const RoomChangeAnswer &answer) {
+            const QString problem = RoomChangeProblem(answer);
+            if (problem.isEmpty()) {
+                EndHostFrame(this, 1);
+                return;
+            }
+            // Refused or not reached: the typed title stays for another try.
+            hint->setText(problem);
+            ui->OkButton->setEnabled(true);
+            ui->RoomNameLineEdit->setEnabled(true);
+        });
 }

@@ -2,9 +2,12 @@
 
 #include "platform/RunInBackground.h"
 #include "ui/HostedDialog.h"
+#include "ui/RoomChange.h"
 #include "ui/StyleBlocks.h"
 #include "ui_VeskLiveModifyRoomTypeWindow.h"
 
+#include <QLabel>
+#include <QLayout>
 #include <QSignalBlocker>
 #include <QThreadPool>
 
@@ -50,7 +53,7 @@ std::vector<std::pair<uint64_t, std::string>> ReadChildCategories(IVeskUaiSessio
 } // namespace
 
 VeskLiveModifyRoomTypeWindow::VeskLiveModifyRoomTypeWindow(IVeskUaiSession *session)
-    : ui(std::make_unique<Ui::VeskLiveModifyRoomTypeWindow>()), session(session)
+    : ui(std::make_unique<Ui::VeskLiveModifyRoomTypeWindow>()), session(session), hint(new QLabel(this))
 {
     ui->setupUi(this);
     setStyleSheet(StyleBlocks::DialogPageHeader() + StyleBlocks::CheckBox() + StyleBlocks::ComboBox() +
@@ -63,6 +66,10 @@ VeskLiveModifyRoomTypeWindow::VeskLiveModifyRoomTypeWindow(IVeskUaiSession *sess
     ui->OkButton->setStyleSheet(StyleBlocks::PrimaryButton());
     ui->CancelButton->setStyleSheet(StyleBlocks::SecondaryButton());
     ui->OkButton->setEnabled(false);
+    hint->setObjectName(QStringLiteral("RoomTypeHintLabel"));
+    hint->setStyleSheet(QStringLiteral("font-family: \"Microsoft YaHei\"; font-size: 12px; color: #FFD800;"));
+    hint->setWordWrap(true);
+    layout()->addWidget(hint);
     connect(ui->OkButton, &QPushButton::clicked, this, &VeskLiveModifyRoomTypeWindow::Confirm);
     connect(ui->CancelButton, &QPushButton::clicked, this, [this] { EndHostFrame(this, 0); });
 
@@ -148,10 +155,31 @@ void VeskLiveModifyRoomTypeWindow::Fill(const Choices &choices)
 void VeskLiveModifyRoomTypeWindow::CategoryChanged(int index)
 {
     childCategories.clear();
-    if (index >= 0 && static_cast<size_t>(index) < categories.size()) {
-        childCategories = ReadChildCategories(session, categories[static_cast<size_t>(index)].first);
-    }
     ShowChildCategories(roomChildCategoryId);
+    if (index < 0 || static_cast<size_t>(index) >= categories.size()) {
+        return;
+    }
+    // The child list comes from the platform off the GUI thread; only the newest choice's answer
+    // is shown, and 确定 waits for it.
+    const uint64_t asked = ++childRequest;
+    ui->RoomChildTypeComboBox->setEnabled(false);
+    ui->RoomChildTypeComboBox->setPlaceholderText(QStringLiteral("正在获取…"));
+    ui->OkButton->setEnabled(false);
+    platform::RunInBackground(
+        QThreadPool::globalInstance(), this,
+        [session = session, id = categories[static_cast<size_t>(index)].first] {
+            return ReadChildCategories(session, id);
+        },
+        [this, asked](const std::vector<std::pair<uint64_t, std::string>> &children) {
+            if (asked != childRequest) {
+                return;
+            }
+            childCategories = children;
+            ui->RoomChildTypeComboBox->setEnabled(true);
+            ui->RoomChildTypeComboBox->setPlaceholderText(QString());
+            ui->OkButton->setEnabled(true);
+            ShowChildCategories(roomChildCategoryId);
+        });
 }
 
 void VeskLiveModifyRoomTypeWindow::ShowChildCategories(const std::string &preselectedId)
@@ -170,16 +198,43 @@ void VeskLiveModifyRoomTypeWindow::ShowChildCategories(const std::string &presel
 void VeskLiveModifyRoomTypeWindow::Confirm()
 {
     // A list that came back empty is not indexed: that change is skipped, the others are sent.
-    const int category = ui->RoomTypeComboBox->currentIndex();
+    std::optional<std::pair<std::string, uint64_t>> category;
+    const int categoryIndex = ui->RoomTypeComboBox->currentIndex();
     const int child = ui->RoomChildTypeComboBox->currentIndex();
-    if (category >= 0 && static_cast<size_t>(category) < categories.size() && child >= 0 &&
+    if (categoryIndex >= 0 && static_cast<size_t>(categoryIndex) < categories.size() && child >= 0 &&
         static_cast<size_t>(child) < childCategories.size()) {
-        session->ModifyCategory(categories[static_cast<size_t>(category)].first.c_str(),
-                                childCategories[static_cast<size_t>(child)].first);
+        category.emplace(categories[static_cast<size_t>(categoryIndex)].first,
+                         childCategories[static_cast<size_t>(child)].first);
     }
-    const int dialect = ui->DialectTypeComboBox->currentIndex();
-    if (dialect >= 0 && static_cast<size_t>(dialect) < dialects.size()) {
-        session->ModifyDialect(dialects[static_cast<size_t>(dialect)].c_str());
+    std::optional<std::string> dialect;
+    const int dialectIndex = ui->DialectTypeComboBox->currentIndex();
+    if (dialectIndex >= 0 && static_cast<size_t>(dialectIndex) < dialects.size()) {
+        dialect = dialects[static_cast<size_t>(dialectIndex)];
     }
-    EndHostFrame(this, 1);
+    // The window waits for the platform without being held; 取消 still answers at once.
+    ui->OkButton->setEnabled(false);
+    hint->setText(QStringLiteral("正在保存…"));
+    platform::RunInBackground(
+        QThreadPool::globalInstance(), this,
+        [session = session, category, dialect] {
+            RoomChangeAnswer answer;
+            answer.result = S_OK;
+            if (category) {
+                answer = SendRoomChange(
+                    session, [&] { return session->ModifyCategory(category->first.c_str(), category->second); });
+            }
+            if (SUCCEEDED(answer.result) && dialect) {
+                answer = SendRoomChange(session, [&] { return session->ModifyDialect(dialect->c_str()); });
+            }
+            return answer;
+        },
+        [this](const RoomChangeAnswer &answer) {
+            const QString problem = RoomChangeProblem(answer);
+            if (problem.isEmpty()) {
+                EndHostFrame(this, 1);
+                return;
+            }
+            hint->setText(problem);
+            ui->OkButton->setEnabled(true);
+        });
 }

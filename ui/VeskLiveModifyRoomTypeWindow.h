@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+class QLabel;
+
 namespace Ui {
 class VeskLiveModifyRoomTypeWindow;
 }
@@ -33,6 +35,8 @@ private:
 
     std::unique_ptr<Ui::VeskLiveModifyRoomTypeWindow> ui;
     IVeskUaiSession *session;
+    QLabel *hint;              // waiting, or why the platform did not take the change
+    uint64_t childRequest = 0; // the newest request for a child list
     std::string roomChildCategoryId;
     std::vector<std::pair<std::string, std::string>> categories;
     std::vector<std::pair<uint64_t, std::string>> childCategories;

@@ -178,13 +178,40 @@ TEST_F(SessionTest, TransportFailuresAndTimeoutsAreFailures)
     });
     CategoryList *categories = reinterpret_cast<CategoryList *>(1);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(session->GetCategories(&categories), E_FAIL);
+    EXPECT_EQ(session->GetCategories(&categories), E_TIMEOUT_ELAPSED) << "a timeout says so";
     EXPECT_EQ(categories, nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2400)) << "the limit ends it";
 
     VeskUaiSession *unreachable = new VeskUaiSession(Hosts{"http://127.0.0.1:1", "http://127.0.0.1:1", "", ""});
     EXPECT_EQ(unreachable->CloseLive(), E_FAIL);
     unreachable->Release();
+}
+
+// A refusal's words are kept for the thread that asked, and only until its next request.
+TEST_F(SessionTest, ARefusalsWordsAreKeptForTheThreadThatAsked)
+{
+    LogIn();
+    IVeskUaiRefusal *refusal = nullptr;
+    ASSERT_EQ(session->QueryInterface(IID_IVeskUaiRefusal, reinterpret_cast<void **>(&refusal)), S_OK);
+    const auto lastRefusal = [&] {
+        char *message = nullptr;
+        EXPECT_EQ(refusal->GetLastRefusal(&message), S_OK);
+        const std::string text = message != nullptr ? message : "?";
+        session->FreeMemory(message);
+        return text;
+    };
+    server.Reply("/api/api/v1/room/modify_room_title", R"({"code":1,"msg":"标题包含敏感词"})");
+    EXPECT_EQ(session->ModifyRoomTitle("不该说的"), E_FAIL);
+    EXPECT_EQ(lastRefusal(), "标题包含敏感词");
+    std::string elsewhere = "?";
+    std::thread([&] { elsewhere = lastRefusal(); }).join();
+    EXPECT_EQ(elsewhere, "") << "another thread asked nothing";
+
+    server.Reply("/api/api/v1/room/modify_room_title", R"({"code":0})");
+    EXPECT_EQ(session->ModifyRoomTitle("好标题"), S_OK);
+    EXPECT_EQ(lastRefusal(), "");
+    EXPECT_EQ(refusal->GetLastRefusal(nullptr), E_POINTER);
+    refusal->Release();
 }
 
 TEST_F(SessionTest, LogoutForgetsTheLoginWhateverTheAnswer)

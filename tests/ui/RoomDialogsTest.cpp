@@ -13,7 +13,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QThreadPool>
+#include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -63,12 +66,14 @@ TEST_F(RoomDialogsTest, CategoryPagePreselectsTheRoomsChoices)
     EXPECT_EQ(dialect->currentIndex(), 0) << "no dialect: the first";
     EXPECT_EQ(Calls("/api/v1/room/cate/child").size(), 1u) << "the children of category 3, loaded once";
 
-    // Another category whose children do not include 12: its first child.
+    // Another category whose children do not include 12: its first child, once the list has come.
     category->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child->isEnabled(); }, 5000));
     EXPECT_EQ(child->currentIndex(), 0);
     EXPECT_EQ(child->currentText(), "我的世界");
     // Category "1" also has a child 12: it is preselected there.
     category->setCurrentIndex(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child->isEnabled(); }, 5000));
     EXPECT_EQ(child->currentText(), "穿越火线");
 }
 
@@ -79,7 +84,9 @@ TEST_F(RoomDialogsTest, OkSendsTheChoicesAndCancelSendsNothing)
     auto *page = new VeskLiveModifyRoomTypeWindow(platform.session);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QPushButton *>("OkButton")->isEnabled(); }, 5000));
     page->findChild<QComboBox *>("RoomTypeComboBox")->setCurrentIndex(1);
-    page->findChild<QComboBox *>("RoomChildTypeComboBox")->setCurrentIndex(2);
+    auto *child = page->findChild<QComboBox *>("RoomChildTypeComboBox");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child->isEnabled(); }, 5000));
+    child->setCurrentIndex(2);
     page->findChild<QComboBox *>("DialectTypeComboBox")->setCurrentIndex(3);
     platform.simulator.ClearRequestLog();
     EXPECT_EQ(RunHostedDialog(nullptr, page), 1);
@@ -154,6 +161,96 @@ TEST_F(RoomDialogsTest, TheTitleDialogOpensAtOnceAndNeverSendsAnEmptyTitle)
     EXPECT_TRUE(Calls("/api/v1/room/modify_room_title").empty());
     platform.simulator.Stop(); // ends the request that hung
     QThreadPool::globalInstance()->waitForDone(5000);
+}
+
+namespace {
+
+// The longest time the GUI thread was away from its event loop while it runs: the gaps between the
+// ticks of a 5 ms timer.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last - 5);
+            last = now;
+        });
+        clock.start();
+        timer.start(5);
+    }
+    qint64 Longest() const { return longest; }
+
+private:
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+};
+
+} // namespace
+
+TEST_F(RoomDialogsTest, ARefusedTitleIsShownAndKeptAndASlowPlatformHoldsNothing)
+{
+    ASSERT_TRUE(platform.Control("/sim/fault", R"({"path": "/api/v1/room/modify_room_title",
+        "body": "{\"code\":1,\"msg\":\"标题包含敏感词\"}", "times": 1})"));
+    WhenModalShown([&](QWidget *modal) {
+        auto *edit = modal->findChild<QLineEdit *>("RoomNameLineEdit");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isEnabled(); }, 5000));
+        edit->setText("不该说的标题");
+        QTest::mouseClick(modal->findChild<QPushButton *>("OkButton"), Qt::LeftButton);
+        auto *hint = modal->findChild<QLabel *>("RoomNameHintLabel");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hint->text() != "正在保存…"; }, 10000));
+        EXPECT_EQ(hint->text(), "平台拒绝了修改：标题包含敏感词");
+        EXPECT_TRUE(modal->isVisible()) << "the dialog stays open";
+        EXPECT_EQ(edit->text(), "不该说的标题") << "what was typed stays";
+        EXPECT_TRUE(edit->isEnabled());
+        QTest::mouseClick(modal->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
+    });
+    EXPECT_EQ(RunHostedDialog(nullptr, new VeskLiveModifyRoomNameWindow(platform.session, "面板上的标题")), 0);
+
+    // The platform answers after 10 s: the window goes on meanwhile and the change is made then.
+    ASSERT_TRUE(platform.Control("/sim/fault", R"({"path": "/api/v1/room/modify_room_title", "delay_ms": 10000})"));
+    qint64 stall = -1;
+    WhenModalShown([&](QWidget *modal) {
+        auto *edit = modal->findChild<QLineEdit *>("RoomNameLineEdit");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isEnabled(); }, 5000));
+        edit->setText("慢慢来的标题");
+        const StallProbe probe;
+        QTest::mouseClick(modal->findChild<QPushButton *>("OkButton"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Calls("/api/v1/room/modify_room_title").empty(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !modal->isVisible(); }, 20000)) << "closed once answered";
+        stall = probe.Longest();
+    });
+    EXPECT_EQ(RunHostedDialog(nullptr, new VeskLiveModifyRoomNameWindow(platform.session, "面板上的标题")), 1);
+    EXPECT_LT(stall, 100);
+    std::printf("longest GUI stall while the platform took 10 s: %lld ms\n", static_cast<long long>(stall));
+}
+
+TEST_F(RoomDialogsTest, ASlowChildListNeitherHoldsTheWindowNorItsCancel)
+{
+    ASSERT_TRUE(platform.Control("/sim/fault", R"({"path": "/api/v1/room/cate/child", "delay_ms": 10000})"));
+    qint64 stall = -1;
+    qint64 cancelMs = -1;
+    WhenModalShown([&](QWidget *modal) {
+        auto *category = modal->findChild<QComboBox *>("RoomTypeComboBox");
+        // The first child list is slow too: the lists come when it has come.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return category->isEnabled(); }, 20000));
+        const StallProbe probe;
+        category->setCurrentIndex((category->currentIndex() + 1) % category->count());
+        EXPECT_FALSE(modal->findChild<QPushButton *>("OkButton")->isEnabled()) << "until the child list is there";
+        QElapsedTimer cancel;
+        cancel.start();
+        QTest::mouseClick(modal->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
+        cancelMs = cancel.elapsed();
+        stall = probe.Longest();
+    });
+    EXPECT_EQ(RunHostedDialog(nullptr, new VeskLiveModifyRoomTypeWindow(platform.session)), 0);
+    EXPECT_LT(cancelMs, 100);
+    EXPECT_LT(stall, 100);
+    EXPECT_TRUE(Calls("/api/v1/room/modify_cate").empty());
+    platform.simulator.Stop(); // ends the request still waiting
+    QThreadPool::globalInstance()->waitForDone(20000);
 }
 
 VESK_OBS_TEST_MAIN()

@@ -25,6 +25,8 @@ constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
+// HRESULT_FROM_WIN32(ERROR_TIMEOUT): the platform did not answer within the request's time limit.
+constexpr HRESULT E_TIMEOUT_ELAPSED = static_cast<HRESULT>(0x800705B4u);
 
 constexpr bool SUCCEEDED(HRESULT result)
 {
@@ -168,4 +170,20 @@ struct IVeskUaiLoginControl : IUnknown {
 
 protected:
     ~IVeskUaiLoginControl() = default;
+};
+
+// Optional third interface of a session, reached with QueryInterface: the platform's own words for
+// the last request of the calling thread that it refused (a reply whose code is not 0, such as a
+// title with a forbidden word), so that the streamer can be told why.
+// {0E5F7C21-4B8A-4C3D-A1F6-7D2E9B3C5A48}
+inline constexpr GUID IID_IVeskUaiRefusal = {
+    0x0E5F7C21, 0x4B8A, 0x4C3D, {0xA1, 0xF6, 0x7D, 0x2E, 0x9B, 0x3C, 0x5A, 0x48}};
+
+struct IVeskUaiRefusal : IUnknown {
+    // The platform's message ("msg") when the calling thread's last request was refused, else empty
+    // text; a block of the library, given back with FreeMemory. S_OK, or E_POINTER, E_OUTOFMEMORY.
+    virtual HRESULT GetLastRefusal(char **message) = 0;
+
+protected:
+    ~IVeskUaiRefusal() = default;
 };
