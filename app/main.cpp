@@ -8,6 +8,7 @@
 #include "config/ConfigurationStore.h"
 #include "platform/DebugOutput.h"
 #include "platform/DisplaySession.h"
+#include "platform/MemoryTrim.h"
 #include "platform/TerminationSignals.h"
 #include "ui/VeskLiveMainWindow.h"
 
@@ -102,6 +103,7 @@ int main(int argc, char **argv)
                              QUrl(QStringLiteral(VESK_QUICKGUIDE_URL)), QUrl(QStringLiteral(VESK_IOS_GUIDE_URL)),
                              QUrl(QStringLiteral(VESK_ANDROID_GUIDE_URL))});
     mainWindow->show();
+    const platform::MemoryTrim memoryTrim;
     std::unique_ptr<GuiStallWatch> stallWatch;
     if (qEnvironmentVariableIsSet("VESK_WATCH_GUI_STALLS")) {
         stallWatch = std::make_unique<GuiStallWatch>(qEnvironmentVariableIntValue("VESK_WATCH_GUI_STALLS"));

@@ -3,6 +3,7 @@
 // moving picture and a text; every 3 s the next scene tab is picked and every 2 s the text changes.
 // Prints the resident memory (VmRSS) every minute.
 //   MemorySoakBenchmark [minutes]
+// VESK_SOAK_NO_TRIM leaves out the program's periodic return of freed memory to the system.
 // With VESK_SOAK_NO_TEARDOWN set it ends at once after the last figure, so that a heap profiler
 // (heaptrack) reports everything the show still holds.
 #include "PlatformSimulator.h"
@@ -14,6 +15,7 @@
 #include "broadcast/TextSource.h"
 #include "config/ConfigurationStore.h"
 #include "platform/AtomicFile.h"
+#include "platform/MemoryTrim.h"
 #include "platform/X11Display.h"
 #include "uai/VeskUaiSession.h"
 #include "ui/VeskLiveMainWindow.h"
@@ -88,6 +90,11 @@ int main(int argc, char **argv)
     store.RecordingPath = base + "/recordings";
     StartMediaPipeline(base + "/PluginConfig", 3, "", "");
 
+    // As the program does.
+    std::unique_ptr<platform::MemoryTrim> trim;
+    if (!qEnvironmentVariableIsSet("VESK_SOAK_NO_TRIM")) {
+        trim = std::make_unique<platform::MemoryTrim>();
+    }
     auto *session = new uai::VeskUaiSession(
         uai::Hosts{simulator.ApiOrigin(), simulator.SiteOrigin(), simulator.ApiOrigin(), simulator.SiteOrigin()});
     {

@@ -1,0 +1,31 @@
+#include "platform/MemoryTrim.h"
+
+#include <malloc.h>
+
+namespace platform {
+
+namespace {
+
+constexpr int TrimIntervalMs = 60000;
+
+} // namespace
+
+MemoryTrim::MemoryTrim(QObject *parent) : QObject(parent)
+{
+    pool.setMaxThreadCount(1);
+    pool.setObjectName(QStringLiteral("MemoryTrim"));
+    connect(&timer, &QTimer::timeout, this, [this] {
+        if (pool.activeThreadCount() == 0) {
+            pool.start([] { malloc_trim(0); });
+        }
+    });
+    timer.start(TrimIntervalMs);
+}
+
+MemoryTrim::~MemoryTrim()
+{
+    timer.stop();
+    pool.waitForDone();
+}
+
+} // namespace platform

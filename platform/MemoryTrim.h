@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace platform {
+
+// Gives memory that the program has freed back to the system once a minute. Over a long show the
+// many threads of libobs, x264 and the renderer leave freed memory scattered through the C
+// library's heaps, which it keeps: the resident size grows although nothing is held. The trim runs
+// on a thread of its own, never on the GUI thread.
+class MemoryTrim : public QObject {
+    Q_OBJECT
+
+public:
+    explicit MemoryTrim(QObject *parent = nullptr);
+    ~MemoryTrim() override;
+
+private:
+    QTimer timer;
+    QThreadPool pool;
+};
+
+} // namespace platform
