@@ -196,7 +196,7 @@ TEST_F(SessionTest, ARefusalsWordsAreKeptForTheThreadThatAsked)
     const auto lastRefusal = [&] {
         char *message = nullptr;
         EXPECT_EQ(refusal->GetLastRefusal(&message), S_OK);
-        const std::string text = message != nullptr ? message : "?";
+        std::string text = message != nullptr ? message : "?";
         session->FreeMemory(message);
         return text;
     };
