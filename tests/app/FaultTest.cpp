@@ -546,7 +546,7 @@ TEST_F(FaultTest, TheDisplayGoingAwayEndsTheShowTheOrderlyWay)
     const auto started = std::find(calls.begin(), calls.end(), "/api/v1/room/start_live");
     ASSERT_NE(started, calls.end());
     EXPECT_NE(std::find(started, calls.end(), "/api/v1/room/close_live"), calls.end()) << "CloseLive after StartLive";
-    EXPECT_EQ(TopLevelBoxes(file), (std::vector<std::string>{"ftyp", "free", "mdat", "moov"}));
+    EXPECT_EQ(TopLevelBoxes(file), (std::vector<std::string>{"ftyp", "free", "mdat", "moov"})) << Log();
     const Probed probed = Probe(file);
     EXPECT_GT(probed.seconds, 1.0);
     EXPECT_EQ(probed.streams, (std::vector<std::string>{"h264", "aac"}));

@@ -57,6 +57,7 @@ void ExpectDefaults(const ConfigurationStore &store, const std::string &except =
     EXPECT_EQ(store.MicrophoneHotkey, "F8");
     EXPECT_EQ(store.StreamingHotkey, "F9");
     EXPECT_EQ(store.DanmukuAssistantHotkey, "F10");
+    EXPECT_TRUE(store.EnableHotkeys);
     EXPECT_TRUE(store.EnableAutomaticRecording);
     if (except != "RecordingPath") {
         EXPECT_EQ(store.RecordingPath, "/home/streamer/Videos");
@@ -151,10 +152,10 @@ TEST_F(ConfigurationStoreTest, SaveWritesEveryKeyWithItsTypeAndDropsUnknownOnes)
     const toml::value document = ReadDocument("Preference");
     ASSERT_EQ(document.as_table().size(), 1u);
     const auto &settings = toml::find(document, "GlobalSettings").as_table();
-    EXPECT_EQ(settings.size(), 18u);
-    for (const char *key :
-         {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice", "EnableAutomaticRecording",
-          "ShowMouseCursor", "EnableWatermark", "EnableHardwareVideoDecoding", "EnableVideoInformation"}) {
+    EXPECT_EQ(settings.size(), 19u);
+    for (const char *key : {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice", "EnableHotkeys",
+                            "EnableAutomaticRecording", "ShowMouseCursor", "EnableWatermark",
+                            "EnableHardwareVideoDecoding", "EnableVideoInformation"}) {
         EXPECT_TRUE(settings.at(key).is_boolean()) << key;
     }
     for (const char *key : {"AudioInputDevice", "AudioOutputDevice", "MicrophoneHotkey", "StreamingHotkey",

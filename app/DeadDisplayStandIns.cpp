@@ -1,0 +1,45 @@
+// Two functions of libxcb answer nothing once the connection to the X server is broken (the server
+// ended, a logout), and code in the program's libraries goes wrong on that answer before the
+// program can end the show in order:
+// - libobs's hotkey thread asks which keys are held 40 times a second and reads the missing answer;
+// - Mesa's software renderer, presenting the preview, cuts a picture into requests of the largest
+//   size the server takes, and a largest size of 0 makes that loop never end (the graphics thread,
+//   and with it the recording's end, would hang for good).
+// These stand in front of libxcb's functions for the whole program: on a broken connection they
+// answer "no key is held" and the classic largest request; on a working one they are libxcb's own.
+#include <cstdlib>
+#include <dlfcn.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+// The largest request of the core protocol, in 4-byte units.
+constexpr uint32_t CoreMaximumRequestLength = 65535;
+
+template <typename Function> Function Real(const char *name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" xcb_query_keymap_reply_t *
+xcb_query_keymap_reply(xcb_connection_t *connection, xcb_query_keymap_cookie_t cookie, xcb_generic_error_t **error)
+{
+    using Reply = xcb_query_keymap_reply_t *(*)(xcb_connection_t *, xcb_query_keymap_cookie_t, xcb_generic_error_t **);
+    static const auto real = Real<Reply>("xcb_query_keymap_reply");
+    xcb_query_keymap_reply_t *reply = real != nullptr ? real(connection, cookie, error) : nullptr;
+    if (reply == nullptr && (error == nullptr || *error == nullptr) && xcb_connection_has_error(connection) != 0) {
+        // Freed by the caller as libxcb's own replies are.
+        reply = static_cast<xcb_query_keymap_reply_t *>(std::calloc(1, sizeof(xcb_query_keymap_reply_t)));
+    }
+    return reply;
+}
+
+extern "C" uint32_t xcb_get_maximum_request_length(xcb_connection_t *connection)
+{
+    using Length = uint32_t (*)(xcb_connection_t *);
+    static const auto real = Real<Length>("xcb_get_maximum_request_length");
+    const uint32_t length = real != nullptr ? real(connection) : 0;
+    return length == 0 && xcb_connection_has_error(connection) != 0 ? CoreMaximumRequestLength : length;
+}
