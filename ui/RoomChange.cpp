@@ -1,5 +1,9 @@
 #include "ui/RoomChange.h"
 
+#include "ui/HostedDialog.h"
+
+#include <QLabel>
+
 RoomChangeAnswer SendRoomChange(IVeskUaiSession *session, const std::function<HRESULT()> &send)
 {
     RoomChangeAnswer answer;
@@ -29,4 +33,15 @@ QString RoomChangeProblem(const RoomChangeAnswer &answer)
         return QStringLiteral("平台没有及时回应，请稍后再试");
     }
     return QStringLiteral("修改失败：无法连接到平台");
+}
+
+bool EndPageOnRoomChange(QWidget *page, QLabel *hint, const RoomChangeAnswer &answer)
+{
+    const QString problem = RoomChangeProblem(answer);
+    if (problem.isEmpty()) {
+        EndHostFrame(page, 1);
+        return true;
+    }
+    hint->setText(problem);
+    return false;
 }

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class QLabel;
+class QWidget;
+
 #include <VeskUai/VeskUai.h>
 #include <functional>
 #include <string>
@@ -19,3 +22,7 @@ RoomChangeAnswer SendRoomChange(IVeskUaiSession *session, const std::function<HR
 
 // What the dialog says about the answer; empty when the change was made.
 QString RoomChangeProblem(const RoomChangeAnswer &answer);
+
+// Ends the hosted dialog page with result 1 when the change was made; otherwise shows why in the
+// hint and returns false: the page stays open, with what was chosen, for another try.
+bool EndPageOnRoomChange(QWidget *page, QLabel *hint, const RoomChangeAnswer &answer);

@@ -73,14 +73,10 @@ void VeskLiveModifyRoomNameWindow::Confirm()
             return SendRoomChange(session, [&] { return session->ModifyRoomTitle(text.c_str()); });
         },
         [this](const RoomChangeAnswer &answer) {
-            const QString problem = RoomChangeProblem(answer);
-            if (problem.isEmpty()) {
-                EndHostFrame(this, 1);
-                return;
+            if (!EndPageOnRoomChange(this, hint, answer)) {
+                // Refused or not reached: the typed title stays for another try.
+                ui->OkButton->setEnabled(true);
+                ui->RoomNameLineEdit->setEnabled(true);
             }
-            // Refused or not reached: the typed title stays for another try.
-            hint->setText(problem);
-            ui->OkButton->setEnabled(true);
-            ui->RoomNameLineEdit->setEnabled(true);
         });
 }

@@ -229,12 +229,8 @@ void VeskLiveModifyRoomTypeWindow::Confirm()
             return answer;
         },
         [this](const RoomChangeAnswer &answer) {
-            const QString problem = RoomChangeProblem(answer);
-            if (problem.isEmpty()) {
-                EndHostFrame(this, 1);
-                return;
+            if (!EndPageOnRoomChange(this, hint, answer)) {
+                ui->OkButton->setEnabled(true);
             }
-            hint->setText(problem);
-            ui->OkButton->setEnabled(true);
         });
 }
