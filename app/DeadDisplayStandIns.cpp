@@ -7,11 +7,19 @@
 //   and with it the recording's end, would hang for good).
 // These stand in front of libxcb's functions for the whole program: on a broken connection they
 // answer "no key is held" and the classic largest request; on a working one they are libxcb's own.
+#include "app/DeadDisplayStandIns.h"
+
+#include <atomic>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
+
+std::atomic<void (*)()> displayLossEnd{nullptr};
+pid_t displayLossProcess = 0;
 
 // The largest request of the core protocol, in 4-byte units.
 constexpr uint32_t CoreMaximumRequestLength = 65535;
@@ -42,4 +50,23 @@ extern "C" uint32_t xcb_get_maximum_request_length(xcb_connection_t *connection)
     static const auto real = Real<Length>("xcb_get_maximum_request_length");
     const uint32_t length = real != nullptr ? real(connection) : 0;
     return length == 0 && xcb_connection_has_error(connection) != 0 ? CoreMaximumRequestLength : length;
+}
+
+void SetDisplayLossEnd(void (*end)())
+{
+    displayLossProcess = getpid();
+    displayLossEnd.store(end);
+}
+
+// Qt's Wayland platform ends the process with _exit(1) when the compositor's connection breaks, so
+// nothing of the program's own end would run. A failing _exit of this process (not of a child it
+// forked) while the end is set runs that end first; every other _exit is the C library's.
+extern "C" [[noreturn]] void _exit(int status)
+{
+    void (*end)() = status != 0 && getpid() == displayLossProcess ? displayLossEnd.load() : nullptr;
+    if (end != nullptr) {
+        end();
+    }
+    syscall(SYS_exit_group, status);
+    __builtin_unreachable();
 }

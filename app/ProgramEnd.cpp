@@ -1,8 +1,11 @@
 #include "app/ProgramEnd.h"
 
+#include "app/DeadDisplayStandIns.h"
 #include "config/ConfigurationStore.h"
 #include "platform/DebugOutput.h"
 #include "ui/VeskLiveMainWindow.h"
+
+#include <QApplication>
 
 #include <VeskUai/VeskUai.h>
 #include <atomic>
@@ -14,6 +17,7 @@
 namespace {
 
 std::atomic<VeskLiveMainWindow *> armedWindow{nullptr};
+std::atomic<bool> ending{false};
 IVeskUaiSession *armedSession = nullptr;
 pthread_t guiThread;
 bool handlerRegistered = false;
@@ -21,12 +25,23 @@ bool handlerRegistered = false;
 void EndOnDisplayLoss()
 {
     if (!pthread_equal(pthread_self(), guiThread)) {
-        return; // not Qt's end of a broken connection: the ordinary exit goes on
+        if (armedWindow.load() == nullptr && !ending.load()) {
+            return; // not armed: the ordinary exit goes on
+        }
+        // Qt's Wayland platform ends the process from its event thread too: the end runs on the GUI
+        // thread, and this thread waits for it to end the process.
+        if (!ending.load()) {
+            QMetaObject::invokeMethod(qApp, &EndOnDisplayLoss, Qt::QueuedConnection);
+        }
+        for (;;) {
+            pause();
+        }
     }
     VeskLiveMainWindow *window = armedWindow.exchange(nullptr);
     if (window == nullptr) {
         return;
     }
+    ending.store(true);
     platform::WriteDebugLine("the display is gone: ending the program the orderly way");
     window->DisplayGone();
     FinishProgram(*window, armedSession, true);
@@ -63,9 +78,11 @@ void ArmEndOnDisplayLoss(VeskLiveMainWindow *window, IVeskUaiSession *session)
         // Registered last, so it runs first: before any static object of the process is destroyed.
         handlerRegistered = std::atexit(EndOnDisplayLoss) == 0;
     }
+    SetDisplayLossEnd(EndOnDisplayLoss);
 }
 
 void DisarmEndOnDisplayLoss()
 {
     armedWindow.store(nullptr);
+    SetDisplayLossEnd(nullptr);
 }
