@@ -61,7 +61,7 @@ void SetDisplayLossEnd(void (*end)())
 // Qt's Wayland platform ends the process with _exit(1) when the compositor's connection breaks, so
 // nothing of the program's own end would run. A failing _exit of this process (not of a child it
 // forked) while the end is set runs that end first; every other _exit is the C library's.
-extern "C" [[noreturn]] void _exit(int status)
+extern "C" void _exit(int status) // noreturn, as <unistd.h> declares it
 {
     void (*end)() = status != 0 && getpid() == displayLossProcess ? displayLossEnd.load() : nullptr;
     if (end != nullptr) {
