@@ -392,9 +392,7 @@ void BroadcastEngine::EndOutput(std::shared_ptr<WatchedOutput> watched, bool rew
     }
     // libobs reports a muxer that failed while writing the end (a full disk, a folder removed
     // meanwhile) as a normal stop: the file says what happened.
-    RecordingCheck check = ProbeRecording(path, {});
-    check.muxerRunning = true; // it has ended, as it should
-    if (const std::optional<std::string> reason = RecordingFailureReason(check)) {
+    if (const std::optional<std::string> reason = RecordingFailureReason(ProbeRecordingFile(path))) {
         reports->Post([reason = QString::fromStdString(*reason)](BroadcastEngine &engine) {
             emit engine.StoppedOutputFailed(Role::Recording, reason);
         });

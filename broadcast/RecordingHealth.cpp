@@ -38,11 +38,17 @@ std::optional<std::string> RecordingFailureReason(const RecordingCheck &check)
     return std::nullopt;
 }
 
-RecordingCheck ProbeRecording(const std::string &path, const std::string &muxerPath, pid_t knownMuxer)
+RecordingCheck ProbeRecordingFile(const std::string &path)
 {
     RecordingCheck check;
     check.freeBytes = platform::FreeBytes(std::filesystem::path(path).parent_path().string());
     check.fileExists = platform::PathExists(path);
+    return check;
+}
+
+RecordingCheck ProbeRecording(const std::string &path, const std::string &muxerPath, pid_t knownMuxer)
+{
+    RecordingCheck check = ProbeRecordingFile(path);
     const std::optional<pid_t> muxer = platform::FindHelperProcess("obs-ffmpeg-mux", muxerPath, knownMuxer);
     check.muxerRunning = muxer.has_value();
     check.muxer = muxer.value_or(0);

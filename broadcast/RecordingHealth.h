@@ -24,6 +24,9 @@ std::optional<std::string> RecordingFolderProblem(const std::string &folder);
 // Why the recording cannot go on, for the status line; nothing while it can.
 std::optional<std::string> RecordingFailureReason(const RecordingCheck &check);
 
+// Looks at the recording folder and the file only (for a recording whose muxer has ended).
+RecordingCheck ProbeRecordingFile(const std::string &path);
+
 // Looks at the recording folder, the file and libobs's muxer helper, started for the file as
 // muxerPath names it (the process found by the last look first).
 RecordingCheck ProbeRecording(const std::string &path, const std::string &muxerPath, pid_t knownMuxer = 0);
