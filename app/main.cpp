@@ -57,6 +57,7 @@ int ReportVideoFailure()
 
 int main(int argc, char **argv)
 {
+    platform::LimitHeapArenas();
     platform::IgnoreBrokenPipes();
     if (FAILED(VeskUaiCreateSession(&processSession))) {
         return ReportSessionFailure(argc, argv);

@@ -7,8 +7,14 @@ namespace platform {
 namespace {
 
 constexpr int TrimIntervalMs = 60000;
+constexpr int HeapArenas = 4;
 
 } // namespace
+
+void LimitHeapArenas()
+{
+    mallopt(M_ARENA_MAX, HeapArenas);
+}
 
 MemoryTrim::MemoryTrim(QObject *parent) : QObject(parent)
 {

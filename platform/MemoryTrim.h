@@ -6,6 +6,12 @@
 
 namespace platform {
 
+// Keeps the C library to a few heaps for all threads instead of one per thread that ever
+// allocated (up to eight per core): libobs, x264 and the renderer start dozens of threads, and
+// memory freed in one heap is never reused by another, so each heap keeps its own high-water
+// mark. Call before any thread starts.
+void LimitHeapArenas();
+
 // Gives memory that the program has freed back to the system once a minute. Over a long show the
 // many threads of libobs, x264 and the renderer leave freed memory scattered through the C
 // library's heaps, which it keeps: the resident size grows although nothing is held. The trim runs

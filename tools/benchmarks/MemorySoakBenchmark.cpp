@@ -3,7 +3,8 @@
 // moving picture and a text; every 3 s the next scene tab is picked and every 2 s the text changes.
 // Prints the resident memory (VmRSS) every minute.
 //   MemorySoakBenchmark [minutes]
-// VESK_SOAK_NO_TRIM leaves out the program's periodic return of freed memory to the system.
+// VESK_SOAK_NO_TRIM leaves out the program's limit on the C library's heaps and its periodic return
+// of freed memory to the system.
 // With VESK_SOAK_NO_TEARDOWN set it ends at once after the last figure, so that a heap profiler
 // (heaptrack) reports everything the show still holds.
 #include "PlatformSimulator.h"
@@ -55,6 +56,10 @@ int Run(const std::string &command)
 
 int main(int argc, char **argv)
 {
+    // As the program does.
+    if (!qEnvironmentVariableIsSet("VESK_SOAK_NO_TRIM")) {
+        platform::LimitHeapArenas();
+    }
     SelectX11Platform();
     QApplication application(argc, argv);
     const int minutes = argc > 1 ? std::atoi(argv[1]) : 60;
