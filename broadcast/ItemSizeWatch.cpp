@@ -15,8 +15,9 @@ void WhenSized(QObject *context, ObsSceneItem item,
     auto attempts = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, context, [poll, attempts, held = std::move(item), then = std::move(then)] {
         obs_source_t *source = obs_sceneitem_get_source(held.Get());
-        const uint32_t width = obs_source_get_base_width(source);
-        const uint32_t height = obs_source_get_base_height(source);
+        // The size the item shows: after the source's filters, a region's cut among them.
+        const uint32_t width = obs_source_get_width(source);
+        const uint32_t height = obs_source_get_height(source);
         if (width == 0 || height == 0) {
             if (++*attempts >= 100) {
                 poll->deleteLater();

@@ -87,10 +87,39 @@ ObsSceneItem RestoreItem(obs_scene_t *scene, obs_data_t *saved)
     return item;
 }
 
+void ScaleItemPlace(obs_data_t *saved, double ratioX, double ratioY)
+{
+    for (const char *key : {"pos", "scale", "bounds"}) {
+        vec2 value;
+        obs_data_get_vec2(saved, key, &value);
+        value.x = static_cast<float>(value.x * ratioX);
+        value.y = static_cast<float>(value.y * ratioY);
+        obs_data_set_vec2(saved, key, &value);
+    }
+}
+
+void ScaleScenes(const SceneModel &scenes, double ratioX, double ratioY)
+{
+    for (int index = 0; index < SceneModel::SceneCount; ++index) {
+        for (const ObsSceneItem &item : ItemsOf(scenes.Scene(index))) {
+            if (!SceneModel::IsWatermark(obs_sceneitem_get_source(item.Get()))) {
+                const ObsData place = SaveItemPlace(item.Get());
+                ScaleItemPlace(place.Get(), ratioX, ratioY);
+                ApplyItemPlace(item.Get(), place.Get());
+            }
+        }
+    }
+}
+
 ObsData SaveScenes(const SceneModel &scenes)
 {
     ObsData document(obs_data_create());
     obs_data_set_int(document.Get(), "version", DocumentVersion);
+    // The canvas the places are in, so that a document comes back right after a preset change.
+    if (obs_video_info video{}; obs_get_video_info(&video)) {
+        obs_data_set_int(document.Get(), "canvas_width", video.base_width);
+        obs_data_set_int(document.Get(), "canvas_height", video.base_height);
+    }
     const ObsDataArray sceneArray(obs_data_array_create());
     for (int index = 0; index < SceneModel::SceneCount; ++index) {
         const ObsData scene(obs_data_create());
@@ -115,6 +144,13 @@ bool RestoreScenes(SceneModel &scenes, obs_data_t *document)
     if (!sceneArray || obs_data_get_int(document, "version") != DocumentVersion) {
         return false;
     }
+    double ratioX = 1.0, ratioY = 1.0;
+    const long long savedWidth = obs_data_get_int(document, "canvas_width");
+    const long long savedHeight = obs_data_get_int(document, "canvas_height");
+    if (obs_video_info video{}; savedWidth > 0 && savedHeight > 0 && obs_get_video_info(&video)) {
+        ratioX = static_cast<double>(video.base_width) / static_cast<double>(savedWidth);
+        ratioY = static_cast<double>(video.base_height) / static_cast<double>(savedHeight);
+    }
     const size_t count = std::min<size_t>(obs_data_array_count(sceneArray.Get()), SceneModel::SceneCount);
     for (size_t index = 0; index < count; ++index) {
         const ObsData scene(obs_data_array_item(sceneArray.Get(), index));
@@ -122,6 +158,9 @@ bool RestoreScenes(SceneModel &scenes, obs_data_t *document)
         obs_scene_t *root = scenes.Scene(static_cast<int>(index));
         for (size_t i = 0; items && root != nullptr && i < obs_data_array_count(items.Get()); ++i) {
             const ObsData saved(obs_data_array_item(items.Get(), i));
+            if (ratioX != 1.0 || ratioY != 1.0) {
+                ScaleItemPlace(saved.Get(), ratioX, ratioY);
+            }
             if (const ObsSceneItem item = RestoreItem(root, saved.Get())) {
                 scenes.NoteSourceName(static_cast<int>(index),
                                       obs_source_get_name(obs_sceneitem_get_source(item.Get())));

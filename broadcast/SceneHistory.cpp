@@ -4,6 +4,7 @@
 
 #include <obs.h>
 
+#include <algorithm>
 #include <cstring>
 
 SceneHistory::SceneHistory(SceneModel &scenes) : scenes(scenes) {}
@@ -136,6 +137,21 @@ void SceneHistory::Apply(Step &step, bool undo)
             obs_sceneitem_set_order_position(item, undo ? step.from : step.to);
         }
         break;
+    }
+}
+
+void SceneHistory::ScalePlaces(double ratioX, double ratioY)
+{
+    const auto scale = [&](Step &step) {
+        for (ObsData *saved : {&step.before, &step.after}) {
+            if (*saved) {
+                ScaleItemPlace(saved->Get(), ratioX, ratioY);
+            }
+        }
+    };
+    for (Steps &scene : steps) {
+        std::for_each(scene.done.begin(), scene.done.end(), scale);
+        std::for_each(scene.undone.begin(), scene.undone.end(), scale);
     }
 }
 

@@ -31,6 +31,9 @@ public:
     void SetVisible(obs_sceneitem_t *item, bool visible);
     void Reorder(obs_sceneitem_t *item, obs_order_movement movement);
 
+    // The canvas changed size: the places in every scene's steps follow it (see ScaleItemPlace).
+    void ScalePlaces(double ratioX, double ratioY);
+
     bool CanUndo() const;
     bool CanRedo() const;
     bool Undo();

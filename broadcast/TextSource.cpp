@@ -54,9 +54,9 @@ private:
 void Defaults(obs_data_t *settings)
 {
     const ObsData font(obs_data_create());
-    obs_data_set_default_string(font.Get(), "face", "Microsoft YaHei");
-    obs_data_set_default_string(font.Get(), "style", "Regular");
-    obs_data_set_default_int(font.Get(), "size", 36);
+    obs_data_set_default_string(font.Get(), "face", TextDefaultFace);
+    obs_data_set_default_string(font.Get(), "style", TextDefaultStyle);
+    obs_data_set_default_int(font.Get(), "size", TextDefaultSize);
     obs_data_set_default_int(font.Get(), "flags", 0);
     obs_data_set_default_obj(settings, "font", font.Get());
     obs_data_set_default_int(settings, "color", 0xFFFFFF);
@@ -87,12 +87,11 @@ TextStyle TextStyleOf(obs_data_t *settings)
 {
     TextStyle style;
     style.text = QString::fromUtf8(obs_data_get_string(settings, "text"));
-    if (const ObsData font(obs_data_get_obj(settings, "font")); font) {
-        style.face = QString::fromUtf8(obs_data_get_string(font.Get(), "face"));
-        style.style = QString::fromUtf8(obs_data_get_string(font.Get(), "style"));
-        style.size = static_cast<int>(obs_data_get_int(font.Get(), "size"));
-        style.flags = obs_data_get_int(font.Get(), "flags");
-    }
+    const ObsData font = CompleteTextFont(settings);
+    style.face = QString::fromUtf8(obs_data_get_string(font.Get(), "face"));
+    style.style = QString::fromUtf8(obs_data_get_string(font.Get(), "style"));
+    style.size = static_cast<int>(obs_data_get_int(font.Get(), "size"));
+    style.flags = obs_data_get_int(font.Get(), "flags");
     style.color = static_cast<uint32_t>(obs_data_get_int(settings, "color")) & 0xFFFFFFu;
     style.opacity = static_cast<int>(obs_data_get_int(settings, "opacity"));
     style.outline = obs_data_get_bool(settings, "outline");
@@ -101,6 +100,22 @@ TextStyle TextStyleOf(obs_data_t *settings)
     style.outlineOpacity = static_cast<int>(obs_data_get_int(settings, "outline_opacity"));
     style.vertical = obs_data_get_bool(settings, "vertical");
     return style;
+}
+
+ObsData CompleteTextFont(obs_data_t *settings)
+{
+    ObsData complete(obs_data_create());
+    const ObsData font(settings != nullptr ? obs_data_get_obj(settings, "font") : nullptr);
+    const auto text = [&](const char *key, const char *fallback) {
+        const char *value = font ? obs_data_get_string(font.Get(), key) : "";
+        obs_data_set_string(complete.Get(), key, value[0] != '\0' ? value : fallback);
+    };
+    text("face", TextDefaultFace);
+    text("style", TextDefaultStyle);
+    const long long size = font ? obs_data_get_int(font.Get(), "size") : 0;
+    obs_data_set_int(complete.Get(), "size", size > 0 ? size : TextDefaultSize);
+    obs_data_set_int(complete.Get(), "flags", font ? obs_data_get_int(font.Get(), "flags") : 0);
+    return complete;
 }
 
 void RegisterTextSource()

@@ -1,6 +1,7 @@
 #include "editors/VeskLiveTextAssetSelectWindow.h"
 
 #include "broadcast/TextColors.h"
+#include "broadcast/TextSource.h"
 #include "editors/EditorForm.h"
 #include "ui/HostedDialog.h"
 #include "ui/StyleBlocks.h"
@@ -36,7 +37,9 @@ VeskLiveTextAssetSelectWindow::VeskLiveTextAssetSelectWindow(obs_source_t *sourc
             ui->OutlineSpinBox->setValue(static_cast<int>(obs_data_get_int(settings.Get(), "outline_size")));
         }
         ui->HorizontalLayoutCheckBox->setChecked(obs_data_get_bool(settings.Get(), "vertical"));
-        font = ObsData(obs_data_get_obj(settings.Get(), "font"));
+        // Written out whole: the kind's defaults are not stored, so an untouched font saved as
+        // the defaults object would come back empty, at size 0.
+        font = CompleteTextFont(settings.Get());
     }
 
     connect(ui->FontSettingPushButton, &QPushButton::clicked, this, &VeskLiveTextAssetSelectWindow::PickFont);

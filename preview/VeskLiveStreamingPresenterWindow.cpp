@@ -395,8 +395,9 @@ CanvasPoint VeskLiveStreamingPresenterWindow::ToCanvas(const QPointF &position) 
 bool VeskLiveStreamingPresenterWindow::PickItem(obs_scene_t *, obs_sceneitem_t *item, void *data)
 {
     auto *record = static_cast<PickRecord *>(data);
+    // A hidden item is not under the pointer: what lies there is what the streamer sees.
     if ((obs_source_get_output_flags(obs_sceneitem_get_source(item)) & OBS_SOURCE_VIDEO) == 0 ||
-        obs_sceneitem_locked(item)) {
+        obs_sceneitem_locked(item) || !obs_sceneitem_visible(item)) {
         return true;
     }
     matrix4 box;
@@ -602,8 +603,8 @@ void VeskLiveStreamingPresenterWindow::leaveEvent(QEvent *event)
 void VeskLiveStreamingPresenterWindow::Nudge(float dx, float dy)
 {
     obs_sceneitem_t *item = SelectedItem();
-    if (item == nullptr || mouseDown) {
-        return;
+    if (item == nullptr || mouseDown || !obs_sceneitem_visible(item)) {
+        return; // a hidden item is moved through its row's editor, not blindly
     }
     ObsData before = SaveItemPlace(item);
     vec2 position;
@@ -632,7 +633,8 @@ void VeskLiveStreamingPresenterWindow::keyPressEvent(QKeyEvent *event)
         Nudge(0, step);
         break;
     case Qt::Key_Delete:
-        if (obs_sceneitem_t *item = SelectedItem(); item != nullptr && history != nullptr && !mouseDown) {
+        if (obs_sceneitem_t *item = SelectedItem();
+            item != nullptr && obs_sceneitem_visible(item) && history != nullptr && !mouseDown) {
             history->Remove(item); // the history lets the preview forget it first
             emit ItemsChanged();
         }

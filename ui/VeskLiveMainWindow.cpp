@@ -7,6 +7,7 @@
 #include "broadcast/ItemSizeWatch.h"
 #include "broadcast/LiveSession.h"
 #include "broadcast/SavedScenes.h"
+#include "broadcast/SceneDocument.h"
 #include "broadcast/SceneHistory.h"
 #include "broadcast/SourceSnapshot.h"
 #include "config/ConfigurationStore.h"
@@ -602,9 +603,21 @@ void VeskLiveMainWindow::OpenSettings()
     for (platform::GlobalHotkey *hotkey : {microphoneHotkey, streamingHotkey, danmukuAssistantHotkey}) {
         hotkey->setRegistered(false);
     }
+    obs_video_info before{};
+    obs_get_video_info(&before);
     const bool confirmed = RunHostedDialog(this, new VeskLiveSettingsWindow) == 1;
     RegisterHotkeys();
     if (confirmed) {
+        // A preset of another size keeps the layout relative to the picture.
+        if (obs_video_info after{};
+            obs_get_video_info(&after) && before.base_width > 0 && before.base_height > 0 &&
+            (after.base_width != before.base_width || after.base_height != before.base_height)) {
+            const double ratioX = static_cast<double>(after.base_width) / before.base_width;
+            const double ratioY = static_cast<double>(after.base_height) / before.base_height;
+            ScaleScenes(*scenes, ratioX, ratioY);
+            history->ScalePlaces(ratioX, ratioY);
+            savedScenes->SaveIfChanged();
+        }
         ApplyEncoderSettings();
         ApplyWatermark();
     }

@@ -10,6 +10,7 @@
 #include "broadcast/WindowCaptureSource.h"
 #include "config/ConfigurationStore.h"
 #include "editors/SourceEditors.h"
+#include "platform/AtomicFile.h"
 #include "platform/X11Windows.h"
 #include "preview/PreviewGeometry.h"
 #include "preview/VeskLiveStreamingPresenterWindow.h"
@@ -544,6 +545,56 @@ TEST_F(SourceEditorsTest, TextEditorWritesItsKeysAndTheSourceLaysOutTheText)
     QTest::qWait(200); // long enough for a layout that must not come
     EXPECT_EQ(obs_source_get_width(text.Get()), before);
     EXPECT_STREQ(obs_data_get_string(Settings(text).Get(), "text"), "维斯克直播");
+}
+
+// A text whose font was never picked comes back at the same size after a restart, and a document
+// written before fonts were stored whole (an empty "font") shows the default size.
+TEST_F(SourceEditorsTest, AnUntouchedFontKeepsItsSizeAfterARestart)
+{
+    AddThrough("TextAssetButton", [&](QWidget *editor) {
+        editor->findChild<QPlainTextEdit *>("PlainTextEdit")->setPlainText("维斯克直播");
+        Click(editor, "OkButton");
+    });
+    uint32_t height = 0;
+    {
+        const ObsSource text = Source("文本 1");
+        ASSERT_TRUE(text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (height = obs_source_get_height(text.Get())) > 0; }, 3000));
+    }
+    EXPECT_GT(height, 30u) << "laid out at the default size";
+
+    const auto restart = [&] {
+        window.reset();
+        window = std::make_unique<VeskLiveMainWindow>(platform.session,
+                                                      QString::fromStdString(platform.simulator.SiteOrigin()));
+        window->show();
+    };
+    const auto restoredHeight = [&] {
+        const ObsSource text = Source("文本 1");
+        uint32_t restored = 0;
+        EXPECT_TRUE(text && QTest::qWaitFor([&] { return (restored = obs_source_get_height(text.Get())) > 0; }, 3000));
+        return restored;
+    };
+    restart();
+    EXPECT_EQ(restoredHeight(), height);
+
+    window.reset();
+    const std::string path = folder / "UserData/Scenes";
+    const ObsData document(obs_data_create_from_json(platform::ReadWholeFile(path).c_str()));
+    ASSERT_TRUE(document);
+    const std::string stored = obs_data_get_json(document.Get());
+    EXPECT_NE(stored.find("\"size\":36"), std::string::npos) << stored;
+    const ObsDataArray scenes(obs_data_get_array(document.Get(), "scenes"));
+    const ObsData scene(obs_data_array_item(scenes.Get(), 0));
+    const ObsDataArray items(obs_data_get_array(scene.Get(), "items"));
+    const ObsData item(obs_data_array_item(items.Get(), 0));
+    const ObsData source(obs_data_get_obj(item.Get(), "source"));
+    const ObsData settings(obs_data_get_obj(source.Get(), "settings"));
+    const ObsData empty(obs_data_create());
+    obs_data_set_obj(settings.Get(), "font", empty.Get());
+    ASSERT_TRUE(platform::WriteFileAtomically(path, obs_data_get_json(document.Get()), 0600));
+    restart();
+    EXPECT_EQ(restoredHeight(), height);
 }
 
 // Laying out a long outlined text happens beside the picture: the programme goes on rendering its

@@ -9,8 +9,10 @@
 #include "config/ConfigurationStore.h"
 #include "preview/PreviewGeometry.h"
 #include "preview/VeskLiveStreamingPresenterWindow.h"
+#include "ui/HostedDialog.h"
 #include "ui/VeskLiveMainWindow.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include <fstream>
@@ -363,6 +366,27 @@ TEST_F(PreviewTest, ShiftKeepsTheAspectOfACornerDragAndArrowsNudge)
     EXPECT_FLOAT_EQ(before.x, after.x);
 }
 
+// A hidden item is not in the way: clicks, drags and the hover frame reach what is seen under it,
+// and picked through its row it is neither nudged nor removed by keys meant for the preview.
+TEST_F(PreviewTest, HiddenItemsAreNeitherPickedNorMovedInThePreview)
+{
+    obs_sceneitem_set_visible(blue, false);
+    PickAt(150, 150);
+    EXPECT_EQ(preview->SelectedItem(), red);
+    Drag(150, 150, 170, 160, Qt::ControlModifier); // without snapping
+    ExpectPlacement(red, 20, 10, 0.5f, 0.5f, 0.5f);
+    ExpectPlacement(blue, 100, 100, 1, 1, 0.01f);
+
+    auto *list = window->findChild<QListWidget *>("SceneItemListWidget");
+    list->setCurrentRow(0); // blue's row
+    ASSERT_EQ(preview->SelectedItem(), blue);
+    preview->setFocus();
+    Keys(Qt::Key_Right);
+    Keys(Qt::Key_Delete);
+    ExpectPlacement(blue, 100, 100, 1, 1, 0.01f);
+    EXPECT_NE(obs_scene_find_source(window->Scenes().CurrentScene(), "blue"), nullptr);
+}
+
 TEST_F(PreviewTest, DeleteThenUndoBringsTheItemBackAndRedoTakesItAgain)
 {
     auto *list = window->findChild<QListWidget *>("SceneItemListWidget");
@@ -411,6 +435,98 @@ TEST_F(PreviewTest, DeleteThenUndoBringsTheItemBackAndRedoTakesItAgain)
     EXPECT_EQ(RowNames(list), (std::vector<std::string>{"blue", "red"}));
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(obs_sceneitem_visible(red));
+}
+
+// A preset of another size keeps every scene's layout relative to the picture, undo steps
+// included, and the way back returns every item to its place.
+TEST_F(PreviewTest, APresetOfAnotherSizeKeepsTheLayoutOfEveryScene)
+{
+    auto *tabs = window->findChild<QTabWidget *>("SceneTabWidget");
+    tabs->setCurrentIndex(2);
+    obs_sceneitem_t *green = AddColour("green", 0xFF00FF00, 200, 100, 640, 360, 2.0f);
+    obs_sceneitem_set_rot(green, 30);
+    tabs->setCurrentIndex(0);
+    PickAt(150, 150);
+    Keys(Qt::Key_Right); // a step of place: blue from (100, 100) to (101, 100)
+
+    struct Place {
+        float x, y, scaleX, scaleY, rotation;
+    };
+    const auto places = [&] {
+        std::vector<Place> all;
+        for (int index = 0; index < SceneModel::SceneCount; ++index) {
+            for (const ObsSceneItem &item : ItemsOf(window->Scenes().Scene(index))) {
+                if (!SceneModel::IsWatermark(obs_sceneitem_get_source(item.Get()))) {
+                    vec2 position, scale;
+                    obs_sceneitem_get_pos(item.Get(), &position);
+                    obs_sceneitem_get_scale(item.Get(), &scale);
+                    all.push_back({position.x, position.y, scale.x, scale.y, obs_sceneitem_get_rot(item.Get())});
+                }
+            }
+        }
+        return all;
+    };
+    const auto choosePreset = [&](int preset) {
+        WhenModalShown([preset](QWidget *frame) {
+            QWidget *settings = frame->findChild<QWidget *>("VeskLiveSettingsWindow");
+            settings->findChild<QComboBox *>("StreamQualityComboBox")->setCurrentIndex(preset);
+            Click(settings, "OkButton");
+        });
+        QTest::mouseClick(window->findChild<QPushButton *>("LiveSettingsButton"), Qt::LeftButton);
+    };
+    const std::vector<Place> before = places();
+    ASSERT_EQ(before.size(), 3u);
+
+    choosePreset(0); // 1920 × 1080
+    obs_video_info video{};
+    ASSERT_TRUE(obs_get_video_info(&video));
+    ASSERT_EQ(video.base_width, 1920u);
+    ExpectPlacement(red, 0, 0, 0.75f, 0.75f, 0.01f);
+    ExpectPlacement(blue, 151.5f, 150, 1.5f, 1.5f, 0.01f);
+    ExpectPlacement(green, 960, 540, 3, 3, 0.01f);
+    EXPECT_FLOAT_EQ(obs_sceneitem_get_rot(green), 30);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    ExpectPlacement(blue, 150, 150, 1.5f, 1.5f, 0.01f); // the undone nudge at the new size
+    QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier);
+
+    choosePreset(2); // 1280 × 720 again
+    const std::vector<Place> after = places();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t index = 0; index < before.size(); ++index) {
+        EXPECT_NEAR(after[index].x, before[index].x, 1.0f) << index;
+        EXPECT_NEAR(after[index].y, before[index].y, 1.0f) << index;
+        EXPECT_NEAR(after[index].scaleX, before[index].scaleX, 0.001f) << index;
+        EXPECT_NEAR(after[index].scaleY, before[index].scaleY, 0.001f) << index;
+        EXPECT_FLOAT_EQ(after[index].rotation, before[index].rotation) << index;
+    }
+}
+
+// A region smaller than the canvas keeps its size: the fit of new items looks at what the item
+// shows (the cut), not at the whole monitor it is cut from.
+TEST_F(PreviewTest, ASmallScreenRegionIsNotBlownUp)
+{
+    window->AddScreenRegionSource(CaptureRegion{10, 20, 300, 200});
+    obs_scene_t *scene = window->Scenes().CurrentScene();
+    obs_sceneitem_t *region = nullptr;
+    for (const ObsSceneItem &item : ItemsOf(scene)) {
+        if (SourceKindOf(obs_sceneitem_get_source(item.Get())) == SourceKind::ScreenRegion) {
+            region = item.Get(); // the scene holds it
+        }
+    }
+    ASSERT_NE(region, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return obs_source_get_width(obs_sceneitem_get_source(region)) == 300; }, 5000));
+    // A full-screen capture added now is fitted after the region's size was looked at.
+    QTest::mouseClick(window->findChild<QToolButton *>("FullScreenAssetButton"), Qt::LeftButton);
+    obs_sceneitem_t *capture = obs_scene_find_source(scene, "全屏 1");
+    ASSERT_NE(capture, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            vec2 scale;
+            obs_sceneitem_get_scale(capture, &scale);
+            return scale.x < 0.9f;
+        },
+        5000));
+    ExpectPlacement(region, 0, 0, 1, 1, 0.01f);
 }
 
 TEST_F(PreviewTest, TheItemMenuFitsAFullScreenCaptureToTheCanvas)
