@@ -9,6 +9,7 @@
 #include <obs.h>
 #include <util/platform.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -19,26 +20,12 @@ bool SameProgram(const CaptureWindowValue &wanted, const std::string &windowClas
     return wanted.windowClass.empty() || windowClass == wanted.windowClass;
 }
 
-// The window a stored value names: its id while that window exists and is of the chosen class,
-// otherwise the first window with the same title and class (ids change when a program restarts);
-// 0 when there is none.
 uint32_t FindWindow(const CaptureWindowValue &wanted)
 {
     if (wanted.id == 0 && wanted.title.empty()) {
         return 0;
     }
-    const std::vector<platform::X11Window> windows = platform::ListTopLevelWindows();
-    for (const platform::X11Window &window : windows) {
-        if (window.id == wanted.id && SameProgram(wanted, window.windowClass)) {
-            return window.id;
-        }
-    }
-    for (const platform::X11Window &window : windows) {
-        if (window.title == wanted.title && window.windowClass == wanted.windowClass) {
-            return window.id;
-        }
-    }
-    return 0;
+    return ChooseCaptureWindow(wanted, platform::ListTopLevelWindows());
 }
 
 // One window capture. The chosen window is read on a thread of the source's own, woken by each
@@ -171,6 +158,59 @@ CaptureWindowValue ParseCaptureWindow(const std::string &value)
 std::string FormatCaptureWindow(const CaptureWindowValue &value)
 {
     return std::to_string(value.id) + "\r\n" + value.title + "\r\n" + value.windowClass;
+}
+
+uint32_t ChooseCaptureWindow(const CaptureWindowValue &wanted, const std::vector<platform::X11Window> &windows)
+{
+    if (wanted.id == 0 && wanted.title.empty()) {
+        return 0;
+    }
+    for (const platform::X11Window &window : windows) {
+        if (window.id == wanted.id && SameProgram(wanted, window.windowClass)) {
+            return window.id;
+        }
+    }
+    for (const platform::X11Window &window : windows) {
+        if (window.title == wanted.title && window.windowClass == wanted.windowClass) {
+            return window.id;
+        }
+    }
+    // Without a class any window would do: that is no choice of the streamer's.
+    if (wanted.windowClass.empty()) {
+        return 0;
+    }
+    uint32_t closest = 0;
+    size_t closestDistance = 0;
+    for (const platform::X11Window &window : windows) {
+        if (window.windowClass != wanted.windowClass) {
+            continue;
+        }
+        const size_t distance = EditDistance(wanted.title, window.title);
+        if (closest == 0 || distance < closestDistance) {
+            closest = window.id;
+            closestDistance = distance;
+        }
+    }
+    return closest;
+}
+
+size_t EditDistance(const std::string &from, const std::string &to)
+{
+    // One row of the table at a time.
+    std::vector<size_t> row(to.size() + 1);
+    for (size_t j = 0; j < row.size(); ++j) {
+        row[j] = j;
+    }
+    for (size_t i = 1; i <= from.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= to.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (from[i - 1] == to[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row.back();
 }
 
 void RegisterWindowCaptureSource()

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/X11Windows.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The program's own window capture. It reads the chosen window's pixels on the CPU, so it works
 // wherever X runs, also where the graphics driver cannot hand libobs a window's pixmap (software
@@ -20,3 +23,12 @@ struct CaptureWindowValue {
 };
 CaptureWindowValue ParseCaptureWindow(const std::string &value);
 std::string FormatCaptureWindow(const CaptureWindowValue &value);
+
+// The window a stored value names among the open ones: its id while that window exists and is of
+// the chosen class; otherwise the window with the same title and class (ids change when a program
+// restarts); otherwise, as a program's title often names its level or page, a window of the same
+// class: the only one, or of several the one whose title is most alike. 0 when there is none.
+uint32_t ChooseCaptureWindow(const CaptureWindowValue &wanted, const std::vector<platform::X11Window> &windows);
+
+// How many single-byte edits turn one text into the other.
+size_t EditDistance(const std::string &from, const std::string &to);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -139,18 +140,35 @@ ItemFrame ResetSize(const ItemFrame &item, uint32_t sourceWidth, uint32_t source
     return CentredAt(reset, sourceWidth, sourceHeight, ItemCentre(item, sourceWidth, sourceHeight));
 }
 
-ItemFrame FlipHorizontally(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight)
+namespace {
+
+// Mirrors the picture on screen across a vertical line (horizontally) or a horizontal one. A
+// quarter turn keeps its angle and mirrors the item's axis that lies that way on screen; any
+// other turn is mirrored too (the mirror of a turn by a is a turn by -a of the mirror).
+ItemFrame FlipOnScreen(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight, bool horizontally)
 {
     ItemFrame flipped = item;
-    flipped.scaleX = -item.scaleX;
+    const float turned = NormalisedRotation(item.rotation);
+    const bool quarter = std::fmod(turned, 90.0f) == 0.0f;
+    if (quarter && QuarterTurnSideways(turned)) {
+        (horizontally ? flipped.scaleY : flipped.scaleX) *= -1.0f;
+    } else {
+        (horizontally ? flipped.scaleX : flipped.scaleY) *= -1.0f;
+        flipped.rotation = quarter ? turned : NormalisedRotation(-turned);
+    }
     return CentredAt(flipped, sourceWidth, sourceHeight, ItemCentre(item, sourceWidth, sourceHeight));
+}
+
+} // namespace
+
+ItemFrame FlipHorizontally(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight)
+{
+    return FlipOnScreen(item, sourceWidth, sourceHeight, true);
 }
 
 ItemFrame FlipVertically(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight)
 {
-    ItemFrame flipped = item;
-    flipped.scaleY = -item.scaleY;
-    return CentredAt(flipped, sourceWidth, sourceHeight, ItemCentre(item, sourceWidth, sourceHeight));
+    return FlipOnScreen(item, sourceWidth, sourceHeight, false);
 }
 
 ItemFrame Rotate(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight, float degrees)
@@ -175,15 +193,16 @@ ItemPlacement DragItemKeepingAspect(const ItemPlacement &item, uint32_t sourceWi
     ItemPlacement kept = item;
     kept.scaleX = item.scaleX * k;
     kept.scaleY = item.scaleY * k;
-    // The opposite corner stays where it was.
+    // The opposite corner stays where it was: the (0, 0) corner moves along the item's own axes.
     const bool movesLeft = handle == PreviewHandle::TopLeft || handle == PreviewHandle::BottomLeft;
     const bool movesTop = handle == PreviewHandle::TopLeft || handle == PreviewHandle::TopRight;
-    if (movesLeft) {
-        kept.x = item.x + static_cast<float>(sourceWidth) * (item.scaleX - kept.scaleX);
-    }
-    if (movesTop) {
-        kept.y = item.y + static_cast<float>(sourceHeight) * (item.scaleY - kept.scaleY);
-    }
+    const float shiftX = movesLeft ? static_cast<float>(sourceWidth) * (item.scaleX - kept.scaleX) : 0.0f;
+    const float shiftY = movesTop ? static_cast<float>(sourceHeight) * (item.scaleY - kept.scaleY) : 0.0f;
+    const double radians = static_cast<double>(item.rotation) * std::numbers::pi / 180.0;
+    const auto cosine = static_cast<float>(std::cos(radians));
+    const auto sine = static_cast<float>(std::sin(radians));
+    kept.x = item.x + cosine * shiftX - sine * shiftY;
+    kept.y = item.y + sine * shiftX + cosine * shiftY;
     return kept;
 }
 

@@ -42,7 +42,8 @@ ItemFrame CentreOnCanvas(const ItemFrame &item, uint32_t sourceWidth, uint32_t s
                          float canvasHeight);
 // The source's own size (scale ±1, mirrors kept) around the same middle.
 ItemFrame ResetSize(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight);
-// Mirrored left to right or top to bottom in place (the picture's middle stays).
+// Mirrored left to right or top to bottom as the streamer sees it, whatever the turn, in place
+// (the picture's middle stays).
 ItemFrame FlipHorizontally(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight);
 ItemFrame FlipVertically(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight);
 // Turned by the degrees (90 clockwise, -90 anticlockwise) around its middle; the rotation stays in

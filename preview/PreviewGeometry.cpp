@@ -1,6 +1,7 @@
 #include "preview/PreviewGeometry.h"
 
 #include <cmath>
+#include <numbers>
 
 PreviewFit FitCanvas(uint32_t cx, uint32_t cy, uint32_t baseWidth, uint32_t baseHeight)
 {
@@ -127,24 +128,33 @@ ItemPlacement DragItem(const ItemPlacement &item, uint32_t sourceWidth, uint32_t
         moved.y += dy;
         return moved;
     }
+    // The pointer's move along the item's own axes (the turn undone).
+    const double radians = static_cast<double>(item.rotation) * std::numbers::pi / 180.0;
+    const auto cosine = static_cast<float>(std::cos(radians));
+    const auto sine = static_cast<float>(std::sin(radians));
+    const float alongX = cosine * dx + sine * dy;
+    const float alongY = -sine * dx + cosine * dy;
     // Edges along the unit box's axes, relative to the item's position.
     float left = 0, top = 0;
     float right = static_cast<float>(sourceWidth) * item.scaleX;
     float bottom = static_cast<float>(sourceHeight) * item.scaleY;
+    float shiftX = 0, shiftY = 0; // the move of the unit box's (0, 0) corner, along the item's axes
     if (MovesLeft(handle)) {
-        left += dx;
-        moved.x += dx;
+        left += alongX;
+        shiftX = alongX;
     }
     if (MovesRight(handle)) {
-        right += dx;
+        right += alongX;
     }
     if (MovesTop(handle)) {
-        top += dy;
-        moved.y += dy;
+        top += alongY;
+        shiftY = alongY;
     }
     if (MovesBottom(handle)) {
-        bottom += dy;
+        bottom += alongY;
     }
+    moved.x += cosine * shiftX - sine * shiftY;
+    moved.y += sine * shiftX + cosine * shiftY;
     moved.scaleX = AxisScale(item.scaleX, left, right, sourceWidth);
     moved.scaleY = AxisScale(item.scaleY, top, bottom, sourceHeight);
     return moved;

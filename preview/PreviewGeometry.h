@@ -61,10 +61,13 @@ bool BoxContains(const BoxTransform &box, CanvasPoint position);
 struct ItemPlacement {
     float x = 0, y = 0;           // position: the unit box's (0, 0) corner
     float scaleX = 1, scaleY = 1; // size = source size × scale
+    float rotation = 0;           // degrees clockwise around the position; a drag keeps it
 };
 
 // Moves the item's body or drags one of its handles by (dx, dy) canvas pixels; the opposite edges
-// stay. Sizes are absolute, so an item is never mirrored by a drag; a mirrored item (negative
-// scale) keeps its sign. A source of width or height 0 keeps its scale.
+// stay. A handle's edge follows the pointer on screen whatever the item's turn: the pointer's
+// move is taken along the item's own axes. Sizes are absolute, so an item is never mirrored by a
+// drag; a mirrored item (negative scale) keeps its sign. A source of width or height 0 keeps its
+// scale.
 ItemPlacement DragItem(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight, PreviewHandle handle,
                        float dx, float dy);

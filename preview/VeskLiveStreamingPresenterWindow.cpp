@@ -473,7 +473,7 @@ void VeskLiveStreamingPresenterWindow::mousePressEvent(QMouseEvent *event)
         vec2 position, scale;
         obs_sceneitem_get_pos(item, &position);
         obs_sceneitem_get_scale(item, &scale);
-        pressPlacement = {position.x, position.y, scale.x, scale.y};
+        pressPlacement = {position.x, position.y, scale.x, scale.y, obs_sceneitem_get_rot(item)};
         placeBeforeDrag = SaveItemPlace(item);
     }
 }

@@ -356,7 +356,10 @@ TEST_F(SourceEditorsTest, WindowAndGameCapturesShowAChosenWindow)
 // goes.
 TEST_F(SourceEditorsTest, AWindowCaptureNeverShowsAnotherProgramsWindow)
 {
-    const auto colouredWindow = [](QWidget &widget, const char *title, QColor colour, int x) {
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    // A window as another program's: its own title, colour and class.
+    const auto programWindow = [x11](QWidget &widget, const char *title, QColor colour, int x,
+                                     const std::string &windowClass) {
         widget.setWindowTitle(title);
         widget.setAutoFillBackground(true);
         QPalette palette = widget.palette();
@@ -364,22 +367,22 @@ TEST_F(SourceEditorsTest, AWindowCaptureNeverShowsAnotherProgramsWindow)
         widget.setPalette(palette);
         widget.setGeometry(x, 700, 300, 200);
         widget.show();
-        return QTest::qWaitForWindowExposed(&widget);
+        const bool exposed = QTest::qWaitForWindowExposed(&widget);
+        const std::string value = "program" + std::string(1, '\0') + windowClass + std::string(1, '\0');
+        xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(widget.winId()),
+                            XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, static_cast<uint32_t>(value.size()), value.data());
+        xcb_flush(x11->connection());
+        return exposed;
     };
     // Another program's window, holding the id that the stored value names.
     QWidget other;
-    ASSERT_TRUE(colouredWindow(other, "VeskLive other program", QColor(0, 255, 0), 1200));
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    const char otherClass[] = "other\0OtherProgram";
-    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(other.winId()),
-                        XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof otherClass, otherClass);
-    xcb_flush(x11->connection());
-    const std::string ourClass = QCoreApplication::applicationName().toStdString();
+    ASSERT_TRUE(programWindow(other, "VeskLive other program", QColor(0, 255, 0), 1200, "OtherProgram"));
 
     const ObsData settings(obs_data_create());
     obs_data_set_string(
         settings.Get(), "capture_window",
-        FormatCaptureWindow({static_cast<uint32_t>(other.winId()), "VeskLive chosen program", ourClass}).c_str());
+        FormatCaptureWindow({static_cast<uint32_t>(other.winId()), "VeskLive chosen program", "ChosenProgram"})
+            .c_str());
     const ObsSource capture =
         ObsSource::Adopt(obs_source_create(WindowCaptureSourceId, "capture under test", settings.Get(), nullptr));
     ASSERT_TRUE(capture);
@@ -390,7 +393,7 @@ TEST_F(SourceEditorsTest, AWindowCaptureNeverShowsAnotherProgramsWindow)
 
     // The chosen program starts (again): it is found by title and class and goes on air.
     auto chosen = std::make_unique<QWidget>();
-    ASSERT_TRUE(colouredWindow(*chosen, "VeskLive chosen program", QColor(255, 0, 255), 1500));
+    ASSERT_TRUE(programWindow(*chosen, "VeskLive chosen program", QColor(255, 0, 255), 1500, "ChosenProgram"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return obs_source_get_width(capture.Get()) == 300; }, 5000));
     const QColor shown = Programme().pixelColor(OnScreen(150, 100));
     EXPECT_GT(shown.red(), 200);
@@ -399,6 +402,12 @@ TEST_F(SourceEditorsTest, AWindowCaptureNeverShowsAnotherProgramsWindow)
     // It exits: nothing of it, or of what may take its id, stays on air.
     chosen.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return obs_source_get_width(capture.Get()) == 0; }, 5000));
+
+    // It comes back under another title (a game's names its level): found again by its class.
+    chosen = std::make_unique<QWidget>();
+    ASSERT_TRUE(
+        programWindow(*chosen, "VeskLive chosen program - level 2", QColor(255, 0, 255), 1500, "ChosenProgram"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return obs_source_get_width(capture.Get()) == 300; }, 5000));
 }
 
 // With no camera on the machine (no device, no mode) "确定" still keeps the flip choices, and the

@@ -1,7 +1,10 @@
 // Fit, stretch, centre, flips and turns; corner drags with the aspect kept; snapping.
 #include "preview/ItemArranging.h"
 
+#include <array>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -22,6 +25,15 @@ void ExpectBounds(const ItemBounds &actual, const ItemBounds &expected, const ch
     EXPECT_NEAR(actual.top, expected.top, 0.01f) << what;
     EXPECT_NEAR(actual.right, expected.right, 0.01f) << what;
     EXPECT_NEAR(actual.bottom, expected.bottom, 0.01f) << what;
+}
+
+// Where a point of the item's unit box (0..1 across and down its picture) is on the canvas.
+CanvasPoint OnCanvas(const ItemFrame &item, uint32_t width, uint32_t height, float u, float v)
+{
+    const double radians = static_cast<double>(item.rotation) * 3.14159265358979323846 / 180.0;
+    const auto c = static_cast<float>(std::cos(radians)), s = static_cast<float>(std::sin(radians));
+    const float x = u * static_cast<float>(width) * item.scaleX, y = v * static_cast<float>(height) * item.scaleY;
+    return {item.x + c * x - s * y, item.y + s * x + c * y};
 }
 
 } // namespace
@@ -91,7 +103,7 @@ TEST(ItemArranging, FlipsTurnsAndResetKeepTheMiddle)
         {"flip left to right", {100, 50, 1, 1, 0}, FlipHorizontally, {300, 50, -1, 1, 0}, {100, 50, 300, 150}},
         {"flip back", {300, 50, -1, 1, 0}, FlipHorizontally, {100, 50, 1, 1, 0}, {100, 50, 300, 150}},
         {"flip top to bottom, scaled", {100, 50, 2, 2, 0}, FlipVertically, {100, 250, 2, -2, 0}, {100, 50, 500, 250}},
-        {"flip a turned item", {200, 50, 1, 1, 90}, FlipHorizontally, {200, 250, -1, 1, 90}, {100, 50, 200, 250}},
+        {"flip a turned item", {200, 50, 1, 1, 90}, FlipHorizontally, {100, 50, 1, -1, 90}, {100, 50, 200, 250}},
         {"a quarter clockwise",
          {100, 50, 1, 1, 0},
          [](const ItemFrame &i, uint32_t w, uint32_t h) { return Rotate(i, w, h, 90); },
@@ -150,6 +162,99 @@ TEST(ItemArranging, CornerDragsKeepTheAspect)
         DragItemKeepingAspect({300, 100, -0.5f, 0.5f}, 400, 200, PreviewHandle::BottomRight, 100, 0);
     EXPECT_LT(mirrored.scaleX, 0) << "a mirrored item stays mirrored";
     EXPECT_NEAR(mirrored.scaleX / mirrored.scaleY, -1.0f, 1e-4f);
+}
+
+// Whatever the item's quarter turn and mirror, a handle drags the edge that is under it on screen
+// (the opposite edge stays), and the flips mirror what is seen.
+TEST(ItemArranging, TurnedAndMirroredItemsFollowThePointerAndFlipOnScreen)
+{
+    constexpr uint32_t Width = 200, Height = 100;
+    const struct Mirror {
+        const char *what;
+        float scaleX, scaleY;
+    } mirrors[] = {{"not mirrored", 1, 1}, {"mirrored across", -1, 1}, {"mirrored down", 1, -1}};
+    const std::array<PreviewHandle, 8> handles = {
+        PreviewHandle::TopLeft,     PreviewHandle::TopCenter,  PreviewHandle::TopRight,     PreviewHandle::MiddleLeft,
+        PreviewHandle::MiddleRight, PreviewHandle::BottomLeft, PreviewHandle::BottomCenter, PreviewHandle::BottomRight,
+    };
+    for (const float rotation : {0.0f, 90.0f, 180.0f, 270.0f}) {
+        for (const Mirror &mirror : mirrors) {
+            const ItemFrame item{400, 300, mirror.scaleX, mirror.scaleY, rotation};
+            const std::string what = std::to_string(static_cast<int>(rotation)) + "°, " + mirror.what;
+            const ItemBounds bounds = BoundsOf(item, Width, Height);
+            // The handle that sits at a point of the upright bounds on screen.
+            const auto handleAt = [&](float x, float y) {
+                for (const PreviewHandle handle : handles) {
+                    const CanvasPoint unit = HandlePoint(handle);
+                    const CanvasPoint point = OnCanvas(item, Width, Height, unit.x, unit.y);
+                    if (std::fabs(point.x - x) < 0.01f && std::fabs(point.y - y) < 0.01f) {
+                        return handle;
+                    }
+                }
+                ADD_FAILURE() << what << ": no handle at " << x << ", " << y;
+                return PreviewHandle::None;
+            };
+            const float middleX = (bounds.left + bounds.right) / 2, middleY = (bounds.top + bounds.bottom) / 2;
+            const struct Drag {
+                const char *what;
+                CanvasPoint at;
+                float dx, dy;
+                ItemBounds expected;
+            } drags[] = {
+                {"bottom down",
+                 {middleX, bounds.bottom},
+                 0,
+                 10,
+                 {bounds.left, bounds.top, bounds.right, bounds.bottom + 10}},
+                {"right across",
+                 {bounds.right, middleY},
+                 10,
+                 0,
+                 {bounds.left, bounds.top, bounds.right + 10, bounds.bottom}},
+                {"top up", {middleX, bounds.top}, 0, -10, {bounds.left, bounds.top - 10, bounds.right, bounds.bottom}},
+                {"top-left corner in",
+                 {bounds.left, bounds.top},
+                 10,
+                 10,
+                 {bounds.left + 10, bounds.top + 10, bounds.right, bounds.bottom}},
+            };
+            for (const Drag &drag : drags) {
+                const ItemPlacement dragged = DragItem({item.x, item.y, item.scaleX, item.scaleY, item.rotation}, Width,
+                                                       Height, handleAt(drag.at.x, drag.at.y), drag.dx, drag.dy);
+                const ItemFrame result{dragged.x, dragged.y, dragged.scaleX, dragged.scaleY, dragged.rotation};
+                ExpectBounds(BoundsOf(result, Width, Height), drag.expected, (what + ", " + drag.what).c_str());
+                EXPECT_EQ(dragged.scaleX < 0, item.scaleX < 0) << what << ", " << drag.what << ": the mirror stays";
+            }
+
+            // The picture's top-left pixel and its neighbours across and down, mirrored on screen.
+            const float centreX = middleX, centreY = middleY;
+            for (const bool horizontally : {true, false}) {
+                const ItemFrame flipped =
+                    horizontally ? FlipHorizontally(item, Width, Height) : FlipVertically(item, Width, Height);
+                for (const CanvasPoint unit : {CanvasPoint{0, 0}, CanvasPoint{1, 0}, CanvasPoint{0, 1}}) {
+                    const CanvasPoint before = OnCanvas(item, Width, Height, unit.x, unit.y);
+                    const CanvasPoint after = OnCanvas(flipped, Width, Height, unit.x, unit.y);
+                    const CanvasPoint expected = horizontally ? CanvasPoint{2 * centreX - before.x, before.y}
+                                                              : CanvasPoint{before.x, 2 * centreY - before.y};
+                    EXPECT_NEAR(after.x, expected.x, 0.01f)
+                        << what << (horizontally ? ", flipped across" : ", flipped down");
+                    EXPECT_NEAR(after.y, expected.y, 0.01f)
+                        << what << (horizontally ? ", flipped across" : ", flipped down");
+                }
+                EXPECT_FLOAT_EQ(flipped.rotation, rotation) << what << ": a quarter turn keeps its angle";
+            }
+        }
+    }
+    // A corner drag with the aspect kept on a turned item: the opposite corner stays on screen.
+    const ItemFrame turned{400, 300, 1, 1, 90};
+    const CanvasPoint anchor = OnCanvas(turned, Width, Height, 0, 0);
+    const ItemPlacement kept =
+        DragItemKeepingAspect({400, 300, 1, 1, 90}, Width, Height, PreviewHandle::BottomRight, 0, 40);
+    const ItemFrame keptFrame{kept.x, kept.y, kept.scaleX, kept.scaleY, kept.rotation};
+    EXPECT_NEAR(kept.scaleX, 1.2f, 1e-4f);
+    EXPECT_NEAR(kept.scaleY, 1.2f, 1e-4f);
+    EXPECT_NEAR(OnCanvas(keptFrame, Width, Height, 0, 0).x, anchor.x, 0.01f);
+    EXPECT_NEAR(OnCanvas(keptFrame, Width, Height, 0, 0).y, anchor.y, 0.01f);
 }
 
 TEST(ItemArranging, SnappingTargetsAndThreshold)
