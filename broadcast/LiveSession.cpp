@@ -83,13 +83,7 @@ LiveSession::LiveSession(IVeskUaiSession *session, QObject *parent)
         emit RecordingSaving();
     });
     connect(engine, &BroadcastEngine::RecordingFinished, this,
-            [this](const QString &path, BroadcastEngine::RecordingEnd end) {
-                if (end == BroadcastEngine::RecordingEnd::CutShort) {
-                    emit Message(
-                        QStringLiteral("录像的最后一部分可能缺失：录制进程长时间没有写入，已保存的部分可以播放"));
-                }
-                emit RecordingFinished(path, end);
-            });
+            [this](const QString &path, BroadcastEngine::RecordingEnd end) { emit RecordingFinished(path, end); });
     // What rewrites cut off by an earlier end of the program left beside the recordings.
     platform::RunInBackground(
         QThreadPool::globalInstance(), this,

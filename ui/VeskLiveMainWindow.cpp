@@ -24,6 +24,7 @@
 #include "ui/ItemMenu.h"
 #include "ui/MainWindowStyle.h"
 #include "ui/RoomInfoFetcher.h"
+#include "ui/StatusLine.h"
 #include "ui/StyleBlocks.h"
 #include "ui/VeskLiveAboutWindow.h"
 #include "ui/VeskLiveExitNoticeWindow.h"
@@ -36,6 +37,7 @@
 #include "ui_VeskLiveMainWindow.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -127,7 +129,17 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     // A new recording waits until the stopped one is saved.
     connect(live, &LiveSession::RecordingSaving, this, [this] { ui->RecordingButton->setEnabled(false); });
     connect(live, &LiveSession::RecordingFinished, this,
-            [this] { ui->RecordingButton->setEnabled(!live->SavingRecording()); });
+            [this](const QString &path, BroadcastEngine::RecordingEnd end) {
+                ui->RecordingButton->setEnabled(!live->SavingRecording());
+                ShowRecordingSaved(path, end);
+            });
+    // The status line takes the bar's free room; its text is cut to it.
+    ui->horizontalLayout_6->setStretchFactor(ui->StatusLabel, 1);
+    connect(ui->StatusLabel, &StatusLine::Clicked, this, [this] {
+        if (!statusFolder.isEmpty()) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(statusFolder));
+        }
+    });
     connect(live, &LiveSession::Message, this, &VeskLiveMainWindow::ShowStatusMessage);
 
     roomInfoFetcher = new RoomInfoFetcher(session, this);
@@ -324,7 +336,8 @@ void VeskLiveMainWindow::SignOut()
 
 void VeskLiveMainWindow::UpdateUsage()
 {
-    ui->StatusLabel->setText(StatisticsLine());
+    const QString line = StatisticsLine();
+    ui->StatusLabel->Show(line, !statusFolder.isEmpty() && line == statusMessage);
     RefreshRoomPanel();
     const uint64_t now = MillisecondClock();
     ui->StreamingTimeLabel->setText(QString::fromStdString(RunningClockText(live->StreamingStartTime(), now)));
@@ -454,6 +467,7 @@ QString VeskLiveMainWindow::StatisticsLine()
         return statusMessage;
     }
     statusMessage.clear();
+    statusFolder.clear();
     if (live->SavingRecording()) {
         return QStringLiteral("正在保存录像…");
     }
@@ -476,10 +490,29 @@ QString VeskLiveMainWindow::StatisticsLine()
 
 void VeskLiveMainWindow::ShowStatusMessage(const QString &message)
 {
+    ShowStatusLine(message, QString());
+}
+
+void VeskLiveMainWindow::ShowStatusLine(const QString &message, const QString &folder)
+{
     platform::WriteDebugLine("status: " + message.toStdString());
     statusMessage = message;
-    statusMessageUntil = MillisecondClock() + 8000;
-    ui->StatusLabel->setText(message);
+    statusFolder = folder;
+    statusMessageUntil = MillisecondClock() + StatusMessageMs;
+    ui->StatusLabel->Show(message, !folder.isEmpty());
+}
+
+void VeskLiveMainWindow::ShowRecordingSaved(const QString &path, BroadcastEngine::RecordingEnd end)
+{
+    if (end == BroadcastEngine::RecordingEnd::Failed || path.isEmpty()) {
+        return; // the failure has its own line
+    }
+    const QFileInfo file(path);
+    const QString line =
+        end == BroadcastEngine::RecordingEnd::CutShort
+            ? QStringLiteral("录像已保存：%1（最后一部分可能缺失：录制进程长时间没有写入），点击打开文件夹")
+            : QStringLiteral("录像已保存：%1，点击打开文件夹");
+    ShowStatusLine(line.arg(file.fileName()), file.absolutePath());
 }
 
 void VeskLiveMainWindow::ApplyEncoderSettings()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "broadcast/BroadcastEngine.h"
 #include "broadcast/SceneModel.h"
 #include "broadcast/UsageStatistics.h"
 #include "ui/RoomPanel.h"
@@ -16,7 +17,6 @@
 namespace Ui {
 class VeskLiveMainWindow;
 }
-class BroadcastEngine;
 class LiveSession;
 class SavedScenes;
 class SceneHistory;
@@ -102,6 +102,10 @@ protected:
 private:
     // Shows a message in the status line for a few seconds instead of the statistics.
     void ShowStatusMessage(const QString &message);
+    // A message for a while; a click on it opens the folder, when there is one.
+    void ShowStatusLine(const QString &message, const QString &folder);
+    // Where a stopped recording went.
+    void ShowRecordingSaved(const QString &path, BroadcastEngine::RecordingEnd end);
     QString StatisticsLine();
     void CheckStoredLogin();
     // Brings back the scenes of the last run, and keeps them saved from now on.
@@ -133,7 +137,9 @@ private:
     BroadcastEngine *engine = nullptr; // the live session's
     BitrateSampler bitrateSampler;
     CpuLoadSampler cpuLoadSampler;
+    static constexpr uint64_t StatusMessageMs = 8000;
     QString statusMessage;
+    QString statusFolder; // what a click on the status line opens while the message shows
     bool restoreMaximised = false;
     uint64_t statusMessageUntil = 0;
 

@@ -7,6 +7,7 @@
 #include "broadcast/SourceKinds.h"
 #include "config/ConfigurationStore.h"
 #include "support/Mp4Boxes.h"
+#include "ui/StatusLine.h"
 #include "ui/VeskLiveMainWindow.h"
 
 #include <QCheckBox>
@@ -298,6 +299,11 @@ TEST_F(BroadcastTest, RecordingFolderProblemsAndTwoRecordingsInOneMinute)
     const QDir recordings(QString::fromStdString(folder / "new/录像"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return recordings.entryList({"*.mp4"}, QDir::Files).size() == 2; }, 10000))
         << recordings.entryList().join(", ").toStdString();
+    // The status line says where the last one went, and a click on it opens the folder.
+    const auto *status = Find<StatusLine>(window.get(), "StatusLabel");
+    EXPECT_TRUE(status->FullText().startsWith(QStringLiteral("录像已保存："))) << status->FullText().toStdString();
+    EXPECT_TRUE(status->FullText().contains(recordings.entryList({"*.mp4"}, QDir::Files, QDir::Time).first()));
+    EXPECT_TRUE(status->Clickable());
 }
 
 // libobs hands the file's path to its muxer helper through a shell: no folder name may change where

@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/TokenProtection.h"
 #include "ui/HostedDialog.h"
+#include "ui/StatusLine.h"
 #include "ui/VeskFramelessDialog.h"
 #include "ui/VeskLiveMainWindow.h"
 #include "ui/VeskLiveQrCodeLoginWindow.h"
@@ -341,6 +342,31 @@ TEST_F(MainWindowTest, ALongRoomTitleIsCutAndNeverWidensTheWindow)
     EXPECT_TRUE(title->text().endsWith(QStringLiteral("…"))) << title->text().toStdString();
     QTest::qWait(200); // a layout pass
     EXPECT_EQ(window.width(), width);
+}
+
+TEST_F(MainWindowTest, ALongStatusMessageIsCutAndNeverWidensTheWindow)
+{
+    SimulatedPlatform platform({"valid-token"});
+    LoadConfiguration("valid-token");
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int width = window.width();
+    auto *status = Find<StatusLine>(&window, "StatusLabel");
+    QString message = QStringLiteral("录制失败：无法写入录像文件夹");
+    for (int i = 0; i < 12; ++i) {
+        message += QStringLiteral(" /home/streamer/视频/一个很长的文件夹名字");
+    }
+    status->Show(message);
+    window.layout()->activate();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(window.width(), width);
+    EXPECT_LE(window.minimumSizeHint().width(), width);
+    EXPECT_TRUE(status->text().endsWith(QStringLiteral("…"))) << status->text().toStdString();
+    EXPECT_EQ(status->toolTip(), message);
+    status->Show(QStringLiteral("短"));
+    EXPECT_EQ(status->text(), QStringLiteral("短"));
+    EXPECT_TRUE(status->toolTip().isEmpty());
 }
 
 TEST(WindowEdgesTest, EdgesNearTheBorderAndTheGeometryADragGives)
