@@ -44,7 +44,7 @@ void EndOnDisplayLoss()
     ending.store(true);
     platform::WriteDebugLine("the display is gone: ending the program the orderly way");
     window->DisplayGone();
-    FinishProgram(*window, armedSession, true);
+    FinishProgram(*window, armedSession);
     platform::WriteDebugLine("ended without the display");
     std::fflush(nullptr);
     // Nothing else runs: windows, libobs and Qt would all reach for the display that is gone.
@@ -53,7 +53,7 @@ void EndOnDisplayLoss()
 
 } // namespace
 
-bool FinishProgram(VeskLiveMainWindow &window, IVeskUaiSession *session, bool saveSettings)
+bool FinishProgram(VeskLiveMainWindow &window, IVeskUaiSession *session)
 {
     const bool finished = window.FinishBroadcast(ExitWaitMs, RecordingExitWaitMs);
     // Nothing that is torn down from here on waits on the network.
@@ -63,9 +63,7 @@ bool FinishProgram(VeskLiveMainWindow &window, IVeskUaiSession *session, bool sa
         control->CancelAllRequests();
         control->Release();
     }
-    if (saveSettings) {
-        ConfigurationStore::Save();
-    }
+    ConfigurationStore::Save();
     return finished;
 }
 

@@ -13,9 +13,9 @@ constexpr int RecordingExitWaitMs = 60000;
 
 // The orderly end of the program's work: the broadcast stopped and the platform told, the recording
 // written to its end and rewritten, platform requests still running cancelled, and the settings
-// saved when asked. Nothing of it needs the display. False when an output still runs afterwards
+// saved (the window's place among them). Nothing of it needs the display. False when an output still runs afterwards
 // (libobs cannot be shut down under it).
-bool FinishProgram(VeskLiveMainWindow &window, IVeskUaiSession *session, bool saveSettings);
+bool FinishProgram(VeskLiveMainWindow &window, IVeskUaiSession *session);
 
 // While armed, an exit() on the GUI thread ends the program this orderly way with code 0 and
 // nothing else: Qt calls exit() from inside its event loop when the connection to the X server or

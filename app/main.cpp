@@ -75,12 +75,10 @@ int main(int argc, char **argv)
     GuardedApplication application(argc, argv);
     // Wayland compositors find the desktop entry (name, icon) by this.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.vesklive.VeskLive"));
-    // Logging out of the desktop or Ctrl+C ends the program as "退出" does, and keeps the settings.
-    bool terminationRequested = false;
+    // Logging out of the desktop or Ctrl+C ends the program as "退出" does.
     platform::TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &platform::TerminationSignals::Requested, [&](int signalNumber) {
+    QObject::connect(&terminationSignals, &platform::TerminationSignals::Requested, [](int signalNumber) {
         platform::WriteDebugLine("signal " + std::to_string(signalNumber) + ": ending the program");
-        terminationRequested = true;
         QCoreApplication::exit(0);
     });
 
@@ -114,9 +112,11 @@ int main(int argc, char **argv)
     DisarmEndOnDisplayLoss();
 
     // A recording can take a while to be written to its end; the window does not stand frozen meanwhile.
+    mainWindow->RememberGeometry();
     mainWindow->hide();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const bool finished = FinishProgram(*mainWindow, processSession, terminationRequested);
+    // The settings are kept at every exit: the window's place is among them.
+    const bool finished = FinishProgram(*mainWindow, processSession);
     // Everything that holds libobs objects goes before libobs, and libobs before the application.
     mainWindow.reset();
     QCoreApplication::removeTranslator(translator.get());

@@ -50,6 +50,7 @@ const Preference Preferences[] = {
     {"EnableVideoInformation", &ConfigurationStore::EnableVideoInformation, true},
     {"VideoInformationFontSize", &ConfigurationStore::VideoInformationFontSize, int64_t{4}},
     {"VideoInformationColor", &ConfigurationStore::VideoInformationColor, int64_t{0xFF0000}},
+    {"MainWindowGeometry", &ConfigurationStore::MainWindowGeometry, std::string()},
 };
 
 constexpr int32_t PresetCount = 4;

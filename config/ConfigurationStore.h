@@ -50,6 +50,8 @@ public:
     bool EnableVideoInformation = false;
     int32_t VideoInformationFontSize = 0;
     uint32_t VideoInformationColor = 0;
+    // The main window's place, size and state (Qt's saved geometry, base64); empty: centred.
+    std::string MainWindowGeometry;
 
 private:
     ConfigurationStore() = default;

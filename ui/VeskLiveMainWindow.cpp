@@ -44,6 +44,7 @@
 #include <QKeySequence>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
@@ -54,6 +55,7 @@
 #include <obs.h>
 
 #include <VeskUai/VeskUai.h>
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -181,7 +183,60 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
         connect(button, &QToolButton::clicked, this, [this, kind = kind] { AddSource(kind); });
     }
 
+    PlaceOnScreen();
     CheckStoredLogin();
+}
+
+void VeskLiveMainWindow::FitPanelsTo(int availableHeight)
+{
+    // The scene list and the asset buttons scroll; neither goes below a few rows.
+    constexpr int SceneListFloor = 150, AssetAreaFloor = 110;
+    const int shortfall = minimumSizeHint().height() - availableHeight;
+    if (shortfall <= 0) {
+        return; // the layout as designed
+    }
+    const int sceneCut = std::clamp((shortfall + 1) / 2, 0, ui->ScenePanel->minimumHeight() - SceneListFloor);
+    const int assetCut =
+        std::clamp(shortfall - sceneCut, 0, ui->AssetPanelWidgetsArea->minimumHeight() - AssetAreaFloor);
+    ui->ScenePanel->setMinimumHeight(ui->ScenePanel->minimumHeight() - sceneCut);
+    ui->AssetPanelWidgetsArea->setMinimumHeight(ui->AssetPanelWidgetsArea->minimumHeight() - assetCut);
+    ui->AssetPanel->setMinimumHeight(ui->AssetPanel->minimumHeight() - assetCut);
+    ui->LeftPanel->setMinimumHeight(ui->LeftPanel->minimumHeight() - sceneCut - assetCut);
+    // The window's least size follows at once, not at the next layout pass.
+    for (QWidget *panel : {ui->AssetPanel, ui->LeftPanel, ui->Workspace, ui->ContentWidget}) {
+        if (panel->layout() != nullptr) {
+            panel->layout()->activate();
+        }
+    }
+    layout()->activate();
+}
+
+void VeskLiveMainWindow::PlaceOnScreen()
+{
+    if (const QScreen *onScreen = screen()) {
+        FitPanelsTo(onScreen->availableGeometry().height());
+    }
+    const std::string &stored = ConfigurationStore::Instance().MainWindowGeometry;
+    // Qt brings a window whose screen has gone back onto one that is there.
+    if (!stored.empty() && restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(stored)))) {
+        return;
+    }
+    const QScreen *onScreen = screen();
+    if (onScreen == nullptr) {
+        return;
+    }
+    // The default size where it fits; a smaller screen (or a larger scale) gets the window at the
+    // size of its free area, centred.
+    const QRect available = onScreen->availableGeometry();
+    const QSize size = this->size().boundedTo(available.size()).expandedTo(minimumSizeHint());
+    QRect placed(QPoint(0, 0), size);
+    placed.moveCenter(available.center());
+    setGeometry(placed);
+}
+
+void VeskLiveMainWindow::RememberGeometry()
+{
+    ConfigurationStore::Instance().MainWindowGeometry = saveGeometry().toBase64().toStdString();
 }
 
 VeskLiveMainWindow::~VeskLiveMainWindow()

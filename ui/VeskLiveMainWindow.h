@@ -51,6 +51,8 @@ public:
     // The orderly end at exit (LiveSession::Finish): false when an output or a platform call still
     // runs after timeoutMs, or a recording is still being saved after recordingTimeoutMs.
     bool FinishBroadcast(int timeoutMs, int recordingTimeoutMs);
+    // Notes the window's place, size and maximised state in the preferences, for the next start.
+    void RememberGeometry();
     // The display is gone: nothing of the window may reach for it any more.
     void DisplayGone();
     void SelectRootScene(int index);
@@ -102,6 +104,11 @@ protected:
 private:
     // Shows a message in the status line for a few seconds instead of the statistics.
     void ShowStatusMessage(const QString &message);
+    // Where the window was at the last exit, or the default size within the screen's free area.
+    void PlaceOnScreen();
+    // On a screen lower than the window's designed least height, the scene list and the asset
+    // buttons give up rows (they scroll) so that the whole window fits.
+    void FitPanelsTo(int availableHeight);
     // A message for a while; a click on it opens the folder, when there is one.
     void ShowStatusLine(const QString &message, const QString &folder);
     // Where a stopped recording went.

@@ -152,7 +152,7 @@ TEST_F(ConfigurationStoreTest, SaveWritesEveryKeyWithItsTypeAndDropsUnknownOnes)
     const toml::value document = ReadDocument("Preference");
     ASSERT_EQ(document.as_table().size(), 1u);
     const auto &settings = toml::find(document, "GlobalSettings").as_table();
-    EXPECT_EQ(settings.size(), 19u);
+    EXPECT_EQ(settings.size(), 20u);
     for (const char *key : {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice", "EnableHotkeys",
                             "EnableAutomaticRecording", "ShowMouseCursor", "EnableWatermark",
                             "EnableHardwareVideoDecoding", "EnableVideoInformation"}) {

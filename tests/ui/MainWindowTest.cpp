@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWindow>
 
@@ -367,6 +368,66 @@ TEST_F(MainWindowTest, ALongStatusMessageIsCutAndNeverWidensTheWindow)
     status->Show(QStringLiteral("短"));
     EXPECT_EQ(status->text(), QStringLiteral("短"));
     EXPECT_TRUE(status->toolTip().isEmpty());
+}
+
+// The window fits the screen's free area, whatever its size and scaling (tests/ui/WindowFitTest.sh
+// runs this on screens of several sizes and scale factors): nothing of it, the status bar
+// included, lies outside.
+TEST_F(MainWindowTest, TheWindowFitsTheScreen)
+{
+    SimulatedPlatform platform({"valid-token"});
+    LoadConfiguration("valid-token");
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect available = window.screen()->availableGeometry();
+    window.layout()->activate();
+    QCoreApplication::sendPostedEvents();
+    const QRect frame = window.frameGeometry();
+    EXPECT_TRUE(available.contains(frame))
+        << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " on "
+        << available.width() << "x" << available.height() << " at scale " << window.devicePixelRatio();
+    const auto *statusBar = Find(&window, "StatusBar");
+    const QRect status(statusBar->mapTo(&window, QPoint(0, 0)), statusBar->size());
+    EXPECT_TRUE(window.rect().contains(status)) << "the status bar is inside the window";
+    if (const QByteArray shots = qgetenv("VESK_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        window.screen()->grabWindow(0).save(QString::fromUtf8(shots) + QStringLiteral("/main-window-%1x%2@%3.png")
+                                                                           .arg(available.width())
+                                                                           .arg(available.height())
+                                                                           .arg(window.devicePixelRatio()));
+    }
+}
+
+// Its place, size and maximised state come back at the next start.
+TEST_F(MainWindowTest, ThePlaceSizeAndMaximisedStateComeBack)
+{
+    SimulatedPlatform platform({"valid-token"});
+    LoadConfiguration("valid-token");
+    {
+        VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.setGeometry(130, 90, 1100, 760);
+        ASSERT_TRUE(WaitFor([&] { return window.geometry() == QRect(130, 90, 1100, 760); }));
+        window.RememberGeometry();
+    }
+    ConfigurationStore::Save();
+    LoadConfiguration("valid-token");
+    {
+        VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(window.geometry(), QRect(130, 90, 1100, 760));
+        window.showMaximized();
+        ASSERT_TRUE(WaitFor([&] { return window.isMaximized(); }));
+        window.RememberGeometry();
+    }
+    ConfigurationStore::Save();
+    LoadConfiguration("valid-token");
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(window.isMaximized());
 }
 
 TEST(WindowEdgesTest, EdgesNearTheBorderAndTheGeometryADragGives)
