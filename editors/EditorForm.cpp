@@ -5,7 +5,9 @@
 #include "ui/HostedDialog.h"
 
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QLabel>
 
 #include <obs.h>
 
@@ -38,4 +40,15 @@ void FillWindowList(QComboBox *box, const std::vector<DeviceEntry> &windows, obs
 void ConnectCancel(QWidget *editor, QAbstractButton *cancelButton)
 {
     QObject::connect(cancelButton, &QAbstractButton::clicked, editor, [editor] { EndHostFrame(editor, 0); });
+}
+
+QLabel *AddHintLine(QWidget *editor, QBoxLayout *layout, int index, const char *objectName)
+{
+    auto *hint = new QLabel(editor);
+    hint->setObjectName(QLatin1String(objectName));
+    hint->setStyleSheet(QStringLiteral("color: #FFD800;"));
+    hint->setWordWrap(true);
+    hint->setVisible(false);
+    layout->insertWidget(index, hint);
+    return hint;
 }

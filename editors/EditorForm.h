@@ -6,7 +6,9 @@
 #include <vector>
 
 class QAbstractButton;
+class QBoxLayout;
 class QComboBox;
+class QLabel;
 class QWidget;
 using obs_data_t = struct obs_data;
 using obs_source_t = struct obs_source;
@@ -23,3 +25,7 @@ void FillWindowList(QComboBox *box, const std::vector<DeviceEntry> &windows, obs
 
 // Connects Cancel: the host frame ends with 0 and nothing is written.
 void ConnectCancel(QWidget *editor, QAbstractButton *cancelButton);
+
+// A hidden line in the program's hint colour, put into the layout at the index: it says why "确定"
+// did not go through.
+QLabel *AddHintLine(QWidget *editor, QBoxLayout *layout, int index, const char *objectName);

@@ -57,6 +57,10 @@ VeskLiveCameraSettingsWindow::VeskLiveCameraSettingsWindow(obs_source_t *source)
         ui->HorizontalFlipCheckBox->setChecked(false);
         ui->VerticalFlipCheckBox->setChecked(false);
     });
+    hint = AddHintLine(this, ui->CameraSettingsUpLayout,
+                       ui->CameraSettingsUpLayout->indexOf(ui->DeviceSelectionLayout) + 1, "CameraHintLabel");
+    hint->setText(QStringLiteral("没有找到摄像头：请连接摄像头后再添加"));
+    hint->setVisible(devices.empty());
     connect(ui->OkButton, &QPushButton::clicked, this, &VeskLiveCameraSettingsWindow::Apply);
     ConnectCancel(this, ui->CancelButton);
 
@@ -86,6 +90,12 @@ void VeskLiveCameraSettingsWindow::ChooseDevice(int index)
 
 void VeskLiveCameraSettingsWindow::Apply()
 {
+    // Without a camera there is nothing to show: the editor stays and says why.
+    if (const int device = ui->DeviceSelectionComboBox->currentIndex();
+        device < 0 || device >= static_cast<int>(devices.size())) {
+        hint->setVisible(true);
+        return;
+    }
     ApplyEditorSettings(this, source, [this](obs_data_t *settings) {
         const int device = ui->DeviceSelectionComboBox->currentIndex();
         const int mode = ui->OutputResolutionComboBox->currentIndex();

@@ -54,6 +54,8 @@ VeskLiveImageAssetSelectWindow::VeskLiveImageAssetSelectWindow(obs_source_t *sou
             ui->ImageSettingLineEdit->setText(chosen);
         }
     });
+    hint = AddHintLine(this, ui->ImageAssetSelectLayout,
+                       ui->ImageAssetSelectLayout->indexOf(ui->ImageSettingLayout) + 1, "ImageHintLabel");
     connect(ui->OkButton, &QPushButton::clicked, this, &VeskLiveImageAssetSelectWindow::Apply);
     ConnectCancel(this, ui->CancelButton);
 }
@@ -62,18 +64,25 @@ VeskLiveImageAssetSelectWindow::~VeskLiveImageAssetSelectWindow() = default;
 
 void VeskLiveImageAssetSelectWindow::Apply()
 {
+    // Without a picture there is nothing to show: the editor stays and says why.
+    const QString chosen = ui->ImageSettingLineEdit->text();
+    const QImage loaded = chosen.isEmpty() ? QImage() : QImage(chosen);
+    if (loaded.isNull()) {
+        hint->setText(chosen.isEmpty() ? QStringLiteral("请选择一个图片文件")
+                                       : QStringLiteral("无法读取这个图片文件，请选择其他图片"));
+        hint->setVisible(true);
+        return;
+    }
     // The image source shows a file as it is, so the opacity goes into a new file.
-    ApplyEditorSettings(this, source, [this](obs_data_t *settings) {
-        const QImage loaded(ui->ImageSettingLineEdit->text());
-        if (loaded.isNull()) {
-            return;
-        }
-        const int opacity = ui->TransparentSettingSlider->value();
-        const std::string baked = NewAssetStoragePath();
-        if (!ImageWithOpacity(loaded, opacity).save(QString::fromStdString(baked), "png", -1)) {
-            return;
-        }
-        obs_data_set_string(settings, ChosenFileKey, ui->ImageSettingLineEdit->text().toUtf8().constData());
+    const int opacity = ui->TransparentSettingSlider->value();
+    const std::string baked = NewAssetStoragePath();
+    if (!ImageWithOpacity(loaded, opacity).save(QString::fromStdString(baked), "png", -1)) {
+        hint->setText(QStringLiteral("无法保存图片：用户数据文件夹不可写"));
+        hint->setVisible(true);
+        return;
+    }
+    ApplyEditorSettings(this, source, [&](obs_data_t *settings) {
+        obs_data_set_string(settings, ChosenFileKey, chosen.toUtf8().constData());
         obs_data_set_int(settings, OpacityKey, opacity);
         obs_data_set_string(settings, "file", baked.c_str());
     });

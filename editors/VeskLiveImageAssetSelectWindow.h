@@ -8,6 +8,7 @@ namespace Ui {
 class VeskLiveImageAssetSelectWindow;
 }
 class QImage;
+class QLabel;
 using obs_source_t = struct obs_source;
 
 // Edits an image source: the picture and its opacity, baked into a new PNG in the asset folder.
@@ -20,6 +21,7 @@ private:
     void Apply();
 
     std::unique_ptr<Ui::VeskLiveImageAssetSelectWindow> ui;
+    QLabel *hint = nullptr; // why "确定" did not go through
     obs_source_t *source;
 };
 

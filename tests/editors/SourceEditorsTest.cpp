@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <xcb/xcb.h>
 
@@ -176,19 +177,51 @@ TEST_F(SourceEditorsTest, CancelWhenAddingLeavesTheSceneAndAnEmptyStreamAddressI
     EXPECT_TRUE(obs_data_get_bool(stream.Get(), "looping"));
     EXPECT_EQ(SourceKindOf(Source("网络视频源 1").Get()), SourceKind::NetworkStream);
 
-    // These machines have no camera: empty lists; OK writes no device but keeps the flip choices.
-    AddThrough("CameraAssetButton", [](QWidget *editor) {
+    // These machines have no camera: empty lists, the editor says so, and OK adds nothing.
+    bool stayedOpen = false;
+    QString hint;
+    AddThrough("CameraAssetButton", [&](QWidget *editor) {
         EXPECT_EQ(editor->findChild<QComboBox *>("DeviceSelectionComboBox")->count(), 0);
         EXPECT_EQ(editor->findChild<QComboBox *>("OutputResolutionComboBox")->count(), 0);
         editor->findChild<QCheckBox *>("HorizontalFlipCheckBox")->setChecked(true);
         Click(editor, "ResetToDefaultPushButton");
         EXPECT_FALSE(editor->findChild<QCheckBox *>("HorizontalFlipCheckBox")->isChecked());
+        const auto *line = editor->findChild<QLabel *>("CameraHintLabel");
+        EXPECT_TRUE(line->isVisibleTo(editor));
+        hint = line->text();
         Click(editor, "OkButton");
+        stayedOpen = editor->window()->isVisible();
+        Click(editor, "CancelButton");
     });
-    const ObsData camera = Settings(Source("摄像头 1"));
-    ASSERT_TRUE(camera);
-    EXPECT_FALSE(obs_data_has_user_value(camera.Get(), "device_id"));
-    EXPECT_FALSE(obs_data_get_bool(camera.Get(), "flip_horizontally")) << "reset to the default";
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(hint.startsWith(QStringLiteral("没有找到摄像头"))) << hint.toStdString();
+    EXPECT_FALSE(Source("摄像头 1"));
+    EXPECT_EQ(Rows(), std::vector<std::string>{"网络视频源 1"});
+}
+
+// "确定" without a picture adds nothing: the editor stays and says what is missing.
+TEST_F(SourceEditorsTest, AnImageWithoutAPictureIsNotAdded)
+{
+    const std::string notAPicture = folder / "notes.png";
+    std::ofstream(notAPicture) << "not a picture";
+    std::vector<QString> hints;
+    bool stayedOpen = true;
+    AddThrough("ImageAssetButton", [&](QWidget *editor) {
+        const auto *line = editor->findChild<QLabel *>("ImageHintLabel");
+        EXPECT_FALSE(line->isVisibleTo(editor));
+        Click(editor, "OkButton");
+        hints.push_back(line->isVisibleTo(editor) ? line->text() : QString());
+        editor->findChild<QLineEdit *>("ImageSettingLineEdit")->setText(QString::fromStdString(notAPicture));
+        Click(editor, "OkButton");
+        hints.push_back(line->isVisibleTo(editor) ? line->text() : QString());
+        stayedOpen = editor->window()->isVisible();
+        Click(editor, "CancelButton");
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(hints, (std::vector<QString>{QStringLiteral("请选择一个图片文件"),
+                                           QStringLiteral("无法读取这个图片文件，请选择其他图片")}));
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_FALSE(Source("图像 1"));
 }
 
 TEST_F(SourceEditorsTest, AVideoFilePlaysInTheProgramme)
@@ -412,26 +445,6 @@ TEST_F(SourceEditorsTest, AWindowCaptureNeverShowsAnotherProgramsWindow)
 
 // With no camera on the machine (no device, no mode) "确定" still keeps the flip choices, and the
 // mirrored item is not moved while the camera reports no size.
-TEST_F(SourceEditorsTest, ACameraWithoutModesKeepsItsFlipsAndIsNotMovedBeforeItHasASize)
-{
-    AddThrough("CameraAssetButton", [&](QWidget *editor) {
-        editor->findChild<QCheckBox *>("HorizontalFlipCheckBox")->setChecked(true);
-        Click(editor, "OkButton");
-    });
-    const ObsSource camera = Source("摄像头 1");
-    ASSERT_TRUE(camera);
-    EXPECT_TRUE(obs_data_get_bool(Settings(camera).Get(), "flip_horizontally"));
-    EXPECT_FALSE(obs_data_get_bool(Settings(camera).Get(), "flip_vertically"));
-    QTest::qWait(1500); // longer than the old fixed second
-    obs_sceneitem_t *item = obs_scene_find_source(window->Scenes().CurrentScene(), "摄像头 1");
-    ASSERT_NE(item, nullptr);
-    vec2 position, scale;
-    obs_sceneitem_get_pos(item, &position);
-    obs_sceneitem_get_scale(item, &scale);
-    EXPECT_FLOAT_EQ(scale.x, 1.0f) << "a camera of width 0 is not turned around";
-    EXPECT_FLOAT_EQ(position.x, 0.0f);
-}
-
 // A camera reports width 0 until its first frame: the item is turned around only once the size
 // comes, and then covers the area it covered unflipped.
 TEST_F(SourceEditorsTest, AMirroredItemIsFlippedOnceItsSourceReportsASize)
