@@ -64,3 +64,9 @@ VeskLiveSceneItemWindow::VeskLiveSceneItemWindow(obs_sceneitem_t *item, Actions 
 }
 
 VeskLiveSceneItemWindow::~VeskLiveSceneItemWindow() = default;
+
+void VeskLiveSceneItemWindow::SetPicked(bool picked)
+{
+    ui->DescriptionLabel->setStyleSheet(picked ? QStringLiteral("background: transparent; color: #FFD800;")
+                                               : QStringLiteral("background: transparent;"));
+}

@@ -28,6 +28,9 @@ public:
     VeskLiveSceneItemWindow(obs_sceneitem_t *item, Actions actions);
     ~VeskLiveSceneItemWindow() override;
 
+    // The row of the item picked in the preview stands out.
+    void SetPicked(bool picked);
+
 private:
     std::unique_ptr<Ui::VeskLiveSceneItemWindow> ui;
     obs_sceneitem_t *item;

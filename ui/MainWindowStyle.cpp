@@ -102,7 +102,8 @@ QListWidget#SceneItemListWidget::item {
 }
 QListWidget#SceneItemListWidget::item:selected {
     color: #FFD800;
-    background-color: #222429;
+    background-color: #45494F;
+    border-left: 3px solid #FFD800;
 }
 QScrollArea#AssetPanelWidgetsArea {
     border: none;

@@ -277,6 +277,7 @@ void VeskLiveMainWindow::SetUpArranging()
     // One picked item: the preview's pick shows on its row, a row's pick in the preview.
     connect(preview, &VeskLiveStreamingPresenterWindow::PickChanged, this, &VeskLiveMainWindow::ShowPickedRow);
     connect(ui->SceneItemListWidget, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *row) {
+        MarkPickedRow();
         obs_scene_t *scene = scenes->CurrentScene();
         if (row != nullptr && scene != nullptr) {
             ui->StreamingPresenter->Pick(obs_scene_find_sceneitem_by_id(scene, row->data(Qt::UserRole).toLongLong()));
@@ -309,6 +310,17 @@ void VeskLiveMainWindow::ShowPickedRow(obs_sceneitem_t *item)
     for (int row = 0; item != nullptr && row < rows->count(); ++row) {
         if (rows->item(row)->data(Qt::UserRole).toLongLong() == obs_sceneitem_get_id(item)) {
             rows->setCurrentRow(row);
+        }
+    }
+    MarkPickedRow();
+}
+
+void VeskLiveMainWindow::MarkPickedRow()
+{
+    QListWidget *rows = ui->SceneItemListWidget;
+    for (int row = 0; row < rows->count(); ++row) {
+        if (auto *entry = qobject_cast<VeskLiveSceneItemWindow *>(rows->itemWidget(rows->item(row)))) {
+            entry->SetPicked(row == rows->currentRow());
         }
     }
 }

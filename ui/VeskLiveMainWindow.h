@@ -104,6 +104,8 @@ protected:
 private:
     // Shows a message in the status line for a few seconds instead of the statistics.
     void ShowStatusMessage(const QString &message);
+    // The picked row's text in the accent colour, the others plain.
+    void MarkPickedRow();
     // Where the window was at the last exit, or the default size within the screen's free area.
     void PlaceOnScreen();
     // On a screen lower than the window's designed least height, the scene list and the asset

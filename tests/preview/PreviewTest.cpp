@@ -302,6 +302,43 @@ TEST_F(PreviewTest, ItemListRowsActOnLibobs)
     EXPECT_EQ(SceneOrder(scene), (std::vector<std::string>{watermark, "red"}));
 }
 
+// The row of the picked item stands out: a clearly lighter row and its name in the accent colour.
+TEST_F(PreviewTest, ThePickedRowStandsOut)
+{
+    auto *list = window->findChild<QListWidget *>("SceneItemListWidget");
+    PickAt(150, 150);
+    ASSERT_EQ(preview->SelectedItem(), blue);
+    ASSERT_EQ(list->currentRow(), 0);
+    const QImage rows = list->grab().toImage();
+    if (const QByteArray shots = qgetenv("VESK_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        rows.save(QString::fromUtf8(shots) + "/picked-row.png");
+    }
+    const qreal ratio = rows.devicePixelRatio();
+    const auto rowImage = [&](int row) {
+        const QRect area = list->visualItemRect(list->item(row));
+        return rows.copy(QRect(area.topLeft() * ratio, area.size() * ratio));
+    };
+    const auto lightness = [](const QImage &image) { return image.pixelColor(image.width() / 2, 2).lightness(); };
+    const auto yellowPixels = [](const QImage &image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width() / 2; ++x) { // the name, left of the buttons
+                count += IsYellow(image.pixelColor(x, y)) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const QImage picked = rowImage(0), other = rowImage(1);
+    EXPECT_GE(lightness(picked) - lightness(other), 20) << lightness(picked) << " against " << lightness(other);
+    EXPECT_GT(yellowPixels(picked), 20);
+    EXPECT_EQ(yellowPixels(other), 0);
+
+    list->setCurrentRow(1); // picked through its row: the marks move with it
+    const QImage after = list->grab().toImage();
+    const QRect second = list->visualItemRect(list->item(1));
+    EXPECT_GT(yellowPixels(after.copy(QRect(second.topLeft() * ratio, second.size() * ratio))), 20);
+}
+
 TEST_F(PreviewTest, NothingIsDrawnWhileTheWindowIsHidden)
 {
     EXPECT_TRUE(QTest::qWaitFor([&] { return preview->Drawing(); }, 5000));
@@ -553,6 +590,9 @@ TEST_F(PreviewTest, TheItemMenuFitsAFullScreenCaptureToTheCanvas)
     ExpectPlacement(capture, 1280, 0, -2.0f / 3, 2.0f / 3, 0.01f);
     ChooseFromMenu(640, 360, QStringLiteral("顺时针旋转 90°"));
     EXPECT_FLOAT_EQ(obs_sceneitem_get_rot(capture), 90.0f);
+    if (const QByteArray shots = qgetenv("VESK_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        Grab().save(QString::fromUtf8(shots) + "/turned-item.png"); // picked, with its handles
+    }
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     ExpectPlacement(capture, 0, 0, 2.0f / 3, 2.0f / 3, 0.01f);
