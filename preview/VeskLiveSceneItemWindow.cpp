@@ -2,39 +2,78 @@
 
 #include "ui_VeskLiveSceneItemWindow.h"
 
+#include <QEvent>
+#include <QIcon>
+#include <QPushButton>
+
 #include <obs.h>
+
+#include <map>
 
 namespace {
 
-QString IconButtonSheet(const QString &name)
+// A button's pictures, plain and under the pointer. They are made once for all rows: the rows are
+// made anew at every scene switch, and pictures made per row (as style sheet icons are) would each
+// take new room in Qt's pixmap cache, a churn that leaves the heap ever larger over a long show.
+struct RowIcons {
+    QIcon normal;
+    QIcon hover;
+};
+
+const RowIcons &IconsOf(const QString &name)
 {
-    return QStringLiteral(R"(QPushButton {
-    background-position: center center;
-    background-repeat: no-repeat;
-    border-style: outset;
-    background: transparent;
-    icon: url(:/VeskLive/MainWindow/SceneArea/%1/Normal);
-}
-QPushButton:pressed {
-    icon: url(:/VeskLive/MainWindow/SceneArea/%1/Normal);
-}
-QPushButton:hover {
-    icon: url(:/VeskLive/MainWindow/SceneArea/%1/Hover);
-}
-)")
-        .arg(name);
+    // Kept for the whole run (never torn down after the application).
+    static auto *made = new std::map<QString, RowIcons>;
+    auto found = made->find(name);
+    if (found == made->end()) {
+        const QString path = QStringLiteral(":/VeskLive/MainWindow/SceneArea/%1/").arg(name);
+        found = made->emplace(name, RowIcons{QIcon(path + "Normal"), QIcon(path + "Hover")}).first;
+    }
+    return found->second;
 }
 
-QString VisibilitySheet()
+// Shows the button's picture for its state: checked or not, and the hover picture while the
+// pointer is over it.
+class RowButtonIcon : public QObject {
+public:
+    RowButtonIcon(QPushButton *button, const RowIcons &unchecked, const RowIcons &checked)
+        : QObject(button), button(button), unchecked(unchecked), checked(checked)
+    {
+        button->installEventFilter(this);
+        connect(button, &QPushButton::toggled, this, [this] { Show(); });
+        Show();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+            hovered = event->type() == QEvent::Enter;
+            Show();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Show()
+    {
+        const RowIcons &icons = button->isChecked() ? checked : unchecked;
+        button->setIcon(hovered ? icons.hover : icons.normal);
+    }
+
+    QPushButton *button;
+    const RowIcons &unchecked;
+    const RowIcons &checked;
+    bool hovered = false;
+};
+
+constexpr const char *ButtonSheet = "QPushButton { border-style: outset; background: transparent; }";
+
+void SetRowIcon(QPushButton *button, const char *name)
 {
-    return IconButtonSheet(QStringLiteral("Hidden")) +
-           QStringLiteral(R"(QPushButton:checked, QPushButton:checked:pressed {
-    icon: url(:/VeskLive/MainWindow/SceneArea/Visible/Normal);
-}
-QPushButton:checked:hover {
-    icon: url(:/VeskLive/MainWindow/SceneArea/Visible/Hover);
-}
-)");
+    button->setStyleSheet(QLatin1String(ButtonSheet));
+    const RowIcons &icons = IconsOf(QLatin1String(name));
+    new RowButtonIcon(button, icons, icons);
 }
 
 } // namespace
@@ -43,11 +82,12 @@ VeskLiveSceneItemWindow::VeskLiveSceneItemWindow(obs_sceneitem_t *item, Actions 
     : ui(std::make_unique<Ui::VeskLiveSceneItemWindow>()), item(item), actions(std::move(actions))
 {
     ui->setupUi(this);
-    ui->SettingButton->setStyleSheet(IconButtonSheet(QStringLiteral("Setting")));
-    ui->ArrowUpButton->setStyleSheet(IconButtonSheet(QStringLiteral("ArrowUp")));
-    ui->ArrowDownButton->setStyleSheet(IconButtonSheet(QStringLiteral("ArrowDown")));
-    ui->RemoveButton->setStyleSheet(IconButtonSheet(QStringLiteral("Remove")));
-    ui->VisibilityButton->setStyleSheet(VisibilitySheet());
+    SetRowIcon(ui->SettingButton, "Setting");
+    SetRowIcon(ui->ArrowUpButton, "ArrowUp");
+    SetRowIcon(ui->ArrowDownButton, "ArrowDown");
+    SetRowIcon(ui->RemoveButton, "Remove");
+    ui->VisibilityButton->setStyleSheet(QLatin1String(ButtonSheet));
+    new RowButtonIcon(ui->VisibilityButton, IconsOf(QStringLiteral("Hidden")), IconsOf(QStringLiteral("Visible")));
 
     ui->DescriptionLabel->setText(QString::fromUtf8(obs_source_get_name(obs_sceneitem_get_source(item))));
     ui->VisibilityButton->setChecked(obs_sceneitem_visible(item));

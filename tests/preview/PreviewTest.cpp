@@ -283,9 +283,20 @@ TEST_F(PreviewTest, ItemListRowsActOnLibobs)
     QTest::mouseClick(RowButton(list, 1, "ArrowUpButton"), Qt::LeftButton);
     EXPECT_EQ(RowNames(list), (std::vector<std::string>{"blue", "red"}));
 
+    // The pointer over a button shows its hover picture, and the plain one again when it leaves.
+    QPushButton *settings = RowButton(list, 0, "SettingButton");
+    const qint64 plain = settings->icon().cacheKey();
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QApplication::sendEvent(settings, &enter);
+    EXPECT_NE(settings->icon().cacheKey(), plain);
+    QApplication::sendEvent(settings, &leave);
+    EXPECT_EQ(settings->icon().cacheKey(), plain);
+
     // Hiding keeps the row with only its name and visibility button.
+    const qint64 visible = RowButton(list, 1, "VisibilityButton")->icon().cacheKey();
     QTest::mouseClick(RowButton(list, 1, "VisibilityButton"), Qt::LeftButton);
     EXPECT_FALSE(obs_sceneitem_visible(red));
+    EXPECT_NE(RowButton(list, 1, "VisibilityButton")->icon().cacheKey(), visible) << "the hidden picture";
     EXPECT_FALSE(RowButton(list, 1, "RemoveButton")->isVisibleTo(list->itemWidget(list->item(1))));
     EXPECT_TRUE(RowButton(list, 1, "VisibilityButton")->isVisibleTo(list->itemWidget(list->item(1))));
     QTest::mouseClick(RowButton(list, 1, "VisibilityButton"), Qt::LeftButton);
@@ -464,8 +475,10 @@ TEST_F(PreviewTest, DeleteThenUndoBringsTheItemBackAndRedoTakesItAgain)
     ExpectPlacement(obs_scene_find_source(scene, "blue"), 120, 110, 1, 1, 0.01f);
 
     // Visibility and order from the rows are steps too.
+    const qint64 visible = RowButton(list, 1, "VisibilityButton")->icon().cacheKey();
     QTest::mouseClick(RowButton(list, 1, "VisibilityButton"), Qt::LeftButton);
     EXPECT_FALSE(obs_sceneitem_visible(red));
+    EXPECT_NE(RowButton(list, 1, "VisibilityButton")->icon().cacheKey(), visible) << "the hidden picture";
     QTest::mouseClick(RowButton(list, 0, "ArrowDownButton"), Qt::LeftButton);
     EXPECT_EQ(RowNames(list), (std::vector<std::string>{"red", "blue"}));
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
