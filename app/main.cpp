@@ -3,6 +3,7 @@
 #include "app/GuiStallWatch.h"
 #include "app/MediaStartup.h"
 #include "app/ProgramEnd.h"
+#include "app/QtTranslation.h"
 #include "broadcast/MediaPipeline.h"
 #include "broadcast/ObsRuntime.h"
 #include "config/ConfigurationStore.h"
@@ -88,7 +89,7 @@ int main(int argc, char **argv)
                        store.AudioOutputDevice, store.AudioInputDevice);
 
     auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QStringLiteral(":/VeskLive/Qt/LanguagePack/zh-Hans"), QString(), QString(), QString())) {
+    if (!LoadQtTranslation(*translator)) {
         platform::WriteDebugLine("Qt's Chinese translation could not be loaded");
     }
     QCoreApplication::installTranslator(translator.get());

@@ -6,11 +6,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build-fuzz"
 runs=${1:-300000}
+# The library's version as the build gives it: the project's, with a fourth part.
+version=$(sed -n 's/^project(VeskLive VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+[ -n "$version" ] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
 
 "$root/scripts/install-deps.sh"
 mkdir -p "$out/corpus"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -DVESK_LIBFUZZER -DVESKUAI_VERSION='"1.0.528.0"' \
+  -DVESK_LIBFUZZER -DVESKUAI_VERSION="\"$version.0\"" \
   -I"$root" -I"$root/uai/include" \
   "$root/tests/fuzz/ReplyFuzzTarget.cpp" \
   "$root/uai/BlockStore.cpp" "$root/uai/JsonLookup.cpp" "$root/uai/Replies.cpp" \

@@ -3,6 +3,7 @@
 #include "uai/UserAgent.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace uai;
 
@@ -103,9 +104,10 @@ TEST(RequestBuilder, PathAndQueryValuesArePercentEncoded)
 
 TEST(UserAgent, KeepsItsFormatWithTheKernelNumbers)
 {
-    EXPECT_EQ(FormatUserAgent("6.1.0-13-amd64"), "VeskUai/1.0.528.0 (Windows/6.1.0)");
-    EXPECT_EQ(FormatUserAgent("5.15"), "VeskUai/1.0.528.0 (Windows/5.15.0)");
-    EXPECT_EQ(FormatUserAgent(""), "VeskUai/1.0.528.0 (Windows/0.0.0)");
-    EXPECT_EQ(FormatUserAgent("x"), "VeskUai/1.0.528.0 (Windows/0.0.0)");
-    EXPECT_EQ(UserAgent().rfind("VeskUai/1.0.528.0 (Windows/", 0), 0u);
+    const std::string product = "VeskUai/" VESK_PROJECT_VERSION ".0 (Windows/";
+    EXPECT_EQ(FormatUserAgent("6.1.0-13-amd64"), product + "6.1.0)");
+    EXPECT_EQ(FormatUserAgent("5.15"), product + "5.15.0)");
+    EXPECT_EQ(FormatUserAgent(""), product + "0.0.0)");
+    EXPECT_EQ(FormatUserAgent("x"), product + "0.0.0)");
+    EXPECT_EQ(UserAgent().rfind(product, 0), 0u);
 }
