@@ -3,6 +3,7 @@
 #include "app/LibobsLogHandler.h"
 #include "broadcast/MediaPipeline.h"
 #include "broadcast/ObsRuntime.h"
+#include "broadcast/RtmpCustomService.h"
 #include "broadcast/SourceKinds.h"
 #include "broadcast/StreamingConfiguration.h"
 #include "broadcast/TextSource.h"
@@ -23,6 +24,7 @@ bool StartMediaPipeline(const std::string &pluginConfigFolder, int presetIndex, 
         ResetVideo(preset.width, preset.height, preset.fpsNumerator, preset.fpsDenominator) == OBS_VIDEO_SUCCESS;
     const bool audioReset = ResetAudio();
     LoadPluginModules();
+    RegisterRtmpCustomService();
     RegisterTextSource();
     RegisterWindowCaptureSource();
     SetDesktopAudioDevice(desktopAudioDevice);

@@ -11,9 +11,11 @@
 namespace {
 
 // Debian's obs-studio package also ships frontend plugins built against Qt 5 and the OBS
-// frontend API; loading them aborts the process or pulls Qt 5 into it.
-constexpr std::array<const char *, 4> DeniedModules = {"frontend-tools", "obs-websocket", "decklink-output-ui",
-                                                       "decklink-captions"};
+// frontend API; loading them aborts the process or pulls Qt 5 into it. rtmp-services asks a
+// remote host for its service list at every start: the program talks to its platform and its
+// RTMP server only, and brings its own "rtmp_custom" kind instead (RtmpCustomService).
+constexpr std::array<const char *, 5> DeniedModules = {"frontend-tools", "obs-websocket", "decklink-output-ui",
+                                                       "decklink-captions", "rtmp-services"};
 
 // Screen and window captures through the desktop portal: a Wayland session's only way to see the
 // screen. An X11 session captures through X11 and does not load it.
@@ -44,9 +46,8 @@ bool StartObs(bool wayland, void *display, const std::string &moduleConfigFolder
     obs_set_nix_platform(wayland ? OBS_NIX_PLATFORM_WAYLAND : OBS_NIX_PLATFORM_X11_EGL);
     obs_set_nix_platform_display(display);
     mkdir(moduleConfigFolder.c_str(), 0755);
-    const bool started = obs_startup("zh-CN", moduleConfigFolder.c_str(), nullptr);
-    obs_set_locale("chs");
-    return started;
+    // The modules ship their Chinese texts as zh-CN.
+    return obs_startup("zh-CN", moduleConfigFolder.c_str(), nullptr);
 }
 
 bool IsDeniedModule(const std::string &name)

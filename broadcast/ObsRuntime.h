@@ -6,8 +6,8 @@
 // Starting and stopping libobs with EGL on X11 or Wayland.
 
 // Selects EGL on the display Qt runs on (X11's Display * or Wayland's wl_display *), then
-// obs_startup with the locale "zh-CN" and the plugins' configuration folder (made when missing),
-// then the locale "chs".
+// obs_startup with the locale "zh-CN" (the modules' Chinese texts) and the plugins' configuration
+// folder (made when missing).
 bool StartObs(bool wayland, void *display, const std::string &moduleConfigFolder);
 
 // Modules built for another frontend that must never be loaded into this process.

@@ -16,6 +16,8 @@
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <poll.h>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <sys/inotify.h>
 #include <sys/socket.h>
@@ -629,4 +631,55 @@ TEST_F(FaultTest, StoppingALongRecordingOnABusyMachineKeepsItsEnd)
     EXPECT_NEAR(probed.seconds, onAirSeconds, 1.0) << Log().substr(stopAt);
     EXPECT_EQ(TopLevelBoxes(file), (std::vector<std::string>{"ftyp", "free", "mdat", "moov"}));
     EXPECT_EQ(Log().find("stopped at once"), std::string::npos);
+}
+
+// Every connection the program opens from its start to its end goes to the platform or to the RTMP
+// server the platform named: no module asks a third party for anything. The program runs under
+// strace in a network namespace with nothing but the loopback device (ThirdPartyTrafficTest), so
+// an attempt to reach anything else is logged and goes nowhere.
+TEST_F(FaultTest, TalksToItsPlatformAndItsRtmpServerOnly)
+{
+    std::istringstream interfaces(ReadFile("/proc/net/dev"));
+    int others = 0;
+    for (std::string line; std::getline(interfaces, line);) {
+        others += line.find(':') != std::string::npos && line.find("lo:") == std::string::npos ? 1 : 0;
+    }
+    if (others > 0) {
+        GTEST_SKIP() << "runs in a network namespace with the loopback device only (ThirdPartyTrafficTest)";
+    }
+    RtmpServer server;
+    const std::string connects = work / "connects.log";
+    ASSERT_NO_FATAL_FAILURE(
+        GoLive(server, {"/usr/bin/strace", "-f", "-qq", "--seccomp-bpf", "-e", "trace=connect", "-o", connects}));
+    const long long received = server.BytesIn(streamKey);
+    ASSERT_TRUE(WaitFor([&] { return server.BytesIn(streamKey) > received + 50000; }, 15000)) << Log();
+    // strace hands the program's exit code on; the signal goes to the program itself.
+    const std::vector<pid_t> tree = ProcessTree(program->Pid());
+    ASSERT_GE(tree.size(), 2u);
+    kill(tree[1], SIGTERM);
+    EXPECT_EQ(program->WaitForExit(20000), std::optional<int>(0)) << Log();
+
+    const std::string rtmpPort =
+        server.Base().substr(server.Base().rfind(':') + 1, server.Base().rfind('/') - server.Base().rfind(':') - 1);
+    const std::regex inet(R"re(sa_family=AF_INET6?, sin6?_port=htons\((\d+)\).*"([0-9a-f.:]+)")re");
+    std::set<std::string> reached;
+    std::vector<std::string> elsewhere;
+    std::istringstream calls(ReadFile(connects));
+    for (std::string line; std::getline(calls, line);) {
+        std::smatch match;
+        if (line.find("connect(") == std::string::npos || line.find("AF_UNIX") != std::string::npos ||
+            line.find("AF_UNSPEC") != std::string::npos) {
+            continue; // a local socket, or a datagram socket let go of its peer
+        }
+        const bool allowed = std::regex_search(line, match, inet) && (match[2] == "127.0.0.1" || match[2] == "::1") &&
+                             (match[1] == VESK_API_PORT || match[1] == VESK_SITE_PORT || match[1] == rtmpPort);
+        if (allowed) {
+            reached.insert(match[1]);
+        } else {
+            elsewhere.push_back(line);
+        }
+    }
+    EXPECT_TRUE(elsewhere.empty()) << "connections elsewhere:\n" << ::testing::PrintToString(elsewhere);
+    EXPECT_TRUE(reached.count(VESK_API_PORT) == 1 && reached.count(rtmpPort) == 1)
+        << "the log holds the platform's and the RTMP server's connections: " << ReadFile(connects);
 }

@@ -54,14 +54,40 @@ TEST(MediaPipeline, AudioCapturesSitOnChannelsOneAndTwo)
 TEST(MediaPipeline, LoadsThePluginModulesButNotTheDeniedOnes)
 {
     const std::vector<std::string> loaded = LoadedModuleNames();
-    for (const char *name : {"obs-x264", "obs-ffmpeg", "obs-outputs", "rtmp-services", "linux-capture",
-                             "linux-pulseaudio", "linux-v4l2", "image-source", "obs-filters"}) {
+    for (const char *name : {"obs-x264", "obs-ffmpeg", "obs-outputs", "linux-capture", "linux-pulseaudio", "linux-v4l2",
+                             "image-source", "obs-filters"}) {
         EXPECT_NE(std::find(loaded.begin(), loaded.end(), name), loaded.end()) << name;
     }
-    for (const char *name : {"frontend-tools", "obs-websocket", "decklink-output-ui", "decklink-captions"}) {
+    for (const char *name :
+         {"frontend-tools", "obs-websocket", "decklink-output-ui", "decklink-captions", "rtmp-services"}) {
         EXPECT_TRUE(IsDeniedModule(name));
         EXPECT_EQ(std::find(loaded.begin(), loaded.end(), name), loaded.end()) << name;
     }
+    // The modules speak Chinese: their own zh-CN texts are loaded.
+    EXPECT_STREQ(obs_get_locale(), "zh-CN");
+    EXPECT_STREQ(obs_source_get_display_name("image_source"), "图像");
+}
+
+TEST(MediaPipeline, TheProgramsOwnRtmpServiceHandsTheAddressToTheOutput)
+{
+    const ObsData settings(obs_data_create());
+    obs_data_set_string(settings.Get(), "server", "rtmp://127.0.0.1:1935/live");
+    obs_data_set_string(settings.Get(), "key", "room-key");
+    const ObsService service = ObsService::Adopt(obs_service_create("rtmp_custom", "test", settings.Get(), nullptr));
+    ASSERT_TRUE(service);
+    EXPECT_STREQ(obs_service_get_url(service.Get()), "rtmp://127.0.0.1:1935/live");
+    EXPECT_STREQ(obs_service_get_key(service.Get()), "room-key");
+    EXPECT_EQ(obs_service_get_username(service.Get()), nullptr) << "no login unless asked for";
+    EXPECT_STREQ(obs_service_get_output_type(service.Get()), "rtmp_output");
+
+    obs_data_set_bool(settings.Get(), "use_auth", true);
+    obs_data_set_string(settings.Get(), "username", "streamer");
+    obs_data_set_string(settings.Get(), "password", "secret");
+    obs_data_set_string(settings.Get(), "key", "");
+    obs_service_update(service.Get(), settings.Get());
+    EXPECT_STREQ(obs_service_get_key(service.Get()), "");
+    EXPECT_STREQ(obs_service_get_username(service.Get()), "streamer");
+    EXPECT_STREQ(obs_service_get_password(service.Get()), "secret");
 }
 
 TEST(MediaPipeline, DeviceListsAndModesWithoutCamera)
