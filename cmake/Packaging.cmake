@@ -1,5 +1,5 @@
 # The Debian package (scripts/build-deb.sh): the installed program, its library, desktop entry,
-# icons and AppStream file. Library dependencies come from dpkg-shlibdeps; the rest is named here:
+# icons, AppStream file, manual page, copyright and changelog. Library dependencies come from dpkg-shlibdeps; the rest is named here:
 # libobs's plugin modules (x264, FFmpeg, RTMP, the X11 and PipeWire captures), Qt's Wayland
 # platform, the desktop portal and a font with Chinese glyphs.
 set(CPACK_GENERATOR DEB)
@@ -8,8 +8,18 @@ set(CPACK_PACKAGE_VENDOR VeskLive)
 set(CPACK_PACKAGE_CONTACT "VeskLive <support@vesklive.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "维斯克直播伴侣 - live streaming companion for VeskLive streamers")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Sign in by scanning a QR code, compose the picture from sources in three scenes with a live preview, go live and record to MP4 while watching bitrate, frame rate, dropped frames, CPU and memory.")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  "Sign in by scanning a QR code, compose the picture from sources in three\n"
+  "scenes with a live preview, go live and record to MP4 while watching\n"
+  "bitrate, frame rate, dropped frames, CPU and memory.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+
+# A development build talks to the simulator: its package says so in its version, so apt never takes
+# it for the production one.
+set(VESK_PACKAGE_VERSION ${PROJECT_VERSION})
+if(VESK_ENVIRONMENT STREQUAL "development")
+  string(APPEND VESK_PACKAGE_VERSION "~dev")
+endif()
+set(CPACK_PACKAGE_VERSION ${VESK_PACKAGE_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
@@ -17,8 +27,26 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.vesklive.invalid/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libobs0 (>= 29), obs-studio (>= 29), obs-plugins (>= 29), fonts-wqy-microhei")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, xdg-desktop-portal, pipewire")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n, xdg-desktop-portal, pipewire")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-desktop-portal-wlr | xdg-desktop-portal-gnome | xdg-desktop-portal-kde")
+# The documents Debian asks of every package: copyright, changelog (named for the package's version)
+# and the manual page, the last two compressed as Debian compresses them (no time stamp).
+set(doc_out ${CMAKE_BINARY_DIR}/packaging)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${doc_out}/changelog @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/VeskLive.1 ${doc_out}/VeskLive.1 @ONLY)
+set(compressed_docs)
+foreach(document changelog VeskLive.1)
+  add_custom_command(OUTPUT ${doc_out}/${document}.gz
+    COMMAND gzip -9nf -k ${doc_out}/${document}
+    DEPENDS ${doc_out}/${document}
+    VERBATIM)
+  list(APPEND compressed_docs ${doc_out}/${document}.gz)
+endforeach()
+add_custom_target(package_documents ALL DEPENDS ${compressed_docs})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${doc_out}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vesklive)
+install(FILES ${doc_out}/VeskLive.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # Only the program goes into the package (not the simulator, the tests or the benchmarks).
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/")
 include(CPack)

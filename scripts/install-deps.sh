@@ -17,12 +17,12 @@ packages=(
   qt6-wayland qt6-base-private-dev libwayland-dev obs-plugins libxkbcommon-dev
   # tests, the simulator and the local demo
   libgtest-dev libcpp-httplib-dev python3-dbus python3-gi xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
-  nginx libnginx-mod-rtmp ffmpeg openbox trayer curl
+  nginx libnginx-mod-rtmp ffmpeg openbox trayer curl strace iproute2
   # the headless Wayland session of the tests, and the patched portal backend's build
   sway grim pipewire pipewire-bin wireplumber xdg-desktop-portal xdg-desktop-portal-wlr dbus
   meson libdrm-dev libinih-dev libgbm-dev libpipewire-0.3-dev wayland-protocols libsystemd-dev xz-utils patch
   # the package and its checks
-  dpkg-dev file desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream lintian
   # fuzzing (libFuzzer), format and static analysis
   clang libclang-rt-14-dev clang-format clang-tidy
 )

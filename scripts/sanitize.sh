@@ -15,6 +15,7 @@ plain+=" BroadcastFormulasTest VideoCaptureModesTest PreviewGeometryTest EditorF
 plainPattern="^(${plain// /|})\$"
 export VESK_BUILD_DIR="${VESK_BUILD_DIR:-$root/build-$kind}"
 export VESK_CMAKE_ARGS="-DVESK_SANITIZE=$kind"
+export VESK_PLAIN_FLAGS=1 # fortified functions and the sanitizers' interceptors do not mix
 case "$kind" in
 address)
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -23,9 +24,10 @@ address)
   # exit lie in Qt's D-Bus connection and in Mesa's dlclose'd driver, whose frames the fast
   # unwinder cannot name (the full unwinder makes a single GUI test run past five minutes).
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_odr_violation=0" "$root/scripts/test.sh" -R "$plainPattern"
-  # The long fault rows (a ten-minute show, two minutes of churn) add time and nothing a sanitizer sees.
+  # The long fault rows (a ten-minute show, two minutes of churn) and the traced connections add time
+  # and nothing a sanitizer sees.
   ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_odr_violation=0" exec "$root/scripts/test.sh" \
-    -E "$plainPattern|^FaultLongTest\$"
+    -E "$plainPattern|^FaultLongTest\$|^ThirdPartyTrafficTest\$"
   ;;
 thread)
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp:report_signal_unsafe=0"

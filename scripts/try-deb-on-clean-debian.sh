@@ -2,13 +2,31 @@
 # Installs the package on a clean Debian 12 (a minimal bookworm made with debootstrap from Debian's
 # archive, kept in a folder for later runs) and starts the installed program there on this
 # machine's Xvfb: its window must show, UserData must appear in ~/.config/VeskLive (mode 700), and
-# SIGTERM must end it with code 0. Needs root (chroot, mounts) and Debian's archive.
+# SIGTERM must end it with code 0. Needs root (chroot, mounts) and Debian's archive through the
+# mirrors (or proxy) of this machine's own apt sources.
 #   scripts/try-deb-on-clean-debian.sh [package] [folder for the clean system]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 package=${1:-$(find "$root/build-deb" -maxdepth 1 -name "vesklive_*.deb" | sort | tail -n 1)}
 system=${2:-/var/tmp/vesklive-clean-bookworm}
-mirror=http://deb.debian.org/debian
+
+# The first address this machine's apt sources give for a suite (one-line and deb822 lists alike).
+apt_uri() {
+  local suite=$1
+  {
+    sed -n "s/^[[:space:]]*deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\)[[:space:]]\+$suite[[:space:]].*/\2/p" \
+      /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2> /dev/null
+    awk -v suite="$suite" '
+      /^Types:/ { binary = (" " $0 " ") ~ / deb / }
+      /^URIs:/ { uri = $2 }
+      /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite) listed = 1 }
+      /^[[:space:]]*$/ { if (binary && listed && uri != "") print uri; binary = listed = 0; uri = "" }
+      END { if (binary && listed && uri != "") print uri }' /etc/apt/sources.list.d/*.sources 2> /dev/null
+  } | head -n 1
+}
+mirror=$(apt_uri bookworm)
+security=$(apt_uri bookworm-security)
+[ -n "$mirror" ] || { echo "no apt source for bookworm on this machine" >&2; exit 1; }
 
 apt-get install -y -q debootstrap xvfb xdotool > /dev/null
 if [ ! -x "$system/usr/bin/apt-get" ]; then
@@ -18,13 +36,19 @@ if [ ! -x "$system/usr/bin/apt-get" ]; then
   cat > "$system/etc/apt/sources.list" << EOF
 deb $mirror bookworm main
 deb $mirror bookworm-updates main
-deb http://deb.debian.org/debian-security bookworm-security main
+${security:+deb $security bookworm-security main}
 EOF
 fi
 
-display=:93
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp > /dev/null 2>&1 &
+# A display of its own: Xvfb picks a free number and says which.
+numbers=$(mktemp -u)
+mkfifo "$numbers"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$numbers" > /dev/null 2>&1 &
 xvfb=$!
+read -r number < "$numbers" || true
+rm -f "$numbers"
+[ -n "$number" ] || { echo "Xvfb did not start" >&2; exit 1; }
+display=:$number
 mounts=()
 program=
 cleanup() {
