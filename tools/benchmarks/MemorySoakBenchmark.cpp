@@ -1,7 +1,8 @@
 // Whether the program's memory grows over a long show: the main window signed in against the
 // simulator goes live with the automatic recording to a local nginx, each scene showing a looping
 // moving picture and a text; every 3 s the next scene tab is picked and every 2 s the text changes.
-// Prints the resident memory (VmRSS) every minute.
+// Prints the resident memory (VmRSS) every minute, with the C library's heap split into what is in
+// use and what is free but kept (a leak grows the first, fragmentation the second).
 //   MemorySoakBenchmark [minutes]
 // VESK_SOAK_NO_TRIM leaves out the program's limit on the C library's heaps and its periodic return
 // of freed memory to the system.
@@ -32,6 +33,7 @@
 #include <obs.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -45,6 +47,11 @@ double ResidentMegabytes()
     const std::string status = platform::ReadWholeFile("/proc/self/status");
     const size_t at = status.find("VmRSS:");
     return at == std::string::npos ? 0.0 : std::strtod(status.c_str() + at + 6, nullptr) / 1024.0;
+}
+
+double Megabytes(size_t bytes)
+{
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
 int Run(const std::string &command)
@@ -142,12 +149,15 @@ int main(int argc, char **argv)
         });
         textChange.start(2000);
 
-        std::printf("| minute | VmRSS MB | lagged frames | live |\n|---|---|---|---|\n");
+        std::printf("| minute | VmRSS MB | heap in use MB | heap free MB | lagged frames | live |\n"
+                    "|---|---|---|---|---|---|\n");
         for (int minute = 0; minute <= minutes; ++minute) {
             if (minute > 0) {
                 QTest::qWait(60000);
             }
-            std::printf("| %d | %.1f | %u | %s |\n", minute, ResidentMegabytes(), obs_get_lagged_frames(),
+            const struct mallinfo2 heap = mallinfo2();
+            std::printf("| %d | %.1f | %.1f | %.1f | %u | %s |\n", minute, ResidentMegabytes(),
+                        Megabytes(heap.uordblks + heap.hblkhd), Megabytes(heap.fordblks), obs_get_lagged_frames(),
                         window->Live().OnAir() ? "yes" : "no");
             std::fflush(stdout);
         }
