@@ -120,6 +120,7 @@ using ObsData = ObsUnique<obs_data_t, obs_data_release>;
 using ObsDataArray = ObsUnique<obs_data_array_t, obs_data_array_release>;
 using ObsProperties = ObsUnique<obs_properties_t, obs_properties_destroy>;
 using ObsDisplay = ObsUnique<obs_display_t, obs_display_destroy>;
+using ObsVolmeter = ObsUnique<obs_volmeter_t, obs_volmeter_destroy>;
 using GsTexture = ObsUnique<gs_texture_t, obs_handles_detail::DestroyTexture>;
 using GsTexRender = ObsUnique<gs_texrender_t, obs_handles_detail::DestroyTexRender>;
 using GsStageSurface = ObsUnique<gs_stagesurf_t, obs_handles_detail::DestroyStageSurface>;

@@ -51,6 +51,13 @@ const Preference Preferences[] = {
     {"VideoInformationFontSize", &ConfigurationStore::VideoInformationFontSize, int64_t{4}},
     {"VideoInformationColor", &ConfigurationStore::VideoInformationColor, int64_t{0xFF0000}},
     {"MainWindowGeometry", &ConfigurationStore::MainWindowGeometry, std::string()},
+    {"MicrophoneVolume", &ConfigurationStore::MicrophoneVolume, int64_t{100}},
+    {"MicrophoneMuted", &ConfigurationStore::MicrophoneMuted, false},
+    {"ProgrammeVolume", &ConfigurationStore::ProgrammeVolume, int64_t{100}},
+    {"ProgrammeMuted", &ConfigurationStore::ProgrammeMuted, false},
+    // Most streamers talk beside a fan or a keyboard: RNNoise is on unless turned off.
+    {"EnableNoiseSuppression", &ConfigurationStore::EnableNoiseSuppression, true},
+    {"EnableVoiceChain", &ConfigurationStore::EnableVoiceChain, false},
 };
 
 constexpr int32_t PresetCount = 4;

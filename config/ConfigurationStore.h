@@ -14,7 +14,7 @@ struct ConfigurationPaths {
     std::string userDataFolder = {};
 };
 
-// The one configuration record of the process: the login token and the eighteen preferences,
+// The one configuration record of the process: the login token and the preferences,
 // read once at start-up from UserData/Credential and UserData/Preference and written back whole.
 // UserData is the folder UserDataFolder names.
 class ConfigurationStore {
@@ -52,6 +52,14 @@ public:
     uint32_t VideoInformationColor = 0;
     // The main window's place, size and state (Qt's saved geometry, base64); empty: centred.
     std::string MainWindowGeometry;
+    // The audio controls: the sliders' positions (0 silent … 100 at 0 dB) and the mute buttons.
+    int32_t MicrophoneVolume = 100;
+    bool MicrophoneMuted = false;
+    int32_t ProgrammeVolume = 100;
+    bool ProgrammeMuted = false;
+    // The microphone's voice filters: "麦克风降噪" and "人声优化".
+    bool EnableNoiseSuppression = true;
+    bool EnableVoiceChain = false;
 
 private:
     ConfigurationStore() = default;

@@ -18,6 +18,8 @@ packages=(
   # tests, the simulator and the local demo
   libgtest-dev libcpp-httplib-dev python3-dbus python3-gi xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
   nginx libnginx-mod-rtmp ffmpeg openbox trayer curl strace iproute2
+  # a sound server of the tests' own with null sinks, and speech for the voice filters
+  pulseaudio pulseaudio-utils espeak-ng
   # the headless Wayland session of the tests, and the patched portal backend's build
   sway grim pipewire pipewire-bin wireplumber xdg-desktop-portal xdg-desktop-portal-wlr dbus
   meson libdrm-dev libinih-dev libgbm-dev libpipewire-0.3-dev wayland-protocols libsystemd-dev xz-utils patch

@@ -1,6 +1,5 @@
 #include "ui/VeskLiveMainWindow.h"
 
-#include "broadcast/AudioControls.h"
 #include "broadcast/BroadcastEngine.h"
 #include "broadcast/BroadcastFormulas.h"
 #include "broadcast/ClockText.h"
@@ -19,6 +18,7 @@
 #include "preview/CaptureScreen.h"
 #include "preview/VeskLiveSceneItemWindow.h"
 #include "preview/VeskLiveStreamingPresenterWindow.h"
+#include "ui/AudioControlsPanel.h"
 #include "ui/FramelessWindowAgent.h"
 #include "ui/HostedDialog.h"
 #include "ui/ItemMenu.h"
@@ -720,6 +720,8 @@ void VeskLiveMainWindow::OpenSettings()
         }
         ApplyEncoderSettings();
         ApplyWatermark();
+        // A device chosen anew is a new source: it takes the volume, mute and filters again.
+        audioControls->ApplyPreferences();
     }
 }
 
@@ -832,6 +834,10 @@ void VeskLiveMainWindow::RebuildSceneItemList()
         ui->SceneItemListWidget->setItemWidget(entry, new VeskLiveSceneItemWindow(item.Get(), std::move(actions)));
     }
     ShowPickedRow(ui->StreamingPresenter->SelectedItem());
+    // Items that came (added, restored, brought back by undo) play at the programme's volume.
+    if (audioControls != nullptr) {
+        audioControls->ApplyProgramme();
+    }
 }
 
 void VeskLiveMainWindow::RegisterHotkeys()
@@ -936,10 +942,6 @@ void VeskLiveMainWindow::ShowMobileGameMenu()
 
 void VeskLiveMainWindow::SetUpAudioControls()
 {
-    connect(ui->MicrophoneSlider, &QSlider::valueChanged, this, [](int value) { SetMicrophoneVolume(value / 100.0f); });
-    connect(ui->MicrophoneButton, &QPushButton::clicked, this, [](bool checked) { SetMicrophoneMuted(!checked); });
-    connect(ui->VolumeSlider, &QSlider::valueChanged, this,
-            [this](int value) { SetProgrammeVolume(*scenes, value / 100.0f); });
-    connect(ui->VolumeButton, &QPushButton::clicked, this,
-            [this](bool checked) { SetProgrammeMuted(*scenes, !checked); });
+    audioControls = new AudioControlsPanel(ui->MicrophoneButton, ui->MicrophoneSlider, ui->VolumeButton,
+                                           ui->VolumeSlider, *scenes, this);
 }

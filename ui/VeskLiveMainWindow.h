@@ -17,6 +17,7 @@
 namespace Ui {
 class VeskLiveMainWindow;
 }
+class AudioControlsPanel;
 class LiveSession;
 class SavedScenes;
 class SceneHistory;
@@ -160,6 +161,7 @@ private:
     QMenu *trayMenu = nullptr;
     QMenu *mainMenu = nullptr;
     QMenu *mobileGameMenu = nullptr;
+    AudioControlsPanel *audioControls = nullptr;
     platform::GlobalHotkey *microphoneHotkey = nullptr;
     platform::GlobalHotkey *streamingHotkey = nullptr;
     platform::GlobalHotkey *danmukuAssistantHotkey = nullptr;

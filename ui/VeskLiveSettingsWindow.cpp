@@ -119,6 +119,8 @@ void VeskLiveSettingsWindow::FillFromStore()
 
     FillDeviceBox(ui->MicrophoneComboBox, ListAudioInputDevices(), store.AudioInputDevice);
     FillDeviceBox(ui->SystemAudioComboBox, ListAudioOutputDevices(), store.AudioOutputDevice);
+    ui->NoiseSuppressionCheckBox->setChecked(store.EnableNoiseSuppression);
+    ui->VoiceChainCheckBox->setChecked(store.EnableVoiceChain);
 
     const auto sequence = [](const std::string &text) {
         return QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText);
@@ -319,6 +321,9 @@ void VeskLiveSettingsWindow::Confirm()
         DeviceIdAt(ListAudioOutputDevices(), ui->SystemAudioComboBox->currentIndex(), store.AudioOutputDevice);
     SetDesktopAudioDevice(store.AudioOutputDevice);
     SetMicrophoneDevice(store.AudioInputDevice);
+    // The main window puts the filters on the microphone (the device's new source included).
+    store.EnableNoiseSuppression = ui->NoiseSuppressionCheckBox->isChecked();
+    store.EnableVoiceChain = ui->VoiceChainCheckBox->isChecked();
 
     const auto text = [](const QKeySequenceEdit *edit) {
         return edit->keySequence().toString(QKeySequence::PortableText).toStdString();

@@ -77,6 +77,12 @@ void ExpectDefaults(const ConfigurationStore &store, const std::string &except =
     if (except != "VideoInformationColor") {
         EXPECT_EQ(store.VideoInformationColor, 0xFF0000u);
     }
+    // Full volume, not muted: the sources as they come; the voice cleaned of noise.
+    EXPECT_EQ(store.MicrophoneVolume, 100);
+    EXPECT_EQ(store.ProgrammeVolume, 100);
+    EXPECT_FALSE(store.MicrophoneMuted || store.ProgrammeMuted);
+    EXPECT_TRUE(store.EnableNoiseSuppression);
+    EXPECT_FALSE(store.EnableVoiceChain);
 }
 
 } // namespace
@@ -152,10 +158,11 @@ TEST_F(ConfigurationStoreTest, SaveWritesEveryKeyWithItsTypeAndDropsUnknownOnes)
     const toml::value document = ReadDocument("Preference");
     ASSERT_EQ(document.as_table().size(), 1u);
     const auto &settings = toml::find(document, "GlobalSettings").as_table();
-    EXPECT_EQ(settings.size(), 20u);
+    EXPECT_EQ(settings.size(), 26u);
     for (const char *key : {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice", "EnableHotkeys",
                             "EnableAutomaticRecording", "ShowMouseCursor", "EnableWatermark",
-                            "EnableHardwareVideoDecoding", "EnableVideoInformation"}) {
+                            "EnableHardwareVideoDecoding", "EnableVideoInformation", "MicrophoneMuted",
+                            "ProgrammeMuted", "EnableNoiseSuppression", "EnableVoiceChain"}) {
         EXPECT_TRUE(settings.at(key).is_boolean()) << key;
     }
     for (const char *key : {"AudioInputDevice", "AudioOutputDevice", "MicrophoneHotkey", "StreamingHotkey",

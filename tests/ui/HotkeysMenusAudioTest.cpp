@@ -2,6 +2,7 @@
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
 #include "RtmpServer.h"
+#include "broadcast/AudioScales.h"
 #include "broadcast/LiveSession.h"
 #include "broadcast/MediaPipeline.h"
 #include "config/ConfigurationStore.h"
@@ -104,11 +105,11 @@ TEST_F(HotkeysMenusAudioTest, MicrophoneHotkeyAndAudioControls)
         ObsSource::Adopt(obs_source_create("pulse_input_capture", "sound", settings.Get(), nullptr));
     obs_scene_add(window->Scenes().Scene(2), sound.Get());
     window->findChild<QSlider *>("VolumeSlider")->setValue(30);
-    EXPECT_FLOAT_EQ(obs_source_get_volume(sound.Get()), 0.3f);
-    EXPECT_FLOAT_EQ(obs_source_get_volume(desktopSource.Get()), 0.3f);
+    EXPECT_FLOAT_EQ(obs_source_get_volume(sound.Get()), FaderMultiplier(30));
+    EXPECT_FLOAT_EQ(obs_source_get_volume(desktopSource.Get()), FaderMultiplier(30));
     EXPECT_FLOAT_EQ(obs_source_get_volume(microphoneSource.Get()), 1.0f);
     window->findChild<QSlider *>("MicrophoneSlider")->setValue(70);
-    EXPECT_FLOAT_EQ(obs_source_get_volume(microphoneSource.Get()), 0.7f);
+    EXPECT_FLOAT_EQ(obs_source_get_volume(microphoneSource.Get()), FaderMultiplier(70));
     QTest::mouseClick(window->findChild<QPushButton *>("VolumeButton"), Qt::LeftButton);
     EXPECT_TRUE(obs_source_muted(sound.Get()));
     EXPECT_TRUE(obs_source_muted(desktopSource.Get()));

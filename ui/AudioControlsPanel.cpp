@@ -1,0 +1,147 @@
+#include "ui/AudioControlsPanel.h"
+
+#include "broadcast/AudioControls.h"
+#include "broadcast/AudioLevelWatch.h"
+#include "broadcast/AudioScales.h"
+#include "broadcast/MediaPipeline.h"
+#include "broadcast/VoiceFilters.h"
+#include "config/ConfigurationStore.h"
+#include "ui/AudioLevelMeter.h"
+
+#include <QBoxLayout>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Puts the meter under the slider, in the slider's place in its row.
+AudioLevelMeter *MeterUnder(QSlider *slider)
+{
+    auto *meter = new AudioLevelMeter;
+    QWidget *parent = slider->parentWidget();
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    if (parent != nullptr && parent->layout() != nullptr) {
+        for (QBoxLayout *row : parent->findChildren<QBoxLayout *>()) {
+            const int index = row->indexOf(slider);
+            if (index >= 0) {
+                row->insertLayout(index, column);
+                row->removeWidget(slider);
+                break;
+            }
+        }
+    }
+    column->addWidget(slider);
+    column->addWidget(meter);
+    return meter;
+}
+
+QString VolumeTip(int position)
+{
+    const float db = FaderDb(position);
+    return std::isinf(db) ? QStringLiteral("音量：-∞ dB（无声）")
+                          : QStringLiteral("音量：%1 dB").arg(QString::number(db, 'f', 1));
+}
+
+int StoredPosition(int32_t stored)
+{
+    return std::clamp<int>(stored, 0, FaderSteps);
+}
+
+// The display's pace: one reading per frame of the screen, at most 60 a second.
+int MeterIntervalMs()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double rate = screen != nullptr && screen->refreshRate() > 1.0 ? screen->refreshRate() : 60.0;
+    return std::max(16, static_cast<int>(std::lround(1000.0 / rate)));
+}
+
+} // namespace
+
+AudioControlsPanel::AudioControlsPanel(QPushButton *microphoneButton, QSlider *microphoneSlider,
+                                       QPushButton *programmeButton, QSlider *programmeSlider,
+                                       const SceneModel &scenes, QObject *parent)
+    : QObject(parent), microphoneButton(microphoneButton), microphoneSlider(microphoneSlider),
+      programmeButton(programmeButton), programmeSlider(programmeSlider), scenes(scenes),
+      microphoneMeter(MeterUnder(microphoneSlider)), programmeMeter(MeterUnder(programmeSlider)),
+      microphoneLevels(std::make_unique<AudioLevelWatch>(MicrophoneChannel)),
+      desktopLevels(std::make_unique<AudioLevelWatch>(DesktopAudioChannel))
+{
+    microphoneMeter->setObjectName(QStringLiteral("MicrophoneLevelMeter"));
+    programmeMeter->setObjectName(QStringLiteral("VolumeLevelMeter"));
+    const ConfigurationStore &store = ConfigurationStore::Instance();
+    for (QSlider *slider : {microphoneSlider, programmeSlider}) {
+        slider->setRange(0, FaderSteps);
+        slider->setPageStep(10);
+    }
+    microphoneSlider->setValue(StoredPosition(store.MicrophoneVolume));
+    programmeSlider->setValue(StoredPosition(store.ProgrammeVolume));
+    // A checked button is a sounding source.
+    microphoneButton->setChecked(!store.MicrophoneMuted);
+    programmeButton->setChecked(!store.ProgrammeMuted);
+    ShowVolumeTips();
+
+    connect(microphoneSlider, &QSlider::valueChanged, this, [this](int position) {
+        ConfigurationStore::Instance().MicrophoneVolume = position;
+        SetMicrophoneVolume(FaderMultiplier(position));
+        ShowVolumeTips();
+    });
+    connect(microphoneButton, &QPushButton::toggled, this, [](bool sounding) {
+        ConfigurationStore::Instance().MicrophoneMuted = !sounding;
+        SetMicrophoneMuted(!sounding);
+    });
+    connect(programmeSlider, &QSlider::valueChanged, this, [this](int position) {
+        ConfigurationStore::Instance().ProgrammeVolume = position;
+        ApplyProgramme();
+        ShowVolumeTips();
+    });
+    connect(programmeButton, &QPushButton::toggled, this, [this](bool sounding) {
+        ConfigurationStore::Instance().ProgrammeMuted = !sounding;
+        ApplyProgramme();
+    });
+    ApplyPreferences();
+
+    meterTimer.setTimerType(Qt::PreciseTimer);
+    connect(&meterTimer, &QTimer::timeout, this, &AudioControlsPanel::ShowLevels);
+    meterTimer.start(MeterIntervalMs());
+}
+
+AudioControlsPanel::~AudioControlsPanel() = default;
+
+void AudioControlsPanel::ApplyPreferences()
+{
+    const ConfigurationStore &store = ConfigurationStore::Instance();
+    SetMicrophoneVolume(FaderMultiplier(StoredPosition(store.MicrophoneVolume)));
+    SetMicrophoneMuted(store.MicrophoneMuted);
+    ApplyMicrophoneFilters({store.EnableNoiseSuppression, store.EnableVoiceChain});
+    ApplyProgramme();
+}
+
+void AudioControlsPanel::ApplyProgramme()
+{
+    const ConfigurationStore &store = ConfigurationStore::Instance();
+    SetProgrammeVolume(scenes, FaderMultiplier(StoredPosition(store.ProgrammeVolume)));
+    SetProgrammeMuted(scenes, store.ProgrammeMuted);
+}
+
+void AudioControlsPanel::ShowLevels()
+{
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    const AudioLevelWatch::Reading microphone = microphoneLevels->Read();
+    microphoneMeter->ShowLevel(microphone.peakDb, microphone.muted || !microphone.attached, now);
+    const AudioLevelWatch::Reading desktop = desktopLevels->Read();
+    programmeMeter->ShowLevel(desktop.peakDb, desktop.muted || !desktop.attached, now);
+}
+
+void AudioControlsPanel::ShowVolumeTips()
+{
+    microphoneSlider->setToolTip(VolumeTip(microphoneSlider->value()));
+    programmeSlider->setToolTip(VolumeTip(programmeSlider->value()));
+}
