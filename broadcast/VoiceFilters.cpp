@@ -19,8 +19,14 @@ struct FilterKind {
 
 // Speech levels: a voice at a normal distance peaks around −20 to −10 dBFS.
 const std::array<FilterKind, 5> Chain = {{
+    // Speex's suppression, 30 dB: on steady noise (a fan, hum, hiss) it takes out about 25 dB and
+    // leaves the voice's level as it was. RNNoise as libobs 29 brings it took out 1.5 dB of white
+    // noise at −35 dBFS and 7.5 dB at −26 dBFS.
     {"VeskLive.NoiseSuppression", "noise_suppress_filter_v2",
-     [](obs_data_t *settings) { obs_data_set_string(settings, "method", "rnnoise"); },
+     [](obs_data_t *settings) {
+         obs_data_set_string(settings, "method", "speex");
+         obs_data_set_int(settings, "suppress_level", -30);
+     },
      &VoiceFilterChoice::noiseSuppression},
     {"VeskLive.NoiseGate", "noise_gate_filter",
      [](obs_data_t *settings) {
@@ -70,8 +76,7 @@ void ApplyVoiceFilters(obs_source_t *microphone, VoiceFilterChoice choice)
         }
         const ObsData settings(obs_data_create());
         kind.settings(settings.Get());
-        const ObsSource filter =
-            ObsSource::Adopt(obs_source_create_private(kind.id, kind.name, settings.Get()));
+        const ObsSource filter = ObsSource::Adopt(obs_source_create_private(kind.id, kind.name, settings.Get()));
         if (filter) {
             obs_source_filter_add(microphone, filter.Get());
         } else {

@@ -3,8 +3,7 @@
 using obs_source_t = struct obs_source;
 
 // The microphone's voice filters, libobs's own (obs-filters), in this order:
-// - noise suppression ("麦克风降噪"): RNNoise, which takes out fans, keyboards and hum and keeps
-//   the voice;
+// - noise suppression ("麦克风降噪"): takes out steady noise (fans, hum, hiss) and keeps the voice;
 // - the voice chain ("人声优化"): a noise gate that closes between words, a little gain, a
 //   compressor that evens loud and soft speech, and a limiter that keeps peaks below full scale.
 struct VoiceFilterChoice {

@@ -55,7 +55,7 @@ const Preference Preferences[] = {
     {"MicrophoneMuted", &ConfigurationStore::MicrophoneMuted, false},
     {"ProgrammeVolume", &ConfigurationStore::ProgrammeVolume, int64_t{100}},
     {"ProgrammeMuted", &ConfigurationStore::ProgrammeMuted, false},
-    // Most streamers talk beside a fan or a keyboard: RNNoise is on unless turned off.
+    // Most streamers talk beside a fan or a computer: noise suppression is on unless turned off.
     {"EnableNoiseSuppression", &ConfigurationStore::EnableNoiseSuppression, true},
     {"EnableVoiceChain", &ConfigurationStore::EnableVoiceChain, false},
 };

@@ -66,8 +66,8 @@ int MeterIntervalMs()
 } // namespace
 
 AudioControlsPanel::AudioControlsPanel(QPushButton *microphoneButton, QSlider *microphoneSlider,
-                                       QPushButton *programmeButton, QSlider *programmeSlider,
-                                       const SceneModel &scenes, QObject *parent)
+                                       QPushButton *programmeButton, QSlider *programmeSlider, const SceneModel &scenes,
+                                       QObject *parent)
     : QObject(parent), microphoneButton(microphoneButton), microphoneSlider(microphoneSlider),
       programmeButton(programmeButton), programmeSlider(programmeSlider), scenes(scenes),
       microphoneMeter(MeterUnder(microphoneSlider)), programmeMeter(MeterUnder(programmeSlider)),

@@ -33,8 +33,7 @@ void AudioLevelMeter::ShowLevel(float peakDb, bool mutedNow, int64_t nowMs)
     const bool clippedBefore = hold.Clipped();
     hold.Update(mutedNow ? SilenceDb : peakDb, nowMs);
     const bool changed = mutedNow != muted || MeterFraction(levelBefore) != MeterFraction(hold.Level()) ||
-                         MeterFraction(peakBefore) != MeterFraction(hold.HeldPeak()) ||
-                         clippedBefore != hold.Clipped();
+                         MeterFraction(peakBefore) != MeterFraction(hold.HeldPeak()) || clippedBefore != hold.Clipped();
     muted = mutedNow;
     if (changed) {
         setToolTip(muted ? QStringLiteral("已静音")

@@ -1,9 +1,8 @@
 // The volume sliders as faders in dB and what the level meters show.
 #include "broadcast/AudioScales.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 TEST(AudioScales, TheFaderRunsFromSilenceToFullVolumeInDecibels)
 {
@@ -33,7 +32,7 @@ TEST(AudioScales, TheMeterShowsSixtyDecibelsBelowFullScale)
     const struct {
         float db;
         float fraction;
-    } cases[] = {{-INFINITY, 0.0f}, {NAN, 0.0f}, {-90.0f, 0.0f}, {-60.0f, 0.0f},
+    } cases[] = {{-INFINITY, 0.0f}, {NAN, 0.0f},   {-90.0f, 0.0f}, {-60.0f, 0.0f},
                  {-30.0f, 0.5f},    {-6.0f, 0.9f}, {0.0f, 1.0f},   {3.0f, 1.0f}};
     for (const auto &entry : cases) {
         EXPECT_NEAR(MeterFraction(entry.db), entry.fraction, 1e-6f) << entry.db;

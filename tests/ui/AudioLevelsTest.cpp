@@ -3,7 +3,9 @@
 // effect and are kept, the microphone's voice filters follow the settings and the device.
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
+#include "RtmpServer.h"
 #include "broadcast/AudioScales.h"
+#include "broadcast/LiveSession.h"
 #include "broadcast/MediaPipeline.h"
 #include "config/ConfigurationStore.h"
 #include "preview/VeskLiveStreamingPresenterWindow.h"
@@ -51,16 +53,21 @@ protected:
         return window;
     }
 
+    // Plays what an ffmpeg input gives into a sink, for as long as the test runs.
+    void Play(const QString &sink, const QStringList &input)
+    {
+        auto *player = new QProcess;
+        player->start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-re"} + input +
+                                                    QStringList{"-f", "pulse", "-device", sink, "player"});
+        ASSERT_TRUE(player->waitForStarted(5000));
+        players.push_back(player);
+    }
+
     // Plays a 440 Hz sine of the given peak (a factor of full scale) into a sink, for as long as the test runs.
     void PlaySine(const QString &sink, double peak)
     {
         const QString wave = QStringLiteral("%1*sin(2*PI*440*t)").arg(peak);
-        auto *player = new QProcess;
-        player->start(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
-                                                 QStringLiteral("aevalsrc=%1|%1:s=48000").arg(wave), "-t", "300",
-                                                 "-f", "pulse", "-device", sink, "tone"});
-        ASSERT_TRUE(player->waitForStarted(5000));
-        players.push_back(player);
+        Play(sink, {"-f", "lavfi", "-i", QStringLiteral("aevalsrc=%1|%1:s=48000").arg(wave), "-t", "300"});
     }
 
     TemporaryFolder folder;
@@ -102,8 +109,8 @@ TEST_F(AudioLevelsTest, MetersReadWhatPlaysAndShowMuted)
 
     // The slider's volume is what the meter measures: half way down is about −18.7 dB.
     window->findChild<QSlider *>("VolumeSlider")->setValue(50);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(desktopMeter->Hold().HeldPeak() - (-6.02f + FaderDb(50))) < 0.5f; },
-                                5000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::abs(desktopMeter->Hold().HeldPeak() - (-6.02f + FaderDb(50))) < 0.5f; }, 5000))
         << desktopMeter->Hold().HeldPeak();
 
     QTest::mouseClick(window->findChild<QPushButton *>("MicrophoneButton"), Qt::LeftButton);
@@ -184,4 +191,77 @@ TEST_F(AudioLevelsTest, VoiceFiltersFollowTheSettingsAndTheDevice)
     window->findChild<AudioControlsPanel *>()->ApplyPreferences();
     EXPECT_EQ(filterNames(), (std::vector<std::string>{"VeskLive.NoiseGate", "VeskLive.Gain", "VeskLive.Compressor",
                                                        "VeskLive.Limiter"}));
+}
+
+namespace {
+
+std::string StreamKey(const SimulatedPlatform &platform)
+{
+    for (const nlohmann::json &entry : platform.simulator.RequestLog()) {
+        if (entry["path"] == "/api/v1/room/start_live") {
+            return nlohmann::json::parse(entry["body"].get<std::string>())["stream_id"];
+        }
+    }
+    return {};
+}
+
+// The sound level (RMS, dBFS) of what the RTMP server hands its players, over the given seconds
+// after the first three (a player starts at the last key frame, a little in the past).
+double ReceivedLevel(const RtmpServer &server, const std::string &key, const std::string &file, double seconds)
+{
+    RtmpServer::Capture("ffmpeg -hide_banner -loglevel error -y -i '" + server.Base() + "/" + key + "' -ss 3 -t " +
+                        std::to_string(seconds) + " -vn -ac 1 '" + file + "' 2>&1");
+    const std::string stats = RtmpServer::Capture("ffmpeg -hide_banner -nostats -i '" + file +
+                                                  "' -af astats=measure_perchannel=none -f null - 2>&1");
+    const size_t at = stats.rfind("RMS level dB: ");
+    return at == std::string::npos ? 0.0 : std::strtod(stats.c_str() + at + 14, nullptr);
+}
+
+} // namespace
+
+// White noise in the room, then a voice over it: with 麦克风降噪 the noise reaching the server is
+// far lower, and the voice as loud as without.
+TEST_F(AudioLevelsTest, NoiseSuppressionTakesTheNoiseOutAndKeepsTheVoice)
+{
+    RtmpServer server;
+    platform.simulator.SetRtmpBase(server.Base());
+    ConfigurationStore::Instance().EnableAutomaticRecording = false;
+    ConfigurationStore::Instance().EnableNoiseSuppression = false;
+    const std::string speech = folder / "speech.wav";
+    ASSERT_EQ(std::system(("espeak-ng -v zh -w '" + speech +
+                           "' '大家好，欢迎来到我的直播间，今天我们一起来玩游戏，记得点赞关注哦。'")
+                              .c_str()),
+              0);
+    auto window = OpenWindow();
+    auto *panel = window->findChild<AudioControlsPanel *>();
+    window->findChild<QPushButton *>("StreamingButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::Live; }, 20000));
+    const std::string key = StreamKey(platform);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(key) > 0; }, 10000));
+
+    Play("voice", {"-f", "lavfi", "-i", "anoisesrc=a=0.03:c=white:r=48000", "-t", "300"}); // about −35 dBFS
+    const auto levelWith = [&](bool suppressed, double seconds) {
+        ConfigurationStore::Instance().EnableNoiseSuppression = suppressed;
+        panel->ApplyPreferences();
+        return ReceivedLevel(server, key, folder / "received.wav", seconds);
+    };
+    const double noiseOff = levelWith(false, 4);
+    const double noiseOn = levelWith(true, 4);
+    // The voice over the noise, compared over one whole turn of the looped speech.
+    Play("voice", {"-stream_loop", "-1", "-i", QString::fromStdString(speech)});
+    auto *meter = window->findChild<AudioLevelMeter *>("MicrophoneLevelMeter");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return meter->Hold().HeldPeak() > -12.0f; }, 10000));
+    double turn = 0;
+    ASSERT_EQ(
+        std::sscanf(
+            RtmpServer::Capture("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + speech + "'").c_str(),
+            "%lf", &turn),
+        1);
+    const double voiceOn = levelWith(true, turn);
+    const double voiceOff = levelWith(false, turn);
+    std::printf("noise %.1f dB → %.1f dB with noise suppression; voice %.1f dB → %.1f dB\n", noiseOff, noiseOn,
+                voiceOff, voiceOn);
+    EXPECT_LT(noiseOff, -25.0) << "the noise reached the server";
+    EXPECT_LE(noiseOn, noiseOff - 10.0);
+    EXPECT_NEAR(voiceOn, voiceOff, 3.0);
 }
