@@ -21,8 +21,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -156,7 +156,12 @@ int main(int argc, char **argv)
         return 1;
     }
     const std::string speech = base + "/speech.wav";
-    std::system(("espeak-ng -v zh -w '" + speech + "' '大家好，欢迎来到我的直播间，今天我们一起来玩游戏。'").c_str());
+    if (std::system(
+            ("espeak-ng -v zh -w '" + speech + "' '大家好，欢迎来到我的直播间，今天我们一起来玩游戏。'").c_str()) !=
+        0) {
+        std::fprintf(stderr, "espeak-ng could not speak\n");
+        return 1;
+    }
     PlatformSimulator::Options options;
     options.apiPort = 0;
     options.sitePort = 0;
@@ -229,6 +234,5 @@ int main(int argc, char **argv)
     session->Release();
     ShutdownObs();
     simulator.Stop();
-    std::system((rtmp + "stop '" + base + "/rtmp' >/dev/null 2>&1").c_str());
-    return 0;
+    return std::system((rtmp + "stop '" + base + "/rtmp' >/dev/null 2>&1").c_str()) == 0 ? 0 : 1;
 }
