@@ -23,7 +23,6 @@ AudioLevelMeter::AudioLevelMeter(QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(sizeHint());
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 void AudioLevelMeter::ShowLevel(float peakDb, bool mutedNow, int64_t nowMs)

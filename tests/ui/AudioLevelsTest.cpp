@@ -44,14 +44,7 @@ protected:
         }
     }
 
-    std::unique_ptr<VeskLiveMainWindow> OpenWindow()
-    {
-        auto window = std::make_unique<VeskLiveMainWindow>(platform.session,
-                                                           QString::fromStdString(platform.simulator.SiteOrigin()));
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        return window;
-    }
+    std::unique_ptr<VeskLiveMainWindow> OpenWindow() { return ShowMainWindow(platform); }
 
     // Plays what an ffmpeg input gives into a sink, for as long as the test runs.
     void Play(const QString &sink, const QStringList &input)

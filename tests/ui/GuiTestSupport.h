@@ -57,6 +57,16 @@ struct SimulatedPlatform {
     uai::VeskUaiSession *session = nullptr;
 };
 
+// The main window signed in against the simulator, shown and exposed.
+inline std::unique_ptr<VeskLiveMainWindow> ShowMainWindow(SimulatedPlatform &platform)
+{
+    auto window =
+        std::make_unique<VeskLiveMainWindow>(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return window;
+}
+
 // Answers the next modal dialog once it is shown: the handler gets the active modal widget. A
 // handler that stopped on a fatal failure (an ASSERT) leaves the dialog open, so it is rejected
 // here and the test goes on to report the failure instead of waiting forever.

@@ -39,14 +39,7 @@ protected:
         SetMicrophoneDevice("default");
     }
 
-    std::unique_ptr<VeskLiveMainWindow> OpenWindow()
-    {
-        auto window = std::make_unique<VeskLiveMainWindow>(platform.session,
-                                                           QString::fromStdString(platform.simulator.SiteOrigin()));
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        return window;
-    }
+    std::unique_ptr<VeskLiveMainWindow> OpenWindow() { return ShowMainWindow(platform); }
 
     TemporaryFolder folder;
     SimulatedPlatform platform;
