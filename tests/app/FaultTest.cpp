@@ -230,7 +230,15 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
         ASSERT_NO_FATAL_FAILURE(StartProgram(std::move(wrapper)));
-        ASSERT_NO_FATAL_FAILURE(PressStreamingHotkey());
+        // A key pressed while the program is still settling on the display can be lost: pressed
+        // again until the broadcast starts connecting.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                PressStreamingHotkey();
+                return WaitForLog("broadcast: connecting", 3000);
+            },
+            20000))
+            << Log();
         ASSERT_TRUE(WaitForLog("broadcast: live", 20000)) << Log();
         streamKey = StreamKey();
     }
@@ -649,6 +657,17 @@ TEST_F(FaultTest, TalksToItsPlatformAndItsRtmpServerOnly)
     }
     RtmpServer server;
     const std::string connects = work / "connects.log";
+    // strace lets go of the program when it is killed itself: whatever happens, the program goes too.
+    const struct EndTree {
+        std::function<void()> end;
+        ~EndTree() { end(); }
+    } endTree{[this] {
+        if (program && !program->WaitForExit(0)) {
+            for (const pid_t pid : ProcessTree(program->Pid())) {
+                kill(pid, SIGKILL);
+            }
+        }
+    }};
     ASSERT_NO_FATAL_FAILURE(
         GoLive(server, {"/usr/bin/strace", "-f", "-qq", "--seccomp-bpf", "-e", "trace=connect", "-o", connects}));
     const long long received = server.BytesIn(streamKey);
