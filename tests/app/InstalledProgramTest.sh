@@ -5,6 +5,8 @@
 # the prefix.
 #   InstalledProgramTest.sh <build folder> <simulator> <api port> <site port>
 set -euo pipefail
+# shellcheck source=../support/simulator-ready.sh
+source "$(dirname "$0")/../support/simulator-ready.sh"
 build=$1 simulator=$2 api_port=$3 site_port=$4
 
 work=$(mktemp -d)
@@ -31,22 +33,12 @@ printf 'Token = "install-test-token"\n' > "$user_data/Credential"
 
 "$simulator" --api-port "$api_port" --site-port "$site_port" --token install-test-token > "$work/simulator.log" 2>&1 &
 simulator_pid=$!
-sleep 0.5
-kill -0 "$simulator_pid" 2>/dev/null || { echo "the simulator could not start (ports $api_port and $site_port in use?)"; cat "$work/simulator.log"; exit 1; }
+wait_for_simulator "$simulator_pid" "$api_port" "$work/simulator.log"
 
 (cd "$work" && HOME="$work/home" XDG_CONFIG_HOME="$config" XDG_DATA_HOME="$work/data" "$prefix/bin/VeskLive") 2> "$work/stderr.log" &
 program_pid=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^维斯克直播伴侣$' | head -n 1)
-# signed in with the stored token: only a signed-in window asks for its room
-signed_in=
-for _ in $(seq 200); do
-  if curl -s --max-time 2 "http://127.0.0.1:$api_port/sim/log" | grep -q '/api/v1/room/'; then
-    signed_in=1
-    break
-  fi
-  sleep 0.1
-done
-[ -n "$signed_in" ] || { echo "the installed program did not sign in with the stored token"; exit 1; }
+wait_for_signed_in "$api_port"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove --window "$window" $((WIDTH - 43)) 35 click 1
 timeout 20 tail --pid=$program_pid -f /dev/null || { echo "the program did not exit"; kill -9 $program_pid; exit 1; }

@@ -3,6 +3,8 @@
 # window is closed with direct exit set, and leaves no EGL errors or libobs leaks behind.
 #   ProgramExitTest.sh <VeskLive> <libVeskUai.so.1> <simulator> <api port> <site port>
 set -euo pipefail
+# shellcheck source=../support/simulator-ready.sh
+source "$(dirname "$0")/../support/simulator-ready.sh"
 program=$1 library=$2 simulator=$3 api_port=$4 site_port=$5
 
 work=$(mktemp -d)
@@ -15,14 +17,13 @@ printf 'Token = "exit-test-token"\n' > "$work/app/UserData/Credential"
 
 "$simulator" --api-port "$api_port" --site-port "$site_port" --token exit-test-token > "$work/simulator.log" 2>&1 &
 simulator_pid=$!
-sleep 0.5
-kill -0 "$simulator_pid" 2>/dev/null || { echo "the simulator could not start (ports $api_port and $site_port in use?)"; cat "$work/simulator.log"; exit 1; }
+wait_for_simulator "$simulator_pid" "$api_port" "$work/simulator.log"
 
 HOME="$work/home" XDG_DATA_HOME="$work/home/data" "$work/app/VeskLive" 2> "$work/stderr.log" &
 program_pid=$!
 
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^维斯克直播伴侣$' | head -n 1)
-sleep 2 # a few ticks of the usage timer
+wait_for_signed_in "$api_port" # and running: its timers tick while it asks
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove --window "$window" $((WIDTH - 43)) 35 click 1
 

@@ -6,6 +6,7 @@
 #include "broadcast/LiveSession.h"
 #include "broadcast/SourceKinds.h"
 #include "config/ConfigurationStore.h"
+#include "platform/GlobalHotkey.h"
 #include "support/Mp4Boxes.h"
 #include "ui/StatusLine.h"
 #include "ui/VeskLiveMainWindow.h"
@@ -444,7 +445,7 @@ TEST_F(BroadcastTest, TheStreamingHotkeyStartsAndEndsTheBroadcast)
 
     // With the notice on, F9 asks first; cancelling keeps the broadcast.
     QString asked;
-    WhenModalShown([&](QWidget *modal) {
+    const auto answer = WhenModalShown([&](QWidget *modal) {
         asked = modal->findChild<QLabel *>("DescriptionTitleLabel")->text();
         QTest::mouseClick(modal->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
     });
@@ -455,7 +456,7 @@ TEST_F(BroadcastTest, TheStreamingHotkeyStartsAndEndsTheBroadcast)
 
     // The hotkey moves to F7 in the settings; the preset cannot change while live.
     bool presetLocked = false;
-    WhenModalShown([&](QWidget *frame) {
+    const auto settingsAnswer = WhenModalShown([&](QWidget *frame) {
         auto *settings = frame->findChild<QWidget *>("VeskLiveSettingsWindow");
         presetLocked = !settings->findChild<QComboBox *>("StreamQualityComboBox")->isEnabled();
         settings->findChild<QKeySequenceEdit *>("StreamingHotkeySequenceEdit")
@@ -467,9 +468,15 @@ TEST_F(BroadcastTest, TheStreamingHotkeyStartsAndEndsTheBroadcast)
     EXPECT_TRUE(presetLocked);
     EXPECT_EQ(ConfigurationStore::Instance().StreamingHotkey, "F7");
     other.activateWindow();
-    ASSERT_EQ(std::system("xdotool key F9"), 0);
-    QTest::qWait(500);
+    // F9 would act before a key pressed after it: the display delivers the presses in order.
+    platform::GlobalHotkey later;
+    bool laterActivated = false;
+    QObject::connect(&later, &platform::GlobalHotkey::activated, [&] { laterActivated = true; });
+    ASSERT_TRUE(later.setShortcut(QKeySequence(Qt::Key_F4), true));
+    ASSERT_EQ(std::system("xdotool key F9 F4"), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return laterActivated; }, 5000));
     EXPECT_EQ(button->text(), "关闭直播") << "F9 no longer acts";
+    EXPECT_EQ(window->Live().CurrentState(), LiveSession::State::Live);
     ASSERT_EQ(std::system("xdotool key F7"), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return button->text() == "开始直播"; }, 5000));
 }

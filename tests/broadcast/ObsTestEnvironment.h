@@ -13,6 +13,7 @@
 #include <obs.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
@@ -46,26 +47,28 @@ private:
         return RUN_ALL_TESTS();                                                                                        \
     }
 
-// Waits until a window manager that speaks EWMH has taken the display (it names itself on the root).
-inline void WaitForWindowManager()
+// Waits until a window manager that speaks EWMH has taken the display (it names itself on the root);
+// false when none did within five seconds.
+inline bool WaitForWindowManager()
 {
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const char name[] = "_NET_SUPPORTING_WM_CHECK";
     xcb_intern_atom_reply_t *atom =
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-    for (int tries = 0; atom != nullptr && tries < 500; ++tries) {
+    bool named = false;
+    for (int tries = 0; atom != nullptr && !named && tries < 500; ++tries) {
         xcb_get_property_reply_t *property = xcb_get_property_reply(
             connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-        const bool named = property != nullptr && xcb_get_property_value_length(property) == 4;
+        named = property != nullptr && xcb_get_property_value_length(property) == 4;
         std::free(property);
-        if (named) {
-            break;
+        if (!named) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::free(atom);
     xcb_disconnect(connection);
+    return named;
 }
 
 // The same with a window manager that speaks EWMH running beside the tests, for the tests that list
@@ -76,7 +79,10 @@ inline void WaitForWindowManager()
         SelectX11Platform();                                                                                           \
         QApplication application(argc, argv);                                                                          \
         ChildProcess windowManager({"/usr/bin/openbox", "--sm-disable"});                                              \
-        WaitForWindowManager();                                                                                        \
+        if (!WaitForWindowManager()) {                                                                                 \
+            std::fprintf(stderr, "no window manager took the display\n");                                              \
+            return 1;                                                                                                  \
+        }                                                                                                              \
         ::testing::InitGoogleTest(&argc, argv);                                                                        \
         WatchForHungTests();                                                                                           \
         ::testing::AddGlobalTestEnvironment(new ObsTestEnvironment);                                                   \

@@ -58,7 +58,7 @@ protected:
     // Clicks an asset button; the handler gets the editor inside its frame.
     void AddThrough(const char *button, const std::function<void(QWidget *)> &handler)
     {
-        WhenModalShown([handler](QWidget *frame) { handler(Editor(frame)); });
+        const auto answer = WhenModalShown([handler](QWidget *frame) { handler(Editor(frame)); });
         QTest::mouseClick(window->findChild<QToolButton *>(button), Qt::LeftButton);
     }
 
@@ -75,7 +75,7 @@ protected:
             }
         }
         ASSERT_NE(settings, nullptr) << obs_source_get_name(source);
-        WhenModalShown([handler](QWidget *frame) { handler(Editor(frame)); });
+        const auto answer = WhenModalShown([handler](QWidget *frame) { handler(Editor(frame)); });
         QTest::mouseClick(settings, Qt::LeftButton);
     }
 
@@ -420,7 +420,9 @@ TEST_F(SourceEditorsTest, AWindowCaptureNeverShowsAnotherProgramsWindow)
         ObsSource::Adopt(obs_source_create(WindowCaptureSourceId, "capture under test", settings.Get(), nullptr));
     ASSERT_TRUE(capture);
     window->Scenes().AddToCurrentScene(capture.Get());
-    QTest::qWait(1500); // frames and a search go by
+    // The capture looks for its window at once and then once a second: a second and a half of
+    // frames holds two searches.
+    ASSERT_TRUE(WaitForProgrammeFrames(45));
     EXPECT_EQ(obs_source_get_width(capture.Get()), 0u) << "the other program's window is not read";
     EXPECT_LT(Programme().pixelColor(OnScreen(150, 100)).green(), 100);
 
@@ -486,7 +488,7 @@ TEST_F(SourceEditorsTest, TextEditorWritesItsKeysAndTheSourceLaysOutTheText)
     AddThrough("TextAssetButton", [&](QWidget *editor) {
         editor->findChild<QPlainTextEdit *>("PlainTextEdit")->setPlainText("维斯克直播");
         editor->findChild<QSpinBox *>("OutlineSpinBox")->setValue(3);
-        WhenModalShown([](QWidget *frame) {
+        const auto answer = WhenModalShown([](QWidget *frame) {
             auto *picker = frame->findChild<QColorDialog *>();
             picker->setCurrentColor(QColor(255, 0, 0, 255));
             picker->accept();
@@ -520,19 +522,19 @@ TEST_F(SourceEditorsTest, TextEditorWritesItsKeysAndTheSourceLaysOutTheText)
     int shownOutline = -1, reopenedAlpha = -1;
     Edit(text.Get(), [&](QWidget *editor) {
         shownOutline = editor->findChild<QSpinBox *>("OutlineSpinBox")->value();
-        WhenModalShown([](QWidget *frame) {
+        const auto colourAnswer = WhenModalShown([](QWidget *frame) {
             auto *picker = frame->findChild<QColorDialog *>();
             picker->setCurrentColor(QColor(0, 0, 255, 128));
             picker->accept();
         });
         Click(editor, "ColorSettingPushButton");
-        WhenModalShown([&](QWidget *frame) {
+        const auto reopenedAnswer = WhenModalShown([&](QWidget *frame) {
             auto *picker = frame->findChild<QColorDialog *>();
             reopenedAlpha = picker->currentColor().alpha();
             picker->reject();
         });
         Click(editor, "ColorSettingPushButton");
-        WhenModalShown([](QWidget *frame) {
+        const auto fontAnswer = WhenModalShown([](QWidget *frame) {
             auto *picker = frame->findChild<QFontDialog *>();
             QFont font("DejaVu Sans", 30);
             font.setBold(true);

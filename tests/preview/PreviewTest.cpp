@@ -517,7 +517,7 @@ TEST_F(PreviewTest, APresetOfAnotherSizeKeepsTheLayoutOfEveryScene)
         return all;
     };
     const auto choosePreset = [&](int preset) {
-        WhenModalShown([preset](QWidget *frame) {
+        const auto answer = WhenModalShown([preset](QWidget *frame) {
             QWidget *settings = frame->findChild<QWidget *>("VeskLiveSettingsWindow");
             settings->findChild<QComboBox *>("StreamQualityComboBox")->setCurrentIndex(preset);
             Click(settings, "OkButton");

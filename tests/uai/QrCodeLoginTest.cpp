@@ -185,6 +185,7 @@ TEST_F(QrCodeLoginTest, FailedFinalLoginFailsAndCancellingEndsTheWaitEarly)
     while (!checked() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    EXPECT_TRUE(checked()) << "the login never asked the code's state";
     const auto cancelled = std::chrono::steady_clock::now();
     control->CancelQrCodeLogin();
     worker.join();

@@ -69,26 +69,68 @@ inline std::unique_ptr<VeskLiveMainWindow> ShowMainWindow(SimulatedPlatform &pla
 
 // Answers the next modal dialog once it is shown: the handler gets the active modal widget. A
 // handler that stopped on a fatal failure (an ASSERT) leaves the dialog open, so it is rejected
-// here and the test goes on to report the failure instead of waiting forever.
-inline void WhenModalShown(const std::function<void(QWidget *)> &handler)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, handler] {
-        if (QWidget *modal = QApplication::activeModalWidget(); modal != nullptr && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            const QPointer<QWidget> shown(modal);
-            handler(modal);
-            if (::testing::Test::HasFatalFailure() && shown != nullptr && shown->isVisible()) {
-                if (auto *dialog = qobject_cast<QDialog *>(shown.data())) {
-                    dialog->reject();
-                } else {
-                    shown->close();
+// here and the test goes on to report the failure instead of waiting forever. The watch lasts as
+// long as the returned object: at the end of its scope it stops, and the test fails if no modal
+// dialog was answered by then (a test whose checks live in the handler cannot pass without them),
+// unless the answer was made Optional (a test that proves no dialog is shown).
+class [[nodiscard]] ModalAnswer {
+public:
+    enum class Need { Required, Optional };
+
+    ModalAnswer(const std::function<void(QWidget *)> &handler, const char *file, int line, Need need = Need::Required)
+        : timer(std::make_unique<QTimer>()), file(file), line(line), need(need)
+    {
+        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, handler] {
+            if (QWidget *modal = QApplication::activeModalWidget(); modal != nullptr && modal->isVisible()) {
+                timer->stop();
+                answered = true;
+                const QPointer<QWidget> shown(modal);
+                handler(modal);
+                if (::testing::Test::HasFatalFailure() && shown != nullptr && shown->isVisible()) {
+                    if (auto *dialog = qobject_cast<QDialog *>(shown.data())) {
+                        dialog->reject();
+                    } else {
+                        shown->close();
+                    }
                 }
             }
+        });
+        timer->start(20);
+    }
+    ModalAnswer(const ModalAnswer &) = delete;
+    ModalAnswer &operator=(const ModalAnswer &) = delete;
+    ~ModalAnswer()
+    {
+        timer->stop();
+        if (!answered && need == Need::Required) {
+            ADD_FAILURE_AT(file, line) << "no modal dialog was shown while this answer waited for one";
         }
-    });
-    timer->start(20);
+    }
+
+    bool Answered() const { return answered; }
+
+private:
+    std::unique_ptr<QTimer> timer;
+    const char *file;
+    int line;
+    Need need;
+    bool answered = false;
+};
+
+// The failure names the line that asked (GCC's and clang's built-ins, as std::source_location is not
+// in the clang that runs clang-tidy here).
+inline ModalAnswer WhenModalShown(const std::function<void(QWidget *)> &handler, const char *file = __builtin_FILE(),
+                                  int line = __builtin_LINE())
+{
+    return ModalAnswer(handler, file, line);
+}
+
+// The same for a dialog that must not be shown: the handler records it and closes it, and nothing
+// fails when none came.
+inline ModalAnswer IfModalShown(const std::function<void(QWidget *)> &handler, const char *file = __builtin_FILE(),
+                                int line = __builtin_LINE())
+{
+    return ModalAnswer(handler, file, line, ModalAnswer::Need::Optional);
 }
 
 // Clicks the push button of that name inside a window.
@@ -125,6 +167,14 @@ inline bool WaitForPreviewFrames(const VeskLiveStreamingPresenterWindow *preview
 {
     const uint64_t target = preview->FramesDrawn() + frames;
     return QTest::qWaitFor([&] { return preview->FramesDrawn() >= target; }, 5000);
+}
+
+// Waits until libobs has rendered that many more frames of the programme: a change made before the
+// call that should not show has had those frames to show.
+inline bool WaitForProgrammeFrames(uint32_t frames)
+{
+    const uint32_t target = obs_get_total_frames() + frames;
+    return QTest::qWaitFor([&] { return obs_get_total_frames() >= target; }, 10000);
 }
 
 // The start of a signed-in program for the GUI tests: the simulator knows the token, UserData lies in

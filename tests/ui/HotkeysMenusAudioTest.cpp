@@ -61,18 +61,30 @@ TEST_F(HotkeysMenusAudioTest, GlobalHotkeyRegistersReplacesAndReleases)
     PressKey("F7");
     EXPECT_TRUE(QTest::qWaitFor([&] { return activations == 1; }, 3000));
 
+    // A key that does not act shows only once a later key's activation has come: the display
+    // delivers the presses in order.
+    platform::GlobalHotkey later;
+    int laterActivations = 0;
+    QObject::connect(&later, &platform::GlobalHotkey::activated, [&] { ++laterActivations; });
+    ASSERT_TRUE(later.setShortcut(QKeySequence::fromString("F4", QKeySequence::PortableText), true));
+    const auto pressLaterKey = [&] {
+        const int before = laterActivations;
+        PressKey("F4");
+        return QTest::qWaitFor([&] { return laterActivations > before; }, 3000);
+    };
+
     EXPECT_TRUE(hotkey.setShortcut(QKeySequence::fromString("Ctrl+Shift+F6, F5", QKeySequence::PortableText), true))
         << "the first combination counts";
     PressKey("F7");
     PressKey("ctrl+shift+F6");
     EXPECT_TRUE(QTest::qWaitFor([&] { return activations == 2; }, 3000));
-    QTest::qWait(200);
+    ASSERT_TRUE(pressLaterKey());
     EXPECT_EQ(activations, 2) << "F7 no longer acts";
 
     EXPECT_TRUE(hotkey.setShortcut(QKeySequence(), true));
     EXPECT_FALSE(hotkey.isRegistered());
     PressKey("ctrl+shift+F6");
-    QTest::qWait(300);
+    ASSERT_TRUE(pressLaterKey());
     EXPECT_EQ(activations, 2);
 }
 
@@ -138,7 +150,7 @@ TEST_F(HotkeysMenusAudioTest, AHotkeyTypedIntoAKeyFieldIsRecordedAndStartsNothin
     platform.simulator.ClearRequestLog();
     QString recorded;
     QString tooltip;
-    WhenModalShown([&](QWidget *frame) {
+    const auto answer = WhenModalShown([&](QWidget *frame) {
         auto *settings = frame->findChild<QWidget *>("VeskLiveSettingsWindow");
         auto *field = settings->findChild<QKeySequenceEdit *>("MicrophoneHotkeySequenceEdit");
         field->clear();
@@ -217,7 +229,7 @@ TEST_F(HotkeysMenusAudioTest, UntickedHotkeysTakeNoKeyAndStartNothingAndStayUnti
         EXPECT_EQ(OtherProgramGrab("F9"), 1) << "the streaming hotkey holds F9";
         EXPECT_EQ(OtherProgramGrab("F10"), 0) << "the danmaku assistant does nothing: F10 stays free";
 
-        WhenModalShown([](QWidget *frame) {
+        const auto answer = WhenModalShown([](QWidget *frame) {
             QWidget *settings = frame->findChild<QWidget *>("VeskLiveSettingsWindow");
             auto *enable = settings->findChild<QCheckBox *>("EnableHotkeyCheckBox");
             ASSERT_TRUE(enable->isChecked());
@@ -239,7 +251,7 @@ TEST_F(HotkeysMenusAudioTest, UntickedHotkeysTakeNoKeyAndStartNothingAndStayUnti
     EXPECT_FALSE(ConfigurationStore::Instance().EnableHotkeys);
     const auto window = OpenWindow();
     EXPECT_EQ(OtherProgramGrab("F9"), 0);
-    WhenModalShown([](QWidget *frame) {
+    const auto answer = WhenModalShown([](QWidget *frame) {
         EXPECT_FALSE(frame->findChild<QCheckBox *>("EnableHotkeyCheckBox")->isChecked());
         Click(frame->findChild<QWidget *>("VeskLiveSettingsWindow"), "CancelButton");
     });
@@ -258,7 +270,7 @@ TEST_F(HotkeysMenusAudioTest, TheStreamingHotkeyWhileTheStopNoticeIsOpenAsksOnce
     platform.simulator.ClearRequestLog();
 
     int noticesSeen = 0;
-    WhenModalShown([&](QWidget *frame) {
+    const auto answer = WhenModalShown([&](QWidget *frame) {
         // F9 again while the question is open, then a key that shows it has been handled.
         ASSERT_TRUE(PressThenWitness("F9", "F7"));
         for (QWidget *widget : QApplication::topLevelWidgets()) {

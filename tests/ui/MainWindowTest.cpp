@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace {
 
@@ -203,14 +204,25 @@ TEST_F(MainWindowTest, EscThenLoginOpensAFreshWindowAndTheOldCodeSignsNobodyIn)
     ASSERT_TRUE(WaitFor([&] { return pendingCodes().size() == 2; }));
     EXPECT_TRUE(WaitFor([&] { return first.isNull(); }, 3000)) << "the old window goes once its worker ended";
 
-    // Scanning the old code now signs nobody in; the new one does.
-    EXPECT_EQ(confirm(oldCode), 200);
-    QTest::qWait(3000); // two polls of a login that would still run
-    EXPECT_EQ(ConfigurationStore::Instance().Token, "");
+    // Scanning the old code now signs nobody in; the new one does. Two polls of the new code after
+    // the scan are two rounds in which a login still running for the old code would have asked too.
     std::string newCode;
     for (const std::string &code : pendingCodes()) {
         newCode = code != oldCode ? code : newCode;
     }
+    platform.simulator.ClearRequestLog();
+    EXPECT_EQ(confirm(oldCode), 200);
+    const auto checksOf = [&](const std::string &code) {
+        int checks = 0;
+        for (const auto &request : platform.simulator.RequestLog()) {
+            checks += request["path"] == "/api/v2/account/qr_code/check" &&
+                      request["target"].get<std::string>().find(code) != std::string::npos;
+        }
+        return checks;
+    };
+    ASSERT_TRUE(WaitFor([&] { return checksOf(newCode) >= 2; }, 8000));
+    EXPECT_EQ(checksOf(oldCode), 0) << "no login asks after the old code any more";
+    EXPECT_EQ(ConfigurationStore::Instance().Token, "");
     EXPECT_EQ(confirm(newCode), 200);
     EXPECT_TRUE(WaitFor([] { return !ConfigurationStore::Instance().Token.empty(); }, 8000));
 }
@@ -247,20 +259,23 @@ TEST_F(MainWindowTest, ExitNoticeDecisionTable)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
         bool noticeShown = false;
+        std::optional<ModalAnswer> answer;
         if (entry.answer >= 0) {
-            WhenModalShown([&](QWidget *modal) {
-                noticeShown = true;
-                EXPECT_EQ(modal->windowTitle(), "退出提示");
-                EXPECT_EQ(modal->findChild<QLabel *>("TitleLabel")->text(), "退出提示");
-                if (entry.answer == 0) {
-                    QTest::mouseClick(modal->findChild<QPushButton *>("CloseButton"), Qt::LeftButton);
-                    return;
-                }
-                modal->findChild<QRadioButton *>(entry.chooseExit ? "ExitRadioButton" : "HideRadioButton")
-                    ->setChecked(true);
-                modal->findChild<QCheckBox *>("DisableNoticeCheckBox")->setChecked(entry.disableNotice);
-                QTest::mouseClick(modal->findChild<QPushButton *>("OkButton"), Qt::LeftButton);
-            });
+            answer.emplace(
+                [&](QWidget *modal) {
+                    noticeShown = true;
+                    EXPECT_EQ(modal->windowTitle(), "退出提示");
+                    EXPECT_EQ(modal->findChild<QLabel *>("TitleLabel")->text(), "退出提示");
+                    if (entry.answer == 0) {
+                        QTest::mouseClick(modal->findChild<QPushButton *>("CloseButton"), Qt::LeftButton);
+                        return;
+                    }
+                    modal->findChild<QRadioButton *>(entry.chooseExit ? "ExitRadioButton" : "HideRadioButton")
+                        ->setChecked(true);
+                    modal->findChild<QCheckBox *>("DisableNoticeCheckBox")->setChecked(entry.disableNotice);
+                    QTest::mouseClick(modal->findChild<QPushButton *>("OkButton"), Qt::LeftButton);
+                },
+                __FILE__, __LINE__);
         }
         const bool closed = window.close();
         EXPECT_EQ(noticeShown, entry.answer >= 0);
@@ -300,13 +315,13 @@ TEST_F(MainWindowTest, TrayShowsAndHidesTheWindowOrMinimisesWithoutATrayHost)
     // "退出" ends the event loop at once, without the exit notice, even while the window is hidden.
     ConfigurationStore::Instance().EnableExitNotice = true;
     bool noticeShown = false;
-    WhenModalShown([&](QWidget *modal) {
+    const auto answer = IfModalShown([&](QWidget *modal) {
         noticeShown = true;
         modal->close();
     });
+    // A notice would be shown inside the click, before the loop can end.
     QTimer::singleShot(50, exitButton, &QPushButton::click);
     EXPECT_EQ(QApplication::exec(), 0);
-    QTest::qWait(100);
     EXPECT_FALSE(noticeShown);
 }
 
@@ -482,7 +497,7 @@ TEST_F(MainWindowTest, HostedDialogTakesTheContentTitleAndItsCloseButtonCancels)
     auto *content = new QWidget;
     content->setWindowTitle("设置");
     content->setFixedSize(400, 300);
-    WhenModalShown([](QWidget *modal) {
+    const auto answer = WhenModalShown([](QWidget *modal) {
         EXPECT_EQ(modal->objectName(), "VeskFramelessDialog");
         EXPECT_EQ(modal->windowTitle(), "设置");
         EXPECT_EQ(modal->findChild<QLabel *>("TitleLabel")->text(), "设置");

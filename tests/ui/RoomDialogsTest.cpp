@@ -79,7 +79,7 @@ TEST_F(RoomDialogsTest, CategoryPagePreselectsTheRoomsChoices)
 
 TEST_F(RoomDialogsTest, OkSendsTheChoicesAndCancelSendsNothing)
 {
-    WhenModalShown(
+    const auto answer = WhenModalShown(
         [](QWidget *modal) { QTest::mouseClick(modal->findChild<QPushButton *>("OkButton"), Qt::LeftButton); });
     auto *page = new VeskLiveModifyRoomTypeWindow(platform.session);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QPushButton *>("OkButton")->isEnabled(); }, 5000));
@@ -96,7 +96,7 @@ TEST_F(RoomDialogsTest, OkSendsTheChoicesAndCancelSendsNothing)
     EXPECT_EQ(Calls("/api/v1/room/modify_fangyan")[0]["body"], R"({"fangyan":"东北话","room_id":"12345"})");
 
     platform.simulator.ClearRequestLog();
-    WhenModalShown(
+    const auto cancelAnswer = WhenModalShown(
         [](QWidget *modal) { QTest::mouseClick(modal->findChild<QPushButton *>("CancelButton"), Qt::LeftButton); });
     EXPECT_EQ(RunHostedDialog(nullptr, new VeskLiveModifyRoomNameWindow(platform.session)), 0);
     EXPECT_TRUE(Calls("/api/v1/room/modify_room_title").empty());
@@ -110,7 +110,7 @@ TEST_F(RoomDialogsTest, TitleArrivesAsUtf8AndThePanelFollows)
     auto *title = window->findChild<QLabel *>("RoomNameLabel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return title->text() == "维斯克的直播间"; }, 3000));
 
-    WhenModalShown([](QWidget *modal) {
+    const auto answer = WhenModalShown([](QWidget *modal) {
         auto *edit = modal->findChild<QLineEdit *>("RoomNameLineEdit");
         EXPECT_TRUE(QTest::qWaitFor([&] { return edit->isEnabled(); }, 5000));
         EXPECT_EQ(edit->text(), "维斯克的直播间");
@@ -132,7 +132,7 @@ TEST_F(RoomDialogsTest, TheTitleDialogOpensAtOnceAndNeverSendsAnEmptyTitle)
     QElapsedTimer opening;
     opening.start();
     qint64 openedMs = -1;
-    WhenModalShown([&](QWidget *modal) {
+    const auto answer = WhenModalShown([&](QWidget *modal) {
         openedMs = opening.elapsed();
         auto *edit = modal->findChild<QLineEdit *>("RoomNameLineEdit");
         EXPECT_EQ(edit->text(), "面板上的标题");
@@ -148,7 +148,7 @@ TEST_F(RoomDialogsTest, TheTitleDialogOpensAtOnceAndNeverSendsAnEmptyTitle)
 
     // Answered: an emptied title is refused with a line, and nothing is sent.
     platform.simulator.ClearRequestLog();
-    WhenModalShown([&](QWidget *modal) {
+    const auto secondAnswer = WhenModalShown([&](QWidget *modal) {
         auto *edit = modal->findChild<QLineEdit *>("RoomNameLineEdit");
         ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isEnabled(); }, 5000));
         edit->setText("   ");
@@ -194,7 +194,7 @@ TEST_F(RoomDialogsTest, ARefusedTitleIsShownAndKeptAndASlowPlatformHoldsNothing)
 {
     ASSERT_TRUE(platform.Control("/sim/fault", R"({"path": "/api/v1/room/modify_room_title",
         "body": "{\"code\":1,\"msg\":\"标题包含敏感词\"}", "times": 1})"));
-    WhenModalShown([&](QWidget *modal) {
+    const auto answer = WhenModalShown([&](QWidget *modal) {
         auto *edit = modal->findChild<QLineEdit *>("RoomNameLineEdit");
         ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isEnabled(); }, 5000));
         edit->setText("不该说的标题");
@@ -212,7 +212,7 @@ TEST_F(RoomDialogsTest, ARefusedTitleIsShownAndKeptAndASlowPlatformHoldsNothing)
     // The platform answers after 10 s: the window goes on meanwhile and the change is made then.
     ASSERT_TRUE(platform.Control("/sim/fault", R"({"path": "/api/v1/room/modify_room_title", "delay_ms": 10000})"));
     qint64 stall = -1;
-    WhenModalShown([&](QWidget *modal) {
+    const auto secondAnswer = WhenModalShown([&](QWidget *modal) {
         auto *edit = modal->findChild<QLineEdit *>("RoomNameLineEdit");
         ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isEnabled(); }, 5000));
         edit->setText("慢慢来的标题");
@@ -232,7 +232,7 @@ TEST_F(RoomDialogsTest, ASlowChildListNeitherHoldsTheWindowNorItsCancel)
     ASSERT_TRUE(platform.Control("/sim/fault", R"({"path": "/api/v1/room/cate/child", "delay_ms": 10000})"));
     qint64 stall = -1;
     qint64 cancelMs = -1;
-    WhenModalShown([&](QWidget *modal) {
+    const auto answer = WhenModalShown([&](QWidget *modal) {
         auto *category = modal->findChild<QComboBox *>("RoomTypeComboBox");
         // The first child list is slow too: the lists come when it has come.
         ASSERT_TRUE(QTest::qWaitFor([&] { return category->isEnabled(); }, 20000));

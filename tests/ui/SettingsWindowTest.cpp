@@ -37,7 +37,7 @@ protected:
     // instead of waiting for ever.
     int RunSettings(const std::function<void(QWidget *)> &handler)
     {
-        WhenModalShown([handler](QWidget *frame) {
+        const auto answer = WhenModalShown([handler](QWidget *frame) {
             QWidget *settings = frame->findChild<QWidget *>("VeskLiveSettingsWindow");
             handler(settings);
             if (frame->isVisible()) {
@@ -182,7 +182,7 @@ TEST_F(SettingsWindowTest, AnotherPresetResetsVideoAndTheEncoderBitrate)
     VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    WhenModalShown([](QWidget *frame) {
+    const auto answer = WhenModalShown([](QWidget *frame) {
         QWidget *settings = frame->findChild<QWidget *>("VeskLiveSettingsWindow");
         settings->findChild<QComboBox *>("StreamQualityComboBox")->setCurrentIndex(3);
         Click(settings, "OkButton");
@@ -197,7 +197,7 @@ TEST_F(SettingsWindowTest, AnotherPresetResetsVideoAndTheEncoderBitrate)
     const ObsData settings(obs_encoder_get_settings(window.Engine().VideoEncoder()));
     EXPECT_EQ(obs_data_get_int(settings.Get(), "bitrate"), 800);
 
-    WhenModalShown([](QWidget *frame) {
+    const auto secondAnswer = WhenModalShown([](QWidget *frame) {
         QWidget *settings = frame->findChild<QWidget *>("VeskLiveSettingsWindow");
         settings->findChild<QComboBox *>("StreamQualityComboBox")->setCurrentIndex(0);
         Click(settings, "OkButton");

@@ -167,7 +167,7 @@ TEST_F(WaylandSessionTest, FullScreenAndRegionComeThroughThePortalIntoPreviewAnd
     window->StopBroadcast();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::OffAir; }, 15000));
     bool windowOnlyLine = false;
-    WhenModalShown([&](QWidget *frame) {
+    const auto answer = WhenModalShown([&](QWidget *frame) {
         auto *line = frame->findChild<QLabel *>("WindowOnlyHotkeysLabel");
         windowOnlyLine = line != nullptr && line->text().contains(QStringLiteral("仅在维斯克直播伴侣的窗口"));
         QTest::mouseClick(frame->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
