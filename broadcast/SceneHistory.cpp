@@ -4,7 +4,6 @@
 
 #include <obs.h>
 
-#include <algorithm>
 #include <cstring>
 
 SceneHistory::SceneHistory(SceneModel &scenes) : scenes(scenes) {}
@@ -17,11 +16,17 @@ obs_sceneitem_t *SceneHistory::Find(int64_t id) const
 
 void SceneHistory::Record(Step step)
 {
-    Steps &current = Current();
-    current.undone.clear();
-    current.done.push_back(std::move(step));
-    if (current.done.size() > Depth) {
-        current.done.pop_front();
+    const bool inPlace = step.kind == Step::Kind::Place;
+    steps.Record(Current(), std::move(step), [](Step &last, Step &next) {
+        // A nudge right after a nudge of the same item moves that step's end.
+        if (!next.nudge || !last.nudge || last.kind != Step::Kind::Place || last.item != next.item) {
+            return false;
+        }
+        last.after = std::move(next.after);
+        return true;
+    });
+    if (!inPlace && itemsChanged) {
+        itemsChanged();
     }
 }
 
@@ -32,7 +37,7 @@ void SceneHistory::Added(obs_sceneitem_t *item)
     }
 }
 
-void SceneHistory::Placed(obs_sceneitem_t *item, ObsData before)
+void SceneHistory::Placed(obs_sceneitem_t *item, ObsData before, Placing placing)
 {
     if (item == nullptr || !before) {
         return;
@@ -41,7 +46,8 @@ void SceneHistory::Placed(obs_sceneitem_t *item, ObsData before)
     if (std::strcmp(obs_data_get_json(before.Get()), obs_data_get_json(after.Get())) == 0) {
         return; // nothing moved
     }
-    Record({Step::Kind::Place, obs_sceneitem_get_id(item), std::move(before), std::move(after), 0, 0});
+    Record({Step::Kind::Place, obs_sceneitem_get_id(item), std::move(before), std::move(after), 0, 0,
+            placing == Placing::Nudge});
 }
 
 void SceneHistory::Remove(obs_sceneitem_t *item)
@@ -103,13 +109,7 @@ void SceneHistory::BringBack(Step &step, const ObsData &saved)
     obs_sceneitem_set_order_position(item.Get(), step.from);
     const int64_t oldId = step.item;
     const int64_t newId = obs_sceneitem_get_id(item.Get());
-    Steps &current = Current();
-    for (Step &other : current.done) {
-        other.item = other.item == oldId ? newId : other.item;
-    }
-    for (Step &other : current.undone) {
-        other.item = other.item == oldId ? newId : other.item;
-    }
+    steps.ForEachIn(Current(), [oldId, newId](Step &other) { other.item = other.item == oldId ? newId : other.item; });
     step.item = newId;
 }
 
@@ -142,51 +142,45 @@ void SceneHistory::Apply(Step &step, bool undo)
 
 void SceneHistory::ScalePlaces(double ratioX, double ratioY)
 {
-    const auto scale = [&](Step &step) {
+    steps.ForEach([&](Step &step) {
         for (ObsData *saved : {&step.before, &step.after}) {
             if (*saved) {
                 ScaleItemPlace(saved->Get(), ratioX, ratioY);
             }
         }
-    };
-    for (Steps &scene : steps) {
-        std::for_each(scene.done.begin(), scene.done.end(), scale);
-        std::for_each(scene.undone.begin(), scene.undone.end(), scale);
-    }
+    });
 }
 
 bool SceneHistory::CanUndo() const
 {
-    return !Current().done.empty();
+    return steps.CanUndo(Current());
 }
 
 bool SceneHistory::CanRedo() const
 {
-    return !Current().undone.empty();
+    return steps.CanRedo(Current());
 }
 
 bool SceneHistory::Undo()
 {
-    Steps &current = Current();
-    if (current.done.empty()) {
-        return false;
-    }
-    Step step = std::move(current.done.back());
-    current.done.pop_back();
-    Apply(step, true);
-    current.undone.push_back(std::move(step));
-    return true;
+    return Replay(true);
 }
 
 bool SceneHistory::Redo()
 {
-    Steps &current = Current();
-    if (current.undone.empty()) {
-        return false;
+    return Replay(false);
+}
+
+bool SceneHistory::Replay(bool undo)
+{
+    bool inPlace = true;
+    const auto apply = [&](Step &step) {
+        inPlace = step.kind == Step::Kind::Place;
+        Apply(step, undo);
+    };
+    const bool replayed = undo ? steps.Undo(Current(), apply) : steps.Redo(Current(), apply);
+    if (replayed && !inPlace && itemsChanged) {
+        itemsChanged();
     }
-    Step step = std::move(current.undone.back());
-    current.undone.pop_back();
-    Apply(step, false);
-    current.done.push_back(std::move(step));
-    return true;
+    return replayed;
 }

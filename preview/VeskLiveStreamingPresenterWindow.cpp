@@ -612,7 +612,7 @@ void VeskLiveStreamingPresenterWindow::Nudge(float dx, float dy)
     const vec2 moved{{{position.x + dx, position.y + dy}}};
     obs_sceneitem_set_pos(item, &moved);
     if (history != nullptr) {
-        history->Placed(item, std::move(before));
+        history->Placed(item, std::move(before), SceneHistory::Placing::Nudge);
     }
 }
 
@@ -635,8 +635,7 @@ void VeskLiveStreamingPresenterWindow::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Delete:
         if (obs_sceneitem_t *item = SelectedItem();
             item != nullptr && obs_sceneitem_visible(item) && history != nullptr && !mouseDown) {
-            history->Remove(item); // the history lets the preview forget it first
-            emit ItemsChanged();
+            history->Remove(item); // the history lets the preview forget it first, and the rows follow
         }
         break;
     case Qt::Key_Escape:

@@ -57,8 +57,6 @@ public:
 signals:
     void PickChanged(obs_sceneitem_t *item);
     void MenuRequested(obs_sceneitem_t *item, QPoint globalPosition);
-    // Items were removed or changed in a way the item rows show.
-    void ItemsChanged();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -105,8 +105,7 @@ void FitWhenSizedLarger(QObject *context, ObsSceneItem item)
     });
 }
 
-QMenu *ShowItemMenu(QWidget *parent, QPoint globalPosition, ObsSceneItem item, SceneHistory &history,
-                    const std::function<void()> &changed)
+QMenu *ShowItemMenu(QWidget *parent, QPoint globalPosition, ObsSceneItem item, SceneHistory &history)
 {
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("ItemMenu"));
@@ -134,18 +133,16 @@ QMenu *ShowItemMenu(QWidget *parent, QPoint globalPosition, ObsSceneItem item, S
             continue;
         }
         QObject::connect(menu->addAction(QString::fromUtf8(text)), &QAction::triggered, menu,
-                         [live, arrangement = arrangement, &history, changed] {
+                         [live, arrangement = arrangement, &history] {
                              if (obs_sceneitem_t *target = live()) {
                                  ArrangeItem(target, arrangement, &history);
-                                 changed();
                              }
                          });
     }
     menu->addSeparator();
-    QObject::connect(menu->addAction(QStringLiteral("删除")), &QAction::triggered, menu, [live, &history, changed] {
+    QObject::connect(menu->addAction(QStringLiteral("删除")), &QAction::triggered, menu, [live, &history] {
         if (obs_sceneitem_t *target = live()) {
-            history.Remove(target);
-            changed();
+            history.Remove(target); // the history tells the rows
         }
     });
     menu->popup(globalPosition);

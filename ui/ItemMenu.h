@@ -32,6 +32,5 @@ void ArrangeItem(obs_sceneitem_t *item, ItemArrangement arrangement, SceneHistor
 void FitWhenSizedLarger(QObject *context, ObsSceneItem item);
 
 // The menu of a scene item, in the preview and on its row: the arrangements and "删除". It goes
-// away when closed; changed runs after each action (the rows show removals).
-QMenu *ShowItemMenu(QWidget *parent, QPoint globalPosition, ObsSceneItem item, SceneHistory &history,
-                    const std::function<void()> &changed);
+// away when closed; its changes go into the history.
+QMenu *ShowItemMenu(QWidget *parent, QPoint globalPosition, ObsSceneItem item, SceneHistory &history);

@@ -271,7 +271,8 @@ void VeskLiveMainWindow::SetUpArranging()
     VeskLiveStreamingPresenterWindow *preview = ui->StreamingPresenter;
     history->SetAboutToRemove([preview](obs_sceneitem_t *item) { preview->Unselect(item); });
     preview->SetHistory(history.get());
-    connect(preview, &VeskLiveStreamingPresenterWindow::ItemsChanged, this, &VeskLiveMainWindow::RebuildSceneItemList);
+    // Whatever adds, removes, reorders, shows or hides an item goes through the history.
+    history->SetItemsChanged([this] { RebuildSceneItemList(); });
     connect(preview, &VeskLiveStreamingPresenterWindow::MenuRequested, this,
             [this](obs_sceneitem_t *item, QPoint position) { OpenItemMenu(item, position); });
     // One picked item: the preview's pick shows on its row, a row's pick in the preview.
@@ -285,11 +286,7 @@ void VeskLiveMainWindow::SetUpArranging()
     });
     const auto shortcut = [this](const QKeySequence &keys, bool redo) {
         auto *action = new QShortcut(keys, this);
-        connect(action, &QShortcut::activated, this, [this, redo] {
-            if (redo ? history->Redo() : history->Undo()) {
-                RebuildSceneItemList();
-            }
-        });
+        connect(action, &QShortcut::activated, this, [this, redo] { redo ? history->Redo() : history->Undo(); });
     };
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), false);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), true);
@@ -299,7 +296,7 @@ void VeskLiveMainWindow::SetUpArranging()
 void VeskLiveMainWindow::OpenItemMenu(obs_sceneitem_t *item, QPoint globalPosition)
 {
     ui->StreamingPresenter->Pick(item);
-    ShowItemMenu(this, globalPosition, ObsSceneItem::Share(item), *history, [this] { RebuildSceneItemList(); });
+    ShowItemMenu(this, globalPosition, ObsSceneItem::Share(item), *history);
 }
 
 void VeskLiveMainWindow::ShowPickedRow(obs_sceneitem_t *item)
@@ -664,7 +661,6 @@ void VeskLiveMainWindow::AddPortalWindowCapture(SourceKind kind)
     if (const ObsSource source = CreateNamedSource(kind)) {
         AddedItem(scenes->AddToCurrentScene(source.Get()));
     }
-    RebuildSceneItemList();
 }
 
 void VeskLiveMainWindow::EditSource(obs_source_t *source)
@@ -694,7 +690,6 @@ void VeskLiveMainWindow::AddEditedSource(SourceKind kind, const std::function<QW
             MirrorWhenSized(this, item.Clone(), horizontally, vertically);
         }
     }
-    RebuildSceneItemList();
 }
 
 void VeskLiveMainWindow::OpenSettings()
@@ -772,7 +767,6 @@ void VeskLiveMainWindow::OpenRegionOverlay(const QImage &monitorPicture, const O
                 const CaptureRegion region{rect.x(), rect.y(), rect.width(), rect.height()};
                 if (capture) {
                     AddedItem(scenes->AddRegionOfCapture(capture.Get(), region));
-                    RebuildSceneItemList();
                 } else {
                     AddScreenRegionSource(region);
                 }
@@ -783,7 +777,6 @@ void VeskLiveMainWindow::OpenRegionOverlay(const QImage &monitorPicture, const O
 void VeskLiveMainWindow::AddScreenRegionSource(const CaptureRegion &region)
 {
     AddedItem(scenes->AddScreenRegionSource(region, ConfigurationStore::Instance().ShowMouseCursor));
-    RebuildSceneItemList();
 }
 
 void VeskLiveMainWindow::ApplyWatermark()
@@ -823,12 +816,8 @@ void VeskLiveMainWindow::RebuildSceneItemList()
         actions.openSettings = [this](obs_sceneitem_t *edited) { EditSource(obs_sceneitem_get_source(edited)); };
         actions.move = [this](obs_sceneitem_t *moved, bool up) {
             history->Reorder(moved, up ? OBS_ORDER_MOVE_UP : OBS_ORDER_MOVE_DOWN);
-            RebuildSceneItemList();
         };
-        actions.remove = [this](obs_sceneitem_t *removed) {
-            history->Remove(removed);
-            RebuildSceneItemList();
-        };
+        actions.remove = [this](obs_sceneitem_t *removed) { history->Remove(removed); };
         actions.setVisible = [this](obs_sceneitem_t *shown, bool visible) { history->SetVisible(shown, visible); };
         actions.openMenu = [this](obs_sceneitem_t *item, QPoint position) { OpenItemMenu(item, position); };
         ui->SceneItemListWidget->setItemWidget(entry, new VeskLiveSceneItemWindow(item.Get(), std::move(actions)));

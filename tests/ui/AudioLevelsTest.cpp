@@ -8,7 +8,6 @@
 #include "broadcast/LiveSession.h"
 #include "broadcast/MediaPipeline.h"
 #include "config/ConfigurationStore.h"
-#include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "ui/AudioControlsPanel.h"
 #include "ui/AudioLevelMeter.h"
 #include "ui/VeskLiveMainWindow.h"
@@ -152,7 +151,7 @@ TEST_F(AudioLevelsTest, VolumeAndMuteAreTheSourcesAndSurviveARestart)
     const ObsSource sound =
         ObsSource::Adopt(obs_source_create("pulse_input_capture", "sound", settings.Get(), nullptr));
     obs_scene_add(window->Scenes().CurrentScene(), sound.Get());
-    emit window->findChild<VeskLiveStreamingPresenterWindow *>("StreamingPresenter")->ItemsChanged();
+    window->RebuildSceneItemList(); // as after any change of the scene's items
     EXPECT_FLOAT_EQ(obs_source_get_volume(sound.Get()), FaderMultiplier(40));
     EXPECT_TRUE(obs_source_muted(sound.Get()));
 }
