@@ -407,6 +407,16 @@ TEST_F(PreviewTest, ShiftKeepsTheAspectOfACornerDragAndArrowsNudge)
     obs_sceneitem_get_pos(blue, &after);
     EXPECT_FLOAT_EQ(after.x, before.x + 2);
     EXPECT_FLOAT_EQ(after.y, before.y + 10);
+    // The nudges in a row are one step, and the drag before them another.
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    vec2 undone;
+    obs_sceneitem_get_pos(blue, &undone);
+    EXPECT_FLOAT_EQ(undone.x, before.x);
+    EXPECT_FLOAT_EQ(undone.y, before.y);
+    QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier);
+    obs_sceneitem_get_pos(blue, &after);
+    EXPECT_FLOAT_EQ(after.x, before.x + 2);
+    EXPECT_FLOAT_EQ(after.y, before.y + 10);
     Keys(Qt::Key_Escape);
     EXPECT_EQ(preview->SelectedItem(), nullptr);
     Keys(Qt::Key_Left); // nothing picked: nothing moves
