@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs the whole test suite under a virtual X server.
 #   scripts/test.sh [ctest arguments...]
 # VESK_BUILD_DIR picks the build folder (default: build), VESK_CMAKE_ARGS adds configure options,
-# VESK_BUILD_TARGETS builds only those targets (for running a part of the suite). The build takes
+# VESK_BUILD_TARGETS builds only those targets (for running a part of the suite), VESK_BUILD_ONLY=1
+# builds and runs nothing (CI runs the tests of a build later, beside other steps). The build takes
 # Debian's hardened build flags (it is the build the package is made from) unless VESK_PLAIN_FLAGS
 # is set (the sanitizer builds).
 set -euo pipefail
@@ -20,6 +21,9 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${VESK_CMAKE_ARGS:-}
 # shellcheck disable=SC2086
 cmake --build "$build" --parallel "$(nproc)" ${VESK_BUILD_TARGETS:+--target $VESK_BUILD_TARGETS}
+if [ -n "${VESK_BUILD_ONLY:-}" ]; then
+  exit 0
+fi
 
 cd "$build"
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
