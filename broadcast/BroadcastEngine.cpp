@@ -113,7 +113,7 @@ struct BroadcastEngine::WatchedOutput {
 };
 
 BroadcastEngine::BroadcastEngine(QObject *parent)
-    : QObject(parent), relay(std::make_shared<Relay>(this)), streamRetirePool(new QThreadPool),
+    : BroadcastOutputs(parent), relay(std::make_shared<Relay>(this)), streamRetirePool(new QThreadPool),
       recordingRetirePool(new QThreadPool), watchPool(new QThreadPool),
       cancelRewrites(std::make_shared<std::atomic_bool>(false))
 {
@@ -161,6 +161,20 @@ BroadcastEngine::~BroadcastEngine()
 obs_output_t *BroadcastEngine::StreamOutput() const
 {
     return streamOutput ? streamOutput->output.Get() : nullptr;
+}
+
+std::optional<BroadcastOutputs::StreamFigures> BroadcastEngine::StreamingFigures() const
+{
+    obs_output_t *output = StreamOutput();
+    if (output == nullptr) {
+        return std::nullopt;
+    }
+    StreamFigures figures;
+    figures.totalBytes = obs_output_get_total_bytes(output);
+    figures.droppedFrames = obs_output_get_frames_dropped(output);
+    figures.totalFrames = obs_output_get_total_frames(output);
+    figures.reconnectAttempt = reconnectAttempt;
+    return figures;
 }
 
 void BroadcastEngine::ApplyEncoderSettings(uint32_t videoBitrateKbps)

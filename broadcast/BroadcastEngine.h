@@ -1,15 +1,16 @@
 #pragma once
 
+#include "broadcast/BroadcastOutputs.h"
 #include "broadcast/ObsHandles.h"
 #include "broadcast/RecordingHealth.h"
 
-#include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -20,77 +21,43 @@ class QThreadPool;
 // output connects or spawns its muxer in libobs's threads, and a stopped one is handed to a
 // background thread that stops it (waiting for a connection in progress; letting a recording write
 // everything that was encoded, however long that takes while it makes progress), releases it and,
-// for a recording, rewrites the file as an ordinary MP4. What the outputs report arrives as the
-// signals below, on the GUI thread.
-class BroadcastEngine : public QObject {
+// for a recording, rewrites the file as an ordinary MP4. What the outputs report arrives as
+// BroadcastOutputs' signals, on the GUI thread.
+class BroadcastEngine : public BroadcastOutputs {
     Q_OBJECT
 
 public:
-    enum class Role { Streaming, Recording };
-    // How a stopped recording ended up on disk.
-    enum class RecordingEnd {
-        Plain,      // complete, rewritten as an ordinary MP4
-        Fragmented, // complete, kept as fragmented MP4 (the rewrite failed or was cancelled)
-        CutShort,   // its muxer stopped making progress and was stopped: the last part may be missing
-        Failed,     // it failed while writing its end (StoppedOutputFailed said why)
-    };
-    Q_ENUM(RecordingEnd)
-
     explicit BroadcastEngine(QObject *parent = nullptr);
     // Stops what still runs and waits a few seconds for it; what has not ended by then is left to
     // the end of the process (see WaitUntilRetired).
     ~BroadcastEngine() override;
 
-    void ApplyEncoderSettings(uint32_t videoBitrateKbps);
-    // Sets the service's server and key from the push address; false (nothing changed) when the
-    // address has no "/".
-    bool ApplyPushAddress(const std::string &pushUrl);
+    void ApplyEncoderSettings(uint32_t videoBitrateKbps) override;
+    bool ApplyPushAddress(const std::string &pushUrl) override;
 
-    // Starts the streaming output; it connects in the background and reports StreamingStarted.
-    bool StartStreaming(QString *error);
-    void StopStreaming();
+    bool StartStreaming(QString *error) override;
+    void StopStreaming() override;
     bool Streaming() const { return static_cast<bool>(streamOutput); }
+    std::optional<StreamFigures> StreamingFigures() const override;
     obs_output_t *StreamOutput() const;
-    int ReconnectAttempt() const { return reconnectAttempt; }
 
-    bool StartRecording(const std::string &path, QString *error);
-    // Stops the recording; it is saved in the background and RecordingFinished says when.
-    void StopRecording();
-    bool Recording() const { return static_cast<bool>(recordOutput); }
-    // Stopped recordings still being written or rewritten.
-    bool SavingRecording() const { return recordingsSaving > 0; }
+    bool StartRecording(const std::string &path, QString *error) override;
+    void StopRecording() override;
+    bool Recording() const override { return static_cast<bool>(recordOutput); }
+    bool SavingRecording() const override { return recordingsSaving > 0; }
 
     // Waits until every stopped output has been released and its recording rewritten; false when
     // the time ran out (a connection attempt can hold an output for half a minute).
     bool WaitUntilRetired(int timeoutMs);
-    // The same for the broadcasts only, and for the recordings only.
-    bool WaitUntilStreamsRetired(int timeoutMs);
-    bool WaitUntilRecordingsRetired(int timeoutMs);
-    // The process is about to end: stopped recordings still writing are stopped at once and
-    // rewrites are cancelled (the files stay playable, fragmented).
-    void AbandonRecordings() { cancelRewrites->store(true); }
-    // How long the destructor waits for stopped outputs (5 s unless set; 0 after an exit that has
-    // already waited).
-    void SetDestructionWait(int timeoutMs) { destructionWaitMs = timeoutMs; }
+    bool WaitUntilStreamsRetired(int timeoutMs) override;
+    bool WaitUntilRecordingsRetired(int timeoutMs) override;
+    void AbandonRecordings() override { cancelRewrites->store(true); }
+    // 5 s unless set.
+    void SetDestructionWait(int timeoutMs) override { destructionWaitMs = timeoutMs; }
 
     obs_encoder_t *VideoEncoder() const { return videoEncoder.Get(); }
     obs_encoder_t *AudioEncoder() const { return audioEncoder.Get(); }
     obs_service_t *Service() const { return rtmpService.Get(); }
-
-signals:
-    void StreamingStarted();
-    void StreamingReconnecting(int attempt);
-    void StreamingReconnected();
-    // The broadcast ended without being asked to.
-    void StreamingFailed(const QString &error);
-    // The recording ended without being asked to, or cannot go on (disk full, folder removed).
-    void RecordingFailed(const QString &error);
-    // An output that had been asked to stop ended with an error all the same.
-    void StoppedOutputFailed(BroadcastEngine::Role role, const QString &error);
-    // A stopped recording is saving: written to its end and rewritten in the background.
-    void RecordingSaving();
-    // A stopped recording has been saved (or failed while saving); how is in end.
-    void RecordingFinished(const QString &path, BroadcastEngine::RecordingEnd end);
 
 private:
     struct WatchedOutput;

@@ -1,10 +1,8 @@
 #include "broadcast/LiveSession.h"
 
 #include "broadcast/BroadcastFormulas.h"
-#include "broadcast/ClockText.h"
 #include "broadcast/Mp4Remux.h"
 #include "broadcast/RecordingHealth.h"
-#include "config/ConfigurationStore.h"
 #include "platform/DebugOutput.h"
 #include "platform/RunInBackground.h"
 
@@ -41,11 +39,6 @@ const char *StateName(LiveSession::State state)
     return "?";
 }
 
-bool TokenStored()
-{
-    return !ConfigurationStore::Instance().Token.empty();
-}
-
 } // namespace
 
 // What the platform answered to the go-live calls.
@@ -55,39 +48,42 @@ struct LiveSession::GoLive {
     std::string pushUrl;
 };
 
-LiveSession::LiveSession(IVeskUaiSession *session, QObject *parent)
-    : QObject(parent), session(session), engine(new BroadcastEngine(this)), platformCalls(new QThreadPool)
+LiveSession::LiveSession(IVeskUaiSession *session, BroadcastOutputs *outputs, Surroundings surroundings,
+                         QObject *parent)
+    : QObject(parent), session(session), outputs(outputs), surroundings(std::move(surroundings)),
+      platformCalls(new QThreadPool)
 {
+    outputs->setParent(this);
     platformCalls->setMaxThreadCount(1);
     platformCalls->setObjectName(QStringLiteral("PlatformCalls"));
-    connect(engine, &BroadcastEngine::StreamingStarted, this, [this] {
+    connect(outputs, &BroadcastOutputs::StreamingStarted, this, [this] {
         if (state == State::Connecting) {
             SetState(State::Live);
         }
     });
-    connect(engine, &BroadcastEngine::StreamingReconnecting, this, [this] {
+    connect(outputs, &BroadcastOutputs::StreamingReconnecting, this, [this] {
         if (OnAir()) {
             SetState(State::Reconnecting);
         }
     });
-    connect(engine, &BroadcastEngine::StreamingReconnected, this, [this] {
+    connect(outputs, &BroadcastOutputs::StreamingReconnected, this, [this] {
         if (OnAir()) {
             SetState(State::Live);
         }
     });
-    connect(engine, &BroadcastEngine::StreamingFailed, this, &LiveSession::BroadcastEndedByItself);
-    connect(engine, &BroadcastEngine::RecordingFailed, this, &LiveSession::RecordingEndedByItself);
-    connect(engine, &BroadcastEngine::StoppedOutputFailed, this, &LiveSession::StoppedOutputFailed);
-    connect(engine, &BroadcastEngine::RecordingSaving, this, [this] {
+    connect(outputs, &BroadcastOutputs::StreamingFailed, this, &LiveSession::BroadcastEndedByItself);
+    connect(outputs, &BroadcastOutputs::RecordingFailed, this, &LiveSession::RecordingEndedByItself);
+    connect(outputs, &BroadcastOutputs::StoppedOutputFailed, this, &LiveSession::StoppedOutputFailed);
+    connect(outputs, &BroadcastOutputs::RecordingSaving, this, [this] {
         emit Message(QStringLiteral("正在保存录像…"));
         emit RecordingSaving();
     });
-    connect(engine, &BroadcastEngine::RecordingFinished, this,
-            [this](const QString &path, BroadcastEngine::RecordingEnd end) { emit RecordingFinished(path, end); });
+    connect(outputs, &BroadcastOutputs::RecordingFinished, this,
+            [this](const QString &path, BroadcastOutputs::RecordingEnd end) { emit RecordingFinished(path, end); });
     // What rewrites cut off by an earlier end of the program left beside the recordings.
     platform::RunInBackground(
         QThreadPool::globalInstance(), this,
-        [folder = ConfigurationStore::Instance().RecordingPath] { RemoveRewriteLeftovers(folder); }, [] {});
+        [folder = this->surroundings.settings().recordingFolder] { RemoveRewriteLeftovers(folder); }, [] {});
 }
 
 LiveSession::~LiveSession()
@@ -116,7 +112,7 @@ void LiveSession::SetState(State next)
 
 void LiveSession::StartBroadcast()
 {
-    if (OnAir() || !TokenStored()) {
+    if (OnAir() || !surroundings.settings().signedIn) {
         return;
     }
     const uint64_t thisAttempt = ++attempt;
@@ -156,16 +152,16 @@ void LiveSession::GoLiveAnswered(uint64_t thisAttempt, const GoLive &answer)
                                                                   : QStringLiteral("开播失败：平台返回的推流地址无效"));
         return;
     }
-    engine->ApplyPushAddress(answer.pushUrl);
+    outputs->ApplyPushAddress(answer.pushUrl);
     QString error;
-    streamingStartTime = MillisecondClock();
-    if (!engine->StartStreaming(&error)) {
+    streamingStartTime = surroundings.clock();
+    if (!outputs->StartStreaming(&error)) {
         streamingStartTime = 0;
         SetState(State::OffAir);
         emit Message(QStringLiteral("开播失败：") + error);
         return;
     }
-    if (ConfigurationStore::Instance().EnableAutomaticRecording && !Recording() && StartRecording()) {
+    if (surroundings.settings().automaticRecording && !Recording() && StartRecording()) {
         recordingStartedByBroadcast = true;
     }
 }
@@ -177,14 +173,14 @@ void LiveSession::StopBroadcast()
         StopRecording();
     }
     recordingStartedByBroadcast = false;
-    engine->StopStreaming();
+    outputs->StopStreaming();
     streamingStartTime = 0;
     CloseRoom();
 }
 
 void LiveSession::CloseRoom()
 {
-    if (!TokenStored()) {
+    if (!surroundings.settings().signedIn) {
         SetState(State::OffAir);
         return;
     }
@@ -210,6 +206,9 @@ void LiveSession::SignOut()
 
 void LiveSession::BroadcastEndedByItself(const QString &error)
 {
+    if (!OnAir()) {
+        return; // a report of a broadcast that was stopped: the stop has told the platform
+    }
     // A recording that the broadcast started goes on as one of its own: it is the streamer's copy
     // of the show exactly when the upload failed.
     recordingStartedByBroadcast = false;
@@ -221,12 +220,12 @@ void LiveSession::BroadcastEndedByItself(const QString &error)
 
 bool LiveSession::Recording() const
 {
-    return engine->Recording();
+    return outputs->Recording();
 }
 
 bool LiveSession::SavingRecording() const
 {
-    return engine->SavingRecording();
+    return outputs->SavingRecording();
 }
 
 bool LiveSession::StartRecording()
@@ -234,20 +233,19 @@ bool LiveSession::StartRecording()
     if (Recording()) {
         return true;
     }
-    const QString folder = QString::fromStdString(ConfigurationStore::Instance().RecordingPath);
-    if (const std::optional<std::string> problem = RecordingFolderProblem(folder.toStdString())) {
+    const std::string folder = surroundings.settings().recordingFolder;
+    if (const std::optional<std::string> problem = RecordingFolderProblem(folder)) {
         emit Message(QStringLiteral("录制失败：") + QString::fromStdString(*problem));
         return false;
     }
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
-    const std::string path = UniqueRecordingPath(folder.toStdString(), utc, [](const std::string &candidate) {
-        return QFileInfo::exists(QString::fromStdString(candidate));
-    });
+    const std::string path = UniqueRecordingPath(
+        folder, utc, [](const std::string &candidate) { return QFileInfo::exists(QString::fromStdString(candidate)); });
     QString error;
-    recordingStartTime = MillisecondClock();
-    if (!engine->StartRecording(path, &error)) {
+    recordingStartTime = surroundings.clock();
+    if (!outputs->StartRecording(path, &error)) {
         recordingStartTime = 0;
         emit Message(QStringLiteral("录制失败：") + error);
         return false;
@@ -258,7 +256,7 @@ bool LiveSession::StartRecording()
 
 void LiveSession::StopRecording()
 {
-    engine->StopRecording();
+    outputs->StopRecording();
     recordingStartTime = 0;
     recordingStartedByBroadcast = false;
     emit RecordingChanged(false);
@@ -272,10 +270,10 @@ void LiveSession::RecordingEndedByItself(const QString &error)
     emit Message(QStringLiteral("录制已中断：") + error);
 }
 
-void LiveSession::StoppedOutputFailed(BroadcastEngine::Role role, const QString &error)
+void LiveSession::StoppedOutputFailed(BroadcastOutputs::Role role, const QString &error)
 {
     emit Message(
-        (role == BroadcastEngine::Role::Recording ? QStringLiteral("录制已中断：") : QStringLiteral("直播已中断：")) +
+        (role == BroadcastOutputs::Role::Recording ? QStringLiteral("录制已中断：") : QStringLiteral("直播已中断：")) +
         error);
 }
 
@@ -291,14 +289,14 @@ bool LiveSession::Finish(int timeoutMs, int recordingTimeoutMs)
     waited.start();
     const auto left = [&waited](int bound) { return std::max<int>(0, bound - static_cast<int>(waited.elapsed())); };
     const bool told = platformCalls->waitForDone(timeoutMs);
-    const bool streamsEnded = engine->WaitUntilStreamsRetired(left(timeoutMs));
-    bool recordingsEnded = engine->WaitUntilRecordingsRetired(left(recordingTimeoutMs));
+    const bool streamsEnded = outputs->WaitUntilStreamsRetired(left(timeoutMs));
+    bool recordingsEnded = outputs->WaitUntilRecordingsRetired(left(recordingTimeoutMs));
     if (!recordingsEnded) {
         // Out of time: what is written stays, fragmented and playable.
         platform::WriteDebugLine("a recording is still being saved; it is stopped at once");
-        engine->AbandonRecordings();
-        recordingsEnded = engine->WaitUntilRecordingsRetired(AbandonWaitMs);
+        outputs->AbandonRecordings();
+        recordingsEnded = outputs->WaitUntilRecordingsRetired(AbandonWaitMs);
     }
-    engine->SetDestructionWait(0);
+    outputs->SetDestructionWait(0);
     return told && streamsEnded && recordingsEnded;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "broadcast/BroadcastEngine.h"
+#include "broadcast/BroadcastOutputs.h"
 
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 
 class QThreadPool;
 struct IVeskUaiSession;
@@ -13,8 +16,8 @@ struct IVeskUaiSession;
 // One broadcast and its recording, from the button press to the end: the go-live sequence with the
 // platform (CloseLive, GetRtmpList, StartLive, in that order, on a thread of their own so a slow
 // platform never freezes the window), the outputs, the automatic recording, and what happens when
-// something fails on its own. The window only calls and shows; everything here answers on the GUI
-// thread.
+// something fails on its own. It is the only door to the outputs: the window only calls and shows;
+// everything here answers on the GUI thread.
 class LiveSession : public QObject {
     Q_OBJECT
 
@@ -28,10 +31,24 @@ public:
     };
     Q_ENUM(State)
 
-    explicit LiveSession(IVeskUaiSession *session, QObject *parent = nullptr);
+    // What the session reads of the streamer's settings when it needs them.
+    struct Settings {
+        bool signedIn = false; // a token is stored
+        bool automaticRecording = false;
+        std::string recordingFolder;
+    };
+    // Where the session stands in the program: its settings, and a millisecond clock for the
+    // running times.
+    struct Surroundings {
+        std::function<Settings()> settings;
+        std::function<uint64_t()> clock;
+    };
+
+    // The session takes the outputs as its own.
+    LiveSession(IVeskUaiSession *session, BroadcastOutputs *outputs, Surroundings surroundings,
+                QObject *parent = nullptr);
     ~LiveSession() override;
 
-    BroadcastEngine &Engine() { return *engine; }
     State CurrentState() const { return state; }
     // Connecting, live or reconnecting: the broadcast button ends the broadcast.
     bool OnAir() const;
@@ -54,6 +71,11 @@ public:
     uint64_t StreamingStartTime() const { return streamingStartTime; }
     uint64_t RecordingStartTime() const { return recordingStartTime; }
 
+    // The broadcast's bitrate from the preset (applied to a running broadcast too).
+    void ApplyEncoderSettings(uint32_t videoBitrateKbps) { outputs->ApplyEncoderSettings(videoBitrateKbps); }
+    // The running broadcast's figures for the statistics line; none off air.
+    std::optional<BroadcastOutputs::StreamFigures> StreamingFigures() const { return outputs->StreamingFigures(); }
+
     // The orderly end at exit: stops both outputs, tells the platform when live, and waits at most
     // timeoutMs for the platform and the broadcast; a recording is waited for while it writes its
     // end, at most recordingTimeoutMs, and then stopped at once (it stays playable, fragmented).
@@ -67,7 +89,7 @@ signals:
     void Message(const QString &text);
     // A stopped recording is being written to its end and rewritten.
     void RecordingSaving();
-    void RecordingFinished(const QString &path, BroadcastEngine::RecordingEnd end);
+    void RecordingFinished(const QString &path, BroadcastOutputs::RecordingEnd end);
 
 private:
     struct GoLive;
@@ -78,10 +100,11 @@ private:
     void CloseRoom();
     void BroadcastEndedByItself(const QString &error);
     void RecordingEndedByItself(const QString &error);
-    void StoppedOutputFailed(BroadcastEngine::Role role, const QString &error);
+    void StoppedOutputFailed(BroadcastOutputs::Role role, const QString &error);
 
     IVeskUaiSession *session;
-    BroadcastEngine *engine;
+    BroadcastOutputs *outputs;
+    Surroundings surroundings;
     // Platform calls run one at a time, in the order they were made.
     QThreadPool *platformCalls;
     State state = State::OffAir;

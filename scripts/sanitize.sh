@@ -16,7 +16,7 @@ kind=${1:?address or thread}
 suppressions="$root/tests/sanitizers"
 # The tests that need no display, the GUI and libobs: they also run under LeakSanitizer.
 plain="PlatformTest ConfigurationStoreTest UaiRepliesTest UaiSessionTest UaiBoundaryTest SimulatorEndToEndTest"
-plain+=" BroadcastFormulasTest VideoCaptureModesTest PreviewGeometryTest EditorFormulasTest ReplyFuzz"
+plain+=" BroadcastFormulasTest LiveSessionTest VideoCaptureModesTest PreviewGeometryTest EditorFormulasTest ReplyFuzz"
 plainPattern="^(${plain// /|})\$"
 sanitizer=${kind%%-*}
 export VESK_BUILD_DIR="${VESK_BUILD_DIR:-$root/build-$sanitizer}"
@@ -48,7 +48,8 @@ thread)
   # simulator, atomic files) and libobs's threads with Mesa's (MediaPipelineTest); the pure
   # formula tests and the single-threaded fuzz run add nothing here.
   threaded="PlatformTest ConfigurationStoreTest UaiRepliesTest UaiSessionTest UaiBoundaryTest SimulatorEndToEndTest"
-  threaded+=" BroadcastFormulasTest VideoCaptureModesTest PreviewGeometryTest EditorFormulasTest MediaPipelineTest"
+  threaded+=" BroadcastFormulasTest LiveSessionTest VideoCaptureModesTest PreviewGeometryTest EditorFormulasTest"
+  threaded+=" MediaPipelineTest"
   export VESK_BUILD_TARGETS="$threaded VeskPlatformSimulator"
   exec "$root/scripts/test.sh" -R "^(${threaded// /|})\$"
   ;;

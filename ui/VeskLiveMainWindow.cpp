@@ -62,6 +62,16 @@
 
 namespace {
 
+// The live session reads the stored settings and the program's clock.
+LiveSession::Surroundings StoredSurroundings()
+{
+    return {[] {
+                const ConfigurationStore &store = ConfigurationStore::Instance();
+                return LiveSession::Settings{!store.Token.empty(), store.EnableAutomaticRecording, store.RecordingPath};
+            },
+            MillisecondClock};
+}
+
 // The most the room title may take in the panel.
 constexpr int RoomTitleWidthPx = 480;
 // How long a region pick in a Wayland session waits for the portal's first frame of the monitor
@@ -119,8 +129,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
             &QToolButton::click);
     RegisterHotkeys();
 
-    live = new LiveSession(session, this);
-    engine = &live->Engine();
+    live = new LiveSession(session, new BroadcastEngine, StoredSurroundings(), this);
     ApplyEncoderSettings();
     connect(live, &LiveSession::StateChanged, this, [this] {
         ui->StreamingButton->setText(live->OnAir() ? QStringLiteral("关闭直播") : QStringLiteral("开始直播"));
@@ -131,7 +140,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     // A new recording waits until the stopped one is saved.
     connect(live, &LiveSession::RecordingSaving, this, [this] { ui->RecordingButton->setEnabled(false); });
     connect(live, &LiveSession::RecordingFinished, this,
-            [this](const QString &path, BroadcastEngine::RecordingEnd end) {
+            [this](const QString &path, BroadcastOutputs::RecordingEnd end) {
                 ui->RecordingButton->setEnabled(!live->SavingRecording());
                 ShowRecordingSaved(path, end);
             });
@@ -536,15 +545,14 @@ QString VeskLiveMainWindow::StatisticsLine()
         return QStringLiteral("正在保存录像…");
     }
     UsageFigures figures;
-    obs_output_t *output = engine->StreamOutput();
-    if (output != nullptr && engine->ReconnectAttempt() > 0) {
-        return QString::fromStdString(FormatReconnectingLine(engine->ReconnectAttempt()));
+    const std::optional<BroadcastOutputs::StreamFigures> stream = live->StreamingFigures();
+    if (stream && stream->reconnectAttempt > 0) {
+        return QString::fromStdString(FormatReconnectingLine(stream->reconnectAttempt));
     }
-    if (output != nullptr) {
-        figures.bitrateKbps = bitrateSampler.Sample(obs_output_get_total_bytes(output), now);
-        const int dropped = obs_output_get_frames_dropped(output);
-        figures.droppedFrames = dropped;
-        figures.droppedPercent = DroppedPercent(dropped, obs_output_get_total_frames(output));
+    if (stream) {
+        figures.bitrateKbps = bitrateSampler.Sample(stream->totalBytes, now);
+        figures.droppedFrames = stream->droppedFrames;
+        figures.droppedPercent = DroppedPercent(stream->droppedFrames, stream->totalFrames);
     }
     figures.framesPerSecond = obs_get_active_fps();
     figures.cpuPercent = cpuLoadSampler.Sample(platform::ReadCpuTimes());
@@ -566,14 +574,14 @@ void VeskLiveMainWindow::ShowStatusLine(const QString &message, const QString &f
     ui->StatusLabel->Show(message, !folder.isEmpty());
 }
 
-void VeskLiveMainWindow::ShowRecordingSaved(const QString &path, BroadcastEngine::RecordingEnd end)
+void VeskLiveMainWindow::ShowRecordingSaved(const QString &path, BroadcastOutputs::RecordingEnd end)
 {
-    if (end == BroadcastEngine::RecordingEnd::Failed || path.isEmpty()) {
+    if (end == BroadcastOutputs::RecordingEnd::Failed || path.isEmpty()) {
         return; // the failure has its own line
     }
     const QFileInfo file(path);
     const QString line =
-        end == BroadcastEngine::RecordingEnd::CutShort
+        end == BroadcastOutputs::RecordingEnd::CutShort
             ? QStringLiteral("录像已保存：%1（最后一部分可能缺失：录制进程长时间没有写入），点击打开文件夹")
             : QStringLiteral("录像已保存：%1，点击打开文件夹");
     ShowStatusLine(line.arg(file.fileName()), file.absolutePath());
@@ -581,7 +589,7 @@ void VeskLiveMainWindow::ShowRecordingSaved(const QString &path, BroadcastEngine
 
 void VeskLiveMainWindow::ApplyEncoderSettings()
 {
-    engine->ApplyEncoderSettings(
+    live->ApplyEncoderSettings(
         StreamingConfigurationAt(ConfigurationStore::Instance().StreamingConfigurationIndex).bitrate);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcast/BroadcastEngine.h"
+#include "broadcast/BroadcastOutputs.h"
 #include "broadcast/SceneModel.h"
 #include "broadcast/UsageStatistics.h"
 #include "ui/RoomPanel.h"
@@ -89,7 +89,6 @@ public:
     void ShowMobileGameMenu();
 
     SceneModel &Scenes() { return *scenes; }
-    BroadcastEngine &Engine() { return *engine; }
     LiveSession &Live() { return *live; }
 
 public slots:
@@ -115,7 +114,7 @@ private:
     // A message for a while; a click on it opens the folder, when there is one.
     void ShowStatusLine(const QString &message, const QString &folder);
     // Where a stopped recording went.
-    void ShowRecordingSaved(const QString &path, BroadcastEngine::RecordingEnd end);
+    void ShowRecordingSaved(const QString &path, BroadcastOutputs::RecordingEnd end);
     QString StatisticsLine();
     void CheckStoredLogin();
     // Brings back the scenes of the last run, and keeps them saved from now on.
@@ -144,7 +143,6 @@ private:
     std::unique_ptr<SceneHistory> history;
     QTimer scenesSaveTimer;
     LiveSession *live = nullptr;
-    BroadcastEngine *engine = nullptr; // the live session's
     BitrateSampler bitrateSampler;
     CpuLoadSampler cpuLoadSampler;
     static constexpr uint64_t StatusMessageMs = 8000;

@@ -2,7 +2,6 @@
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
 #include "RtmpServer.h"
-#include "broadcast/BroadcastEngine.h"
 #include "broadcast/LiveSession.h"
 #include "broadcast/SourceKinds.h"
 #include "config/ConfigurationStore.h"
@@ -186,8 +185,8 @@ TEST_F(BroadcastTest, GoLiveRecordAndEnd)
     platform.simulator.ClearRequestLog();
     QString finished;
     QObject::connect(
-        &window->Live(), &LiveSession::RecordingFinished, [&](const QString &path, BroadcastEngine::RecordingEnd end) {
-            finished = end == BroadcastEngine::RecordingEnd::Plain ? path : QStringLiteral("not rewritten");
+        &window->Live(), &LiveSession::RecordingFinished, [&](const QString &path, BroadcastOutputs::RecordingEnd end) {
+            finished = end == BroadcastOutputs::RecordingEnd::Plain ? path : QStringLiteral("not rewritten");
         });
     QTest::mouseClick(button, Qt::LeftButton);
     const double secondsOnAir = onAir.elapsed() / 1000.0;
@@ -257,7 +256,7 @@ TEST_F(BroadcastTest, ABroadcastThatEndsByItselfKeepsItsRecording)
         << Find<QLabel>(window.get(), "StatusLabel")->text().toStdString();
     QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::OffAir, 10000);
     EXPECT_EQ(PlatformCalls().back()["path"], "/api/v1/room/close_live");
-    EXPECT_FALSE(window->Engine().Streaming());
+    EXPECT_FALSE(window->Live().StreamingFigures().has_value()) << "the broadcast's output is gone";
 
     // The local copy goes on as a recording of its own: the next broadcast does not end it.
     EXPECT_EQ(recording->text(), "停止");

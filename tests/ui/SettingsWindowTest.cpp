@@ -194,7 +194,9 @@ TEST_F(SettingsWindowTest, AnotherPresetResetsVideoAndTheEncoderBitrate)
     EXPECT_EQ(info.base_width, 1280u);
     EXPECT_EQ(info.fps_num, 25u);
     EXPECT_EQ(ConfigurationStore::Instance().StreamingConfigurationIndex, 3);
-    const ObsData settings(obs_encoder_get_settings(window.Engine().VideoEncoder()));
+    const ObsEncoder encoder = ObsEncoder::Adopt(obs_get_encoder_by_name("VeskLive.VideoEncoder"));
+    ASSERT_TRUE(encoder);
+    const ObsData settings(obs_encoder_get_settings(encoder.Get()));
     EXPECT_EQ(obs_data_get_int(settings.Get(), "bitrate"), 800);
 
     const auto secondAnswer = WhenModalShown([](QWidget *frame) {
@@ -206,7 +208,7 @@ TEST_F(SettingsWindowTest, AnotherPresetResetsVideoAndTheEncoderBitrate)
     ASSERT_TRUE(obs_get_video_info(&info));
     EXPECT_EQ(info.base_width, 1920u);
     EXPECT_EQ(info.base_height, 1080u);
-    const ObsData widerSettings(obs_encoder_get_settings(window.Engine().VideoEncoder()));
+    const ObsData widerSettings(obs_encoder_get_settings(encoder.Get()));
     EXPECT_EQ(obs_data_get_int(widerSettings.Get(), "bitrate"), 3000);
 }
 

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// What the live session asks of the outputs (the broadcast and the recording) and what they report,
+// on the GUI thread. BroadcastEngine is the one that drives libobs; the session's tests put a fake
+// in its place.
+class BroadcastOutputs : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Role { Streaming, Recording };
+    // How a stopped recording ended up on disk.
+    enum class RecordingEnd {
+        Plain,      // complete, rewritten as an ordinary MP4
+        Fragmented, // complete, kept as fragmented MP4 (the rewrite failed or was cancelled)
+        CutShort,   // its muxer stopped making progress and was stopped: the last part may be missing
+        Failed,     // it failed while writing its end (StoppedOutputFailed said why)
+    };
+    Q_ENUM(RecordingEnd)
+
+    // The running broadcast's figures for the statistics line.
+    struct StreamFigures {
+        uint64_t totalBytes = 0;
+        int droppedFrames = 0;
+        int totalFrames = 0;
+        int reconnectAttempt = 0; // above 0 while the connection is being made again
+    };
+
+    using QObject::QObject;
+
+    virtual void ApplyEncoderSettings(uint32_t videoBitrateKbps) = 0;
+    // Sets the server and key from the push address; false (nothing changed) when the address has
+    // no "/".
+    virtual bool ApplyPushAddress(const std::string &pushUrl) = 0;
+
+    // Starts the broadcast; it connects in the background and reports StreamingStarted.
+    virtual bool StartStreaming(QString *error) = 0;
+    virtual void StopStreaming() = 0;
+    // The running broadcast's figures; none when there is no broadcast.
+    virtual std::optional<StreamFigures> StreamingFigures() const = 0;
+
+    virtual bool StartRecording(const std::string &path, QString *error) = 0;
+    // Stops the recording; it is saved in the background and RecordingFinished says when.
+    virtual void StopRecording() = 0;
+    virtual bool Recording() const = 0;
+    // Stopped recordings still being written or rewritten.
+    virtual bool SavingRecording() const = 0;
+
+    // Wait until every stopped broadcast, and every stopped recording (written and rewritten), has
+    // been released; false when the time ran out.
+    virtual bool WaitUntilStreamsRetired(int timeoutMs) = 0;
+    virtual bool WaitUntilRecordingsRetired(int timeoutMs) = 0;
+    // The process is about to end: stopped recordings still writing are stopped at once and
+    // rewrites are cancelled (the files stay playable, fragmented).
+    virtual void AbandonRecordings() = 0;
+    // How long the destructor waits for stopped outputs (0 after an exit that has already waited).
+    virtual void SetDestructionWait(int timeoutMs) = 0;
+
+signals:
+    void StreamingStarted();
+    void StreamingReconnecting(int attempt);
+    void StreamingReconnected();
+    // The broadcast ended without being asked to.
+    void StreamingFailed(const QString &error);
+    // The recording ended without being asked to, or cannot go on (disk full, folder removed).
+    void RecordingFailed(const QString &error);
+    // An output that had been asked to stop ended with an error all the same.
+    void StoppedOutputFailed(BroadcastOutputs::Role role, const QString &error);
+    // A stopped recording is saving: written to its end and rewritten in the background.
+    void RecordingSaving();
+    // A stopped recording has been saved (or failed while saving); how is in end.
+    void RecordingFinished(const QString &path, BroadcastOutputs::RecordingEnd end);
+};
