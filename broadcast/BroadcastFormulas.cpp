@@ -21,21 +21,6 @@ Point2 WatermarkPosition(const StreamingConfiguration &preset, uint8_t corner)
     }
 }
 
-ItemPose MirroredPose(const ItemPose &pose, uint32_t sourceWidth, uint32_t sourceHeight, bool horizontally,
-                      bool vertically)
-{
-    ItemPose mirrored = pose;
-    if (horizontally) {
-        mirrored.scaleX = -pose.scaleX;
-        mirrored.x = pose.x - static_cast<float>(sourceWidth) * mirrored.scaleX;
-    }
-    if (vertically) {
-        mirrored.scaleY = -pose.scaleY;
-        mirrored.y = pose.y - static_cast<float>(sourceHeight) * mirrored.scaleY;
-    }
-    return mirrored;
-}
-
 std::optional<PushTarget> SplitPushAddress(const std::string &pushUrl)
 {
     const auto slash = pushUrl.rfind('/');

@@ -20,17 +20,6 @@ struct Point2 {
 // left); any other value puts it at (0, 0).
 Point2 WatermarkPosition(const StreamingConfiguration &preset, uint8_t corner);
 
-struct ItemPose {
-    float x = 0, y = 0;
-    float scaleX = 1, scaleY = 1;
-    bool operator==(const ItemPose &) const = default;
-};
-
-// A camera's picture flipped on its scene item: the scale's sign turns and the item moves by the
-// picture's size, so the mirrored picture covers the same rectangle.
-ItemPose MirroredPose(const ItemPose &pose, uint32_t sourceWidth, uint32_t sourceHeight, bool horizontally,
-                      bool vertically);
-
 struct PushTarget {
     std::string server;
     std::string key;

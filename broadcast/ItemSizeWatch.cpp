@@ -1,7 +1,5 @@
 #include "broadcast/ItemSizeWatch.h"
 
-#include "broadcast/BroadcastFormulas.h"
-
 #include <QTimer>
 
 #include <obs.h>
@@ -31,19 +29,4 @@ void WhenSized(QObject *context, ObsSceneItem item,
         }
     });
     poll->start(100);
-}
-
-void MirrorWhenSized(QObject *context, ObsSceneItem item, bool horizontally, bool vertically)
-{
-    WhenSized(context, std::move(item),
-              [horizontally, vertically](obs_sceneitem_t *held, uint32_t width, uint32_t height) {
-                  vec2 position, scale;
-                  obs_sceneitem_get_pos(held, &position);
-                  obs_sceneitem_get_scale(held, &scale);
-                  const ItemPose pose =
-                      MirroredPose({position.x, position.y, scale.x, scale.y}, width, height, horizontally, vertically);
-                  const vec2 newPosition{{{pose.x, pose.y}}}, newScale{{{pose.scaleX, pose.scaleY}}};
-                  obs_sceneitem_set_scale(held, &newScale);
-                  obs_sceneitem_set_pos(held, &newPosition);
-              });
 }

@@ -12,7 +12,3 @@ class QObject;
 // leave the item as it is when no size comes within 10 s.
 void WhenSized(QObject *context, ObsSceneItem item,
                std::function<void(obs_sceneitem_t *item, uint32_t width, uint32_t height)> then);
-
-// Turns a camera's item around so that the flipped item covers the area the unflipped one did (an
-// item of width 0 would end up beside the canvas).
-void MirrorWhenSized(QObject *context, ObsSceneItem item, bool horizontally, bool vertically);

@@ -63,14 +63,14 @@ AxisSnap SnapAxis(const std::vector<float> &candidates, const std::vector<float>
 
 } // namespace
 
-CanvasPoint ItemCentre(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight)
+CanvasPoint ItemCentre(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight)
 {
     const CanvasPoint half = Turned(item.scaleX * static_cast<float>(sourceWidth) / 2,
                                     item.scaleY * static_cast<float>(sourceHeight) / 2, item.rotation);
     return {item.x + half.x, item.y + half.y};
 }
 
-ItemBounds BoundsOf(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight)
+ItemBounds BoundsOf(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight)
 {
     const float width = item.scaleX * static_cast<float>(sourceWidth);
     const float height = item.scaleY * static_cast<float>(sourceHeight);
@@ -85,17 +85,17 @@ ItemBounds BoundsOf(const ItemFrame &item, uint32_t sourceWidth, uint32_t source
     return bounds;
 }
 
-ItemFrame CentredAt(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight, CanvasPoint centre)
+ItemPlacement CentredAt(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight, CanvasPoint centre)
 {
     const CanvasPoint now = ItemCentre(item, sourceWidth, sourceHeight);
-    ItemFrame moved = item;
+    ItemPlacement moved = item;
     moved.x += centre.x - now.x;
     moved.y += centre.y - now.y;
     return moved;
 }
 
-ItemFrame FitToCanvas(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight, float canvasWidth,
-                      float canvasHeight)
+ItemPlacement FitToCanvas(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight, float canvasWidth,
+                          float canvasHeight)
 {
     if (sourceWidth == 0 || sourceHeight == 0) {
         return item;
@@ -104,19 +104,19 @@ ItemFrame FitToCanvas(const ItemFrame &item, uint32_t sourceWidth, uint32_t sour
     const float s = std::fabs(std::sin(item.rotation * DegreesToRadians));
     const auto w = static_cast<float>(sourceWidth), h = static_cast<float>(sourceHeight);
     const float scale = std::min(canvasWidth / (w * c + h * s), canvasHeight / (w * s + h * c));
-    ItemFrame fitted = item;
+    ItemPlacement fitted = item;
     fitted.scaleX = Sign(item.scaleX) * scale;
     fitted.scaleY = Sign(item.scaleY) * scale;
     return CentredAt(fitted, sourceWidth, sourceHeight, {canvasWidth / 2, canvasHeight / 2});
 }
 
-ItemFrame StretchToCanvas(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight, float canvasWidth,
-                          float canvasHeight)
+ItemPlacement StretchToCanvas(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight, float canvasWidth,
+                              float canvasHeight)
 {
     if (sourceWidth == 0 || sourceHeight == 0) {
         return item;
     }
-    ItemFrame stretched = item;
+    ItemPlacement stretched = item;
     stretched.rotation = NormalisedRotation(std::round(item.rotation / 90.0f) * 90.0f);
     const bool sideways = QuarterTurnSideways(stretched.rotation);
     const float across = sideways ? canvasHeight : canvasWidth;
@@ -126,15 +126,15 @@ ItemFrame StretchToCanvas(const ItemFrame &item, uint32_t sourceWidth, uint32_t 
     return CentredAt(stretched, sourceWidth, sourceHeight, {canvasWidth / 2, canvasHeight / 2});
 }
 
-ItemFrame CentreOnCanvas(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight, float canvasWidth,
-                         float canvasHeight)
+ItemPlacement CentreOnCanvas(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight, float canvasWidth,
+                             float canvasHeight)
 {
     return CentredAt(item, sourceWidth, sourceHeight, {canvasWidth / 2, canvasHeight / 2});
 }
 
-ItemFrame ResetSize(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight)
+ItemPlacement ResetSize(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight)
 {
-    ItemFrame reset = item;
+    ItemPlacement reset = item;
     reset.scaleX = Sign(item.scaleX);
     reset.scaleY = Sign(item.scaleY);
     return CentredAt(reset, sourceWidth, sourceHeight, ItemCentre(item, sourceWidth, sourceHeight));
@@ -145,9 +145,9 @@ namespace {
 // Mirrors the picture on screen across a vertical line (horizontally) or a horizontal one. A
 // quarter turn keeps its angle and mirrors the item's axis that lies that way on screen; any
 // other turn is mirrored too (the mirror of a turn by a is a turn by -a of the mirror).
-ItemFrame FlipOnScreen(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight, bool horizontally)
+ItemPlacement FlipOnScreen(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight, bool horizontally)
 {
-    ItemFrame flipped = item;
+    ItemPlacement flipped = item;
     const float turned = NormalisedRotation(item.rotation);
     const bool quarter = std::fmod(turned, 90.0f) == 0.0f;
     if (quarter && QuarterTurnSideways(turned)) {
@@ -161,19 +161,19 @@ ItemFrame FlipOnScreen(const ItemFrame &item, uint32_t sourceWidth, uint32_t sou
 
 } // namespace
 
-ItemFrame FlipHorizontally(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight)
+ItemPlacement FlipHorizontally(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight)
 {
     return FlipOnScreen(item, sourceWidth, sourceHeight, true);
 }
 
-ItemFrame FlipVertically(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight)
+ItemPlacement FlipVertically(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight)
 {
     return FlipOnScreen(item, sourceWidth, sourceHeight, false);
 }
 
-ItemFrame Rotate(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight, float degrees)
+ItemPlacement Rotate(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight, float degrees)
 {
-    ItemFrame turned = item;
+    ItemPlacement turned = item;
     turned.rotation = NormalisedRotation(item.rotation + degrees);
     return CentredAt(turned, sourceWidth, sourceHeight, ItemCentre(item, sourceWidth, sourceHeight));
 }

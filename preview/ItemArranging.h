@@ -11,13 +11,6 @@
 // source's size times its scale (a negative scale mirrors it), turned by its rotation (degrees,
 // clockwise) around its position, which is where the picture's top-left corner is.
 
-struct ItemFrame {
-    float x = 0, y = 0;
-    float scaleX = 1, scaleY = 1;
-    float rotation = 0;
-    bool operator==(const ItemFrame &) const = default;
-};
-
 struct ItemBounds {
     float left = 0, top = 0, right = 0, bottom = 0;
     float Width() const { return right - left; }
@@ -25,30 +18,30 @@ struct ItemBounds {
 };
 
 // The middle of the item's picture on the canvas.
-CanvasPoint ItemCentre(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight);
+CanvasPoint ItemCentre(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight);
 // The smallest upright rectangle around the item's picture.
-ItemBounds BoundsOf(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight);
+ItemBounds BoundsOf(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight);
 // The item moved so that its picture's middle is at the point.
-ItemFrame CentredAt(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight, CanvasPoint centre);
+ItemPlacement CentredAt(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight, CanvasPoint centre);
 
 // The item as large as fits in the canvas with its aspect kept, turned and mirrored as it was,
 // in the canvas's middle. A source without a size is left as it is.
-ItemFrame FitToCanvas(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight, float canvasWidth,
-                      float canvasHeight);
-// The item covering the whole canvas (its aspect given up); a turn is taken to the nearest quarter.
-ItemFrame StretchToCanvas(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight, float canvasWidth,
+ItemPlacement FitToCanvas(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight, float canvasWidth,
                           float canvasHeight);
-ItemFrame CentreOnCanvas(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight, float canvasWidth,
-                         float canvasHeight);
+// The item covering the whole canvas (its aspect given up); a turn is taken to the nearest quarter.
+ItemPlacement StretchToCanvas(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight, float canvasWidth,
+                              float canvasHeight);
+ItemPlacement CentreOnCanvas(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight, float canvasWidth,
+                             float canvasHeight);
 // The source's own size (scale ±1, mirrors kept) around the same middle.
-ItemFrame ResetSize(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight);
+ItemPlacement ResetSize(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight);
 // Mirrored left to right or top to bottom as the streamer sees it, whatever the turn, in place
 // (the picture's middle stays).
-ItemFrame FlipHorizontally(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight);
-ItemFrame FlipVertically(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight);
+ItemPlacement FlipHorizontally(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight);
+ItemPlacement FlipVertically(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight);
 // Turned by the degrees (90 clockwise, -90 anticlockwise) around its middle; the rotation stays in
 // [0, 360).
-ItemFrame Rotate(const ItemFrame &item, uint32_t sourceWidth, uint32_t sourceHeight, float degrees);
+ItemPlacement Rotate(const ItemPlacement &item, uint32_t sourceWidth, uint32_t sourceHeight, float degrees);
 
 // A corner handle dragged with the aspect kept: the larger of the two relative changes wins and
 // the opposite corner stays. Other handles and the body move as DragItem does.

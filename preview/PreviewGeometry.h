@@ -58,10 +58,12 @@ PreviewHandle NearestHandle(const BoxTransform &box, CanvasPoint position, float
 // Whether the point lies inside the box (edges included).
 bool BoxContains(const BoxTransform &box, CanvasPoint position);
 
+// Where an item is on the canvas, as libobs keeps it; every arrangement takes and gives one.
 struct ItemPlacement {
     float x = 0, y = 0;           // position: the unit box's (0, 0) corner
-    float scaleX = 1, scaleY = 1; // size = source size × scale
+    float scaleX = 1, scaleY = 1; // size = source size × scale (a negative scale mirrors)
     float rotation = 0;           // degrees clockwise around the position; a drag keeps it
+    bool operator==(const ItemPlacement &) const = default;
 };
 
 // Moves the item's body or drags one of its handles by (dx, dy) canvas pixels; the opposite edges

@@ -485,7 +485,7 @@ struct OtherBounds {
     std::vector<ItemBounds> bounds;
 };
 
-ItemFrame FrameOf(obs_sceneitem_t *item)
+ItemPlacement FrameOf(obs_sceneitem_t *item)
 {
     vec2 position, scale;
     obs_sceneitem_get_pos(item, &position);

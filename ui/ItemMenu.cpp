@@ -13,8 +13,8 @@
 
 namespace {
 
-ItemFrame Arranged(const ItemFrame &frame, ItemArrangement arrangement, uint32_t width, uint32_t height,
-                   float canvasWidth, float canvasHeight)
+ItemPlacement Arranged(const ItemPlacement &frame, ItemArrangement arrangement, uint32_t width, uint32_t height,
+                       float canvasWidth, float canvasHeight)
 {
     switch (arrangement) {
     case ItemArrangement::Fit:
@@ -71,9 +71,9 @@ void ArrangeItem(obs_sceneitem_t *item, ItemArrangement arrangement, SceneHistor
     vec2 position, scale;
     obs_sceneitem_get_pos(item, &position);
     obs_sceneitem_get_scale(item, &scale);
-    const ItemFrame frame = Arranged({position.x, position.y, scale.x, scale.y, obs_sceneitem_get_rot(item)},
-                                     arrangement, obs_source_get_width(source), obs_source_get_height(source),
-                                     static_cast<float>(video.base_width), static_cast<float>(video.base_height));
+    const ItemPlacement frame = Arranged({position.x, position.y, scale.x, scale.y, obs_sceneitem_get_rot(item)},
+                                         arrangement, obs_source_get_width(source), obs_source_get_height(source),
+                                         static_cast<float>(video.base_width), static_cast<float>(video.base_height));
     ObsData before = SaveItemPlace(item);
     const vec2 newPosition{{{frame.x, frame.y}}}, newScale{{{frame.scaleX, frame.scaleY}}};
     obs_sceneitem_defer_update_begin(item);
@@ -101,6 +101,18 @@ void FitWhenSizedLarger(QObject *context, ObsSceneItem item)
         if (bounds.Width() > static_cast<float>(video.base_width) + 0.5f ||
             bounds.Height() > static_cast<float>(video.base_height) + 0.5f) {
             ArrangeItem(held, ItemArrangement::Fit, nullptr);
+        }
+    });
+}
+
+void MirrorWhenSized(QObject *context, ObsSceneItem item, bool horizontally, bool vertically)
+{
+    WhenSized(context, std::move(item), [horizontally, vertically](obs_sceneitem_t *held, uint32_t, uint32_t) {
+        if (horizontally) {
+            ArrangeItem(held, ItemArrangement::FlipHorizontally, nullptr);
+        }
+        if (vertically) {
+            ArrangeItem(held, ItemArrangement::FlipVertically, nullptr);
         }
     });
 }

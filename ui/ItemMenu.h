@@ -30,6 +30,10 @@ void ArrangeItem(obs_sceneitem_t *item, ItemArrangement arrangement, SceneHistor
 // and cameras report it a little later); smaller ones keep their size. Not an undo step of its
 // own: undoing the adding takes the item away.
 void FitWhenSizedLarger(QObject *context, ObsSceneItem item);
+// Mirrors a camera's item as the menu's flips do, once its source has a size (so the mirrored item
+// covers the area the unmirrored one did; an item of width 0 would end up beside the canvas). Not
+// an undo step of its own either.
+void MirrorWhenSized(QObject *context, ObsSceneItem item, bool horizontally, bool vertically);
 
 // The menu of a scene item, in the preview and on its row: the arrangements and "删除". It goes
 // away when closed; its changes go into the history.

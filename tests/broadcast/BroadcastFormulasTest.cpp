@@ -28,15 +28,6 @@ TEST(BroadcastFormulas, WatermarkPositionsPerPresetAndCorner)
     }
 }
 
-TEST(BroadcastFormulas, MirroredCameraCoversTheSameRectangle)
-{
-    const ItemPose pose{100, 50, 0.5f, 0.5f}; // a 1280 × 720 camera shown at 640 × 360
-    EXPECT_EQ(MirroredPose(pose, 1280, 720, true, false), (ItemPose{740, 50, -0.5f, 0.5f}));
-    EXPECT_EQ(MirroredPose(pose, 1280, 720, false, true), (ItemPose{100, 410, 0.5f, -0.5f}));
-    EXPECT_EQ(MirroredPose(pose, 1280, 720, true, true), (ItemPose{740, 410, -0.5f, -0.5f}));
-    EXPECT_EQ(MirroredPose(pose, 1280, 720, false, false), pose);
-}
-
 TEST(BroadcastFormulas, PushAddressSplitsAtTheLastSlash)
 {
     const std::tuple<const char *, const char *, const char *> cases[] = {

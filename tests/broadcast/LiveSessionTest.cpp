@@ -165,11 +165,11 @@ struct Rig {
     explicit Rig(bool automaticRecording)
         : outputs(new FakeOutputs),
           live(&platform, outputs,
-               LiveSession::Surroundings{[this, automaticRecording] {
-                                             return LiveSession::Settings{signedIn, automaticRecording,
-                                                                          folder.path().toStdString()};
-                                         },
-                                         [this] { return ++now; }})
+               LiveSession::Surroundings{
+                   [this, automaticRecording] {
+                       return LiveSession::Settings{signedIn, automaticRecording, folder.path().toStdString()};
+                   },
+                   [this] { return ++now; }})
     {
         QObject::connect(&live, &LiveSession::Message, [this](const QString &text) { messages.push_back(text); });
         QObject::connect(&live, &LiveSession::StateChanged, [this](State state) { states.push_back(state); });
@@ -225,13 +225,7 @@ TEST(LiveSession, StateMachine)
         std::vector<QString> messages;
     };
     const Case cases[] = {
-        {"go live",
-         false,
-         [](Rig &rig) { rig.GoLive(); },
-         GoLiveCalls,
-         {Push, "start streaming"},
-         State::Live,
-         {}},
+        {"go live", false, [](Rig &rig) { rig.GoLive(); }, GoLiveCalls, {Push, "start streaming"}, State::Live, {}},
         {"go live and end, with the automatic recording",
          true,
          [](Rig &rig) {
@@ -318,7 +312,8 @@ TEST(LiveSession, StateMachine)
              EXPECT_EQ(rig.live.CurrentState(), State::Reconnecting);
              EXPECT_TRUE(rig.live.OnAir());
              emit rig.outputs->StreamingReconnected();
-             EXPECT_EQ(rig.states, (std::vector<State>{State::Connecting, State::Live, State::Reconnecting, State::Live}));
+             EXPECT_EQ(rig.states,
+                       (std::vector<State>{State::Connecting, State::Live, State::Reconnecting, State::Live}));
          },
          GoLiveCalls,
          {Push, "start streaming"},

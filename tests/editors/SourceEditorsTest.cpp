@@ -2,7 +2,6 @@
 // asset buttons of the main window (adding) and on existing sources (editing).
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
-#include "broadcast/ItemSizeWatch.h"
 #include "broadcast/MediaPipeline.h"
 #include "broadcast/ObsHandles.h"
 #include "broadcast/SourceKinds.h"
@@ -15,6 +14,7 @@
 #include "preview/PreviewGeometry.h"
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "ui/HostedDialog.h"
+#include "ui/ItemMenu.h"
 #include "ui/VeskLiveMainWindow.h"
 
 #include <QCheckBox>

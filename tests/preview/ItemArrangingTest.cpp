@@ -10,7 +10,7 @@ namespace {
 
 constexpr float CanvasWidth = 1280, CanvasHeight = 720;
 
-void ExpectFrame(const ItemFrame &actual, const ItemFrame &expected, const char *what)
+void ExpectFrame(const ItemPlacement &actual, const ItemPlacement &expected, const char *what)
 {
     EXPECT_NEAR(actual.x, expected.x, 0.01f) << what;
     EXPECT_NEAR(actual.y, expected.y, 0.01f) << what;
@@ -28,7 +28,7 @@ void ExpectBounds(const ItemBounds &actual, const ItemBounds &expected, const ch
 }
 
 // Where a point of the item's unit box (0..1 across and down its picture) is on the canvas.
-CanvasPoint OnCanvas(const ItemFrame &item, uint32_t width, uint32_t height, float u, float v)
+CanvasPoint OnCanvas(const ItemPlacement &item, uint32_t width, uint32_t height, float u, float v)
 {
     const double radians = static_cast<double>(item.rotation) * 3.14159265358979323846 / 180.0;
     const auto c = static_cast<float>(std::cos(radians)), s = static_cast<float>(std::sin(radians));
@@ -42,11 +42,11 @@ TEST(ItemArranging, FitStretchAndCentre)
 {
     const struct Case {
         const char *what;
-        ItemFrame item;
+        ItemPlacement item;
         uint32_t width, height;
-        ItemFrame fitted;    // FitToCanvas
-        ItemFrame stretched; // StretchToCanvas
-        ItemFrame centred;   // CentreOnCanvas
+        ItemPlacement fitted;    // FitToCanvas
+        ItemPlacement stretched; // StretchToCanvas
+        ItemPlacement centred;   // CentreOnCanvas
     } cases[] = {
         {"a 1920x1080 capture on the 720p canvas",
          {0, 0, 1, 1, 0},
@@ -84,7 +84,7 @@ TEST(ItemArranging, FitStretchAndCentre)
         ExpectFrame(CentreOnCanvas(c.item, c.width, c.height, CanvasWidth, CanvasHeight), c.centred, c.what);
     }
     // A turn of 30 degrees fits its upright bounds into the canvas.
-    const ItemFrame turned = FitToCanvas({0, 0, 1, 1, 30}, 400, 300, CanvasWidth, CanvasHeight);
+    const ItemPlacement turned = FitToCanvas({0, 0, 1, 1, 30}, 400, 300, CanvasWidth, CanvasHeight);
     const ItemBounds bounds = BoundsOf(turned, 400, 300);
     EXPECT_NEAR(bounds.Height(), CanvasHeight, 0.01f);
     EXPECT_LE(bounds.Width(), CanvasWidth + 0.01f);
@@ -95,9 +95,9 @@ TEST(ItemArranging, FlipsTurnsAndResetKeepTheMiddle)
 {
     const struct Case {
         const char *what;
-        ItemFrame item;
-        ItemFrame (*change)(const ItemFrame &, uint32_t, uint32_t);
-        ItemFrame expected;
+        ItemPlacement item;
+        ItemPlacement (*change)(const ItemPlacement &, uint32_t, uint32_t);
+        ItemPlacement expected;
         ItemBounds bounds; // of the changed item
     } cases[] = {
         {"flip left to right", {100, 50, 1, 1, 0}, FlipHorizontally, {300, 50, -1, 1, 0}, {100, 50, 300, 150}},
@@ -106,23 +106,23 @@ TEST(ItemArranging, FlipsTurnsAndResetKeepTheMiddle)
         {"flip a turned item", {200, 50, 1, 1, 90}, FlipHorizontally, {100, 50, 1, -1, 90}, {100, 50, 200, 250}},
         {"a quarter clockwise",
          {100, 50, 1, 1, 0},
-         [](const ItemFrame &i, uint32_t w, uint32_t h) { return Rotate(i, w, h, 90); },
+         [](const ItemPlacement &i, uint32_t w, uint32_t h) { return Rotate(i, w, h, 90); },
          {250, 0, 1, 1, 90},
          {150, 0, 250, 200}},
         {"a quarter anticlockwise from none",
          {100, 50, 1, 1, 0},
-         [](const ItemFrame &i, uint32_t w, uint32_t h) { return Rotate(i, w, h, -90); },
+         [](const ItemPlacement &i, uint32_t w, uint32_t h) { return Rotate(i, w, h, -90); },
          {150, 200, 1, 1, 270},
          {150, 0, 250, 200}},
         {"four quarters come round to 0",
          {100, 50, 1, 1, 270},
-         [](const ItemFrame &i, uint32_t w, uint32_t h) { return Rotate(i, w, h, 90); },
+         [](const ItemPlacement &i, uint32_t w, uint32_t h) { return Rotate(i, w, h, 90); },
          Rotate({100, 50, 1, 1, 270}, 200, 100, -270),
          {}},
         {"reset size keeps the mirror", {0, 0, -0.5f, 2, 0}, ResetSize, {50, 50, -1, 1, 0}, {-150, 50, 50, 150}},
     };
     for (const Case &c : cases) {
-        const ItemFrame changed = c.change(c.item, 200, 100);
+        const ItemPlacement changed = c.change(c.item, 200, 100);
         ExpectFrame(changed, c.expected, c.what);
         if (c.bounds.Width() > 0) {
             ExpectBounds(BoundsOf(changed, 200, 100), c.bounds, c.what);
@@ -179,7 +179,7 @@ TEST(ItemArranging, TurnedAndMirroredItemsFollowThePointerAndFlipOnScreen)
     };
     for (const float rotation : {0.0f, 90.0f, 180.0f, 270.0f}) {
         for (const Mirror &mirror : mirrors) {
-            const ItemFrame item{400, 300, mirror.scaleX, mirror.scaleY, rotation};
+            const ItemPlacement item{400, 300, mirror.scaleX, mirror.scaleY, rotation};
             const std::string what = std::to_string(static_cast<int>(rotation)) + "°, " + mirror.what;
             const ItemBounds bounds = BoundsOf(item, Width, Height);
             // The handle that sits at a point of the upright bounds on screen.
@@ -221,7 +221,7 @@ TEST(ItemArranging, TurnedAndMirroredItemsFollowThePointerAndFlipOnScreen)
             for (const Drag &drag : drags) {
                 const ItemPlacement dragged = DragItem({item.x, item.y, item.scaleX, item.scaleY, item.rotation}, Width,
                                                        Height, handleAt(drag.at.x, drag.at.y), drag.dx, drag.dy);
-                const ItemFrame result{dragged.x, dragged.y, dragged.scaleX, dragged.scaleY, dragged.rotation};
+                const ItemPlacement result{dragged.x, dragged.y, dragged.scaleX, dragged.scaleY, dragged.rotation};
                 ExpectBounds(BoundsOf(result, Width, Height), drag.expected, (what + ", " + drag.what).c_str());
                 EXPECT_EQ(dragged.scaleX < 0, item.scaleX < 0) << what << ", " << drag.what << ": the mirror stays";
             }
@@ -229,7 +229,7 @@ TEST(ItemArranging, TurnedAndMirroredItemsFollowThePointerAndFlipOnScreen)
             // The picture's top-left pixel and its neighbours across and down, mirrored on screen.
             const float centreX = middleX, centreY = middleY;
             for (const bool horizontally : {true, false}) {
-                const ItemFrame flipped =
+                const ItemPlacement flipped =
                     horizontally ? FlipHorizontally(item, Width, Height) : FlipVertically(item, Width, Height);
                 for (const CanvasPoint unit : {CanvasPoint{0, 0}, CanvasPoint{1, 0}, CanvasPoint{0, 1}}) {
                     const CanvasPoint before = OnCanvas(item, Width, Height, unit.x, unit.y);
@@ -246,11 +246,11 @@ TEST(ItemArranging, TurnedAndMirroredItemsFollowThePointerAndFlipOnScreen)
         }
     }
     // A corner drag with the aspect kept on a turned item: the opposite corner stays on screen.
-    const ItemFrame turned{400, 300, 1, 1, 90};
+    const ItemPlacement turned{400, 300, 1, 1, 90};
     const CanvasPoint anchor = OnCanvas(turned, Width, Height, 0, 0);
     const ItemPlacement kept =
         DragItemKeepingAspect({400, 300, 1, 1, 90}, Width, Height, PreviewHandle::BottomRight, 0, 40);
-    const ItemFrame keptFrame{kept.x, kept.y, kept.scaleX, kept.scaleY, kept.rotation};
+    const ItemPlacement keptFrame{kept.x, kept.y, kept.scaleX, kept.scaleY, kept.rotation};
     EXPECT_NEAR(kept.scaleX, 1.2f, 1e-4f);
     EXPECT_NEAR(kept.scaleY, 1.2f, 1e-4f);
     EXPECT_NEAR(OnCanvas(keptFrame, Width, Height, 0, 0).x, anchor.x, 0.01f);
@@ -288,4 +288,15 @@ TEST(ItemArranging, SnappingTargetsAndThreshold)
         EXPECT_EQ(snap.guideX, c.guideX) << c.what;
         EXPECT_EQ(snap.guideY, c.guideY) << c.what;
     }
+}
+
+// A camera's item is mirrored as its editor asked with the menu's flips: the mirrored picture
+// covers the rectangle the unmirrored one did.
+TEST(ItemArranging, AMirroredCameraCoversTheSameRectangle)
+{
+    const ItemPlacement camera{100, 50, 0.5f, 0.5f, 0}; // a 1280 × 720 camera shown at 640 × 360
+    EXPECT_EQ(FlipHorizontally(camera, 1280, 720), (ItemPlacement{740, 50, -0.5f, 0.5f, 0}));
+    EXPECT_EQ(FlipVertically(camera, 1280, 720), (ItemPlacement{100, 410, 0.5f, -0.5f, 0}));
+    EXPECT_EQ(FlipVertically(FlipHorizontally(camera, 1280, 720), 1280, 720),
+              (ItemPlacement{740, 410, -0.5f, -0.5f, 0}));
 }
