@@ -1,14 +1,14 @@
 #include "app/MediaStartup.h"
 
 #include "app/LibobsLogHandler.h"
-#include "broadcast/MediaPipeline.h"
-#include "broadcast/ObsRuntime.h"
 #include "broadcast/RtmpCustomService.h"
-#include "broadcast/SourceKinds.h"
-#include "broadcast/StreamingConfiguration.h"
-#include "broadcast/TextSource.h"
-#include "broadcast/WindowCaptureSource.h"
+#include "media/MediaPipeline.h"
+#include "media/ObsRuntime.h"
+#include "media/StreamingConfiguration.h"
 #include "platform/DisplaySession.h"
+#include "scenes/SourceKinds.h"
+#include "sources/TextSource.h"
+#include "sources/WindowCaptureSource.h"
 
 #include <obs.h>
 

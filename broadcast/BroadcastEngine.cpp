@@ -2,8 +2,8 @@
 
 #include "broadcast/BroadcastFormulas.h"
 #include "broadcast/Mp4Remux.h"
-#include "broadcast/OutputSignal.h"
 #include "broadcast/RecordingHealth.h"
+#include "media/OutputSignal.h"
 #include "platform/DebugOutput.h"
 #include "platform/Guarded.h"
 #include "platform/RecordingFolderLink.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "broadcast/BroadcastOutputs.h"
-#include "broadcast/ObsHandles.h"
 #include "broadcast/RecordingHealth.h"
+#include "media/ObsHandles.h"
 
 #include <QString>
 #include <QTimer>

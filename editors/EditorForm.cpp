@@ -1,8 +1,8 @@
 #include "editors/EditorForm.h"
 
-#include "broadcast/ObsHandles.h"
-#include "broadcast/SourceKinds.h"
-#include "ui/HostedDialog.h"
+#include "media/ObsHandles.h"
+#include "scenes/SourceKinds.h"
+#include "widgets/HostedDialog.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcast/VideoCaptureModes.h"
+#include "media/VideoCaptureModes.h"
 
 #include <functional>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcast/SourceKinds.h"
+#include "scenes/SourceKinds.h"
 
 class QWidget;
 

@@ -1,12 +1,12 @@
 #include "editors/VeskLiveCameraSettingsWindow.h"
 
-#include "broadcast/MediaPipeline.h"
-#include "broadcast/ObsHandles.h"
-#include "broadcast/SourceKinds.h"
 #include "editors/CameraSettings.h"
 #include "editors/EditorForm.h"
-#include "ui/StyleBlocks.h"
+#include "media/MediaPipeline.h"
+#include "media/ObsHandles.h"
+#include "scenes/SourceKinds.h"
 #include "ui_VeskLiveCameraSettingsWindow.h"
+#include "widgets/StyleBlocks.h"
 
 #include <obs.h>
 

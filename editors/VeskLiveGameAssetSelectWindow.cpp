@@ -1,11 +1,11 @@
 #include "editors/VeskLiveGameAssetSelectWindow.h"
 
-#include "broadcast/MediaPipeline.h"
-#include "broadcast/ObsHandles.h"
-#include "broadcast/SourceKinds.h"
 #include "editors/EditorForm.h"
-#include "ui/StyleBlocks.h"
+#include "media/MediaPipeline.h"
+#include "media/ObsHandles.h"
+#include "scenes/SourceKinds.h"
 #include "ui_VeskLiveGameAssetSelectWindow.h"
+#include "widgets/StyleBlocks.h"
 
 #include <obs.h>
 

@@ -1,10 +1,10 @@
 #include "editors/VeskLiveImageAssetSelectWindow.h"
 
-#include "broadcast/ObsHandles.h"
 #include "config/ConfigurationStore.h"
 #include "editors/EditorForm.h"
-#include "ui/StyleBlocks.h"
+#include "media/ObsHandles.h"
 #include "ui_VeskLiveImageAssetSelectWindow.h"
+#include "widgets/StyleBlocks.h"
 
 #include <QFileDialog>
 #include <QImage>

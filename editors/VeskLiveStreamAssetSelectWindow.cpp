@@ -1,9 +1,9 @@
 #include "editors/VeskLiveStreamAssetSelectWindow.h"
 
-#include "broadcast/ObsHandles.h"
 #include "editors/EditorForm.h"
-#include "ui/StyleBlocks.h"
+#include "media/ObsHandles.h"
 #include "ui_VeskLiveStreamAssetSelectWindow.h"
+#include "widgets/StyleBlocks.h"
 
 #include <obs.h>
 

@@ -1,11 +1,11 @@
 #include "editors/VeskLiveTextAssetSelectWindow.h"
 
-#include "broadcast/TextColors.h"
-#include "broadcast/TextSource.h"
 #include "editors/EditorForm.h"
-#include "ui/HostedDialog.h"
-#include "ui/StyleBlocks.h"
+#include "sources/TextColors.h"
+#include "sources/TextSource.h"
 #include "ui_VeskLiveTextAssetSelectWindow.h"
+#include "widgets/HostedDialog.h"
+#include "widgets/StyleBlocks.h"
 
 #include <QColorDialog>
 #include <QFontDialog>

@@ -1,10 +1,10 @@
 #include "editors/VeskLiveVideoAssetSelectWindow.h"
 
-#include "broadcast/ObsHandles.h"
 #include "config/ConfigurationStore.h"
 #include "editors/EditorForm.h"
-#include "ui/StyleBlocks.h"
+#include "media/ObsHandles.h"
 #include "ui_VeskLiveVideoAssetSelectWindow.h"
+#include "widgets/StyleBlocks.h"
 
 #include <QFileDialog>
 

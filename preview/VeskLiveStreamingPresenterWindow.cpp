@@ -1,11 +1,11 @@
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 
-#include "broadcast/ObsNixPlatform.h"
-#include "broadcast/SceneDocument.h"
-#include "broadcast/SceneHistory.h"
+#include "media/ObsNixPlatform.h"
 #include "platform/DisplaySession.h"
 #include "platform/Guarded.h"
-#include "preview/ItemArranging.h"
+#include "scenes/ItemArranging.h"
+#include "scenes/SceneDocument.h"
+#include "scenes/SceneHistory.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "broadcast/ObsHandles.h"
-#include "preview/PreviewGeometry.h"
+#include "media/ObsHandles.h"
+#include "scenes/PreviewGeometry.h"
 
 #include <QWidget>
 

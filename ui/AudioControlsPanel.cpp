@@ -1,11 +1,11 @@
 #include "ui/AudioControlsPanel.h"
 
-#include "broadcast/AudioControls.h"
-#include "broadcast/AudioLevelWatch.h"
-#include "broadcast/AudioScales.h"
-#include "broadcast/MediaPipeline.h"
-#include "broadcast/VoiceFilters.h"
 #include "config/ConfigurationStore.h"
+#include "media/MediaPipeline.h"
+#include "scenes/AudioControls.h"
+#include "scenes/AudioLevelWatch.h"
+#include "scenes/AudioScales.h"
+#include "scenes/VoiceFilters.h"
 #include "ui/AudioLevelMeter.h"
 
 #include <QBoxLayout>

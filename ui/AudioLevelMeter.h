@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcast/AudioScales.h"
+#include "scenes/AudioScales.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "ui/ItemMenu.h"
 
-#include "broadcast/ItemSizeWatch.h"
-#include "broadcast/SceneDocument.h"
-#include "broadcast/SceneHistory.h"
-#include "preview/ItemArranging.h"
+#include "scenes/ItemArranging.h"
+#include "scenes/ItemSizeWatch.h"
+#include "scenes/SceneDocument.h"
+#include "scenes/SceneHistory.h"
 
 #include <QMenu>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "broadcast/ObsHandles.h"
+#include "media/ObsHandles.h"
 
 #include <QPoint>
 

@@ -1,6 +1,6 @@
 #include "ui/MainWindowStyle.h"
 
-#include "ui/StyleBlocks.h"
+#include "widgets/StyleBlocks.h"
 
 namespace {
 

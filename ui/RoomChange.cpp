@@ -1,6 +1,6 @@
 #include "ui/RoomChange.h"
 
-#include "ui/HostedDialog.h"
+#include "widgets/HostedDialog.h"
 
 #include <QLabel>
 

@@ -1,9 +1,9 @@
 #include "ui/VeskLiveExitNoticeWindow.h"
 
 #include "config/ConfigurationStore.h"
-#include "ui/HostedDialog.h"
-#include "ui/StyleBlocks.h"
 #include "ui_VeskLiveExitNoticeWindow.h"
+#include "widgets/HostedDialog.h"
+#include "widgets/StyleBlocks.h"
 
 VeskLiveExitNoticeWindow::VeskLiveExitNoticeWindow() : ui(std::make_unique<Ui::VeskLiveExitNoticeWindow>())
 {

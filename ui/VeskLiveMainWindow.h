@@ -1,8 +1,8 @@
 #pragma once
 
 #include "broadcast/BroadcastOutputs.h"
-#include "broadcast/SceneModel.h"
 #include "broadcast/UsageStatistics.h"
+#include "scenes/SceneModel.h"
 #include "ui/RoomPanel.h"
 #include "ui/WebPages.h"
 

@@ -1,10 +1,10 @@
 #include "ui/VeskLiveModifyRoomTypeWindow.h"
 
 #include "platform/RunInBackground.h"
-#include "ui/HostedDialog.h"
 #include "ui/RoomChange.h"
-#include "ui/StyleBlocks.h"
 #include "ui_VeskLiveModifyRoomTypeWindow.h"
+#include "widgets/HostedDialog.h"
+#include "widgets/StyleBlocks.h"
 
 #include <QLabel>
 #include <QLayout>

@@ -1,7 +1,7 @@
 #include "ui/VeskLiveQrCodeLoginWindow.h"
 
-#include "ui/FramelessWindowAgent.h"
 #include "ui_VeskLiveQrCodeLoginWindow.h"
+#include "widgets/FramelessWindowAgent.h"
 
 #include <QCloseEvent>
 #include <QPainter>

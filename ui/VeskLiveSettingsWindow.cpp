@@ -1,14 +1,14 @@
 #include "ui/VeskLiveSettingsWindow.h"
 
-#include "broadcast/DeviceChoice.h"
-#include "broadcast/MediaPipeline.h"
 #include "broadcast/RecordingHealth.h"
-#include "broadcast/StreamingConfiguration.h"
 #include "config/ConfigurationStore.h"
+#include "media/DeviceChoice.h"
+#include "media/MediaPipeline.h"
+#include "media/StreamingConfiguration.h"
 #include "platform/GlobalHotkey.h"
-#include "ui/HostedDialog.h"
-#include "ui/StyleBlocks.h"
 #include "ui_VeskLiveSettingsWindow.h"
+#include "widgets/HostedDialog.h"
+#include "widgets/StyleBlocks.h"
 
 #include <QColorDialog>
 #include <QDesktopServices>

@@ -1,8 +1,8 @@
 #include "ui/VeskLiveStopStreamingNoticeWindow.h"
 
-#include "ui/HostedDialog.h"
-#include "ui/StyleBlocks.h"
 #include "ui_VeskLiveStopStreamingNoticeWindow.h"
+#include "widgets/HostedDialog.h"
+#include "widgets/StyleBlocks.h"
 
 VeskLiveStopStreamingNoticeWindow::VeskLiveStopStreamingNoticeWindow()
     : ui(std::make_unique<Ui::VeskLiveStopStreamingNoticeWindow>())

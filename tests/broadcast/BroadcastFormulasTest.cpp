@@ -1,32 +1,14 @@
 #include "broadcast/BroadcastFormulas.h"
 #include "broadcast/ClockText.h"
-#include "broadcast/DeviceChoice.h"
 #include "broadcast/RecordingHealth.h"
-#include "broadcast/SourceNameCounters.h"
 #include "broadcast/UsageStatistics.h"
-#include "broadcast/WindowCaptureSource.h"
+#include "media/DeviceChoice.h"
 #include "platform/SystemLoad.h"
+#include "scenes/SourceNameCounters.h"
+#include "sources/WindowCaptureSource.h"
 
 #include <gtest/gtest.h>
 #include <set>
-
-TEST(BroadcastFormulas, WatermarkPositionsPerPresetAndCorner)
-{
-    struct Case {
-        int preset;
-        uint8_t corner;
-        Point2 position;
-    };
-    const Case cases[] = {
-        {0, 0, {48, 48}},    {0, 1, {1716, 48}}, {0, 2, {1716, 984}}, {0, 3, {48, 984}},
-        {1, 2, {1716, 984}}, {2, 0, {32, 32}},   {2, 1, {1144, 32}},  {2, 2, {1144, 656}},
-        {3, 3, {32, 656}},   {2, 4, {0, 0}},     {0, 255, {0, 0}},
-    };
-    for (const Case &entry : cases) {
-        EXPECT_EQ(WatermarkPosition(StreamingConfigurationTable[entry.preset], entry.corner), entry.position)
-            << "preset " << entry.preset << " corner " << int(entry.corner);
-    }
-}
 
 TEST(BroadcastFormulas, PushAddressSplitsAtTheLastSlash)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/MediaStartup.h"
-#include "broadcast/MediaPipeline.h"
-#include "broadcast/ObsRuntime.h"
+#include "media/MediaPipeline.h"
+#include "media/ObsRuntime.h"
 #include "platform/X11Display.h"
 #include "support/ChildProcess.h"
 #include "support/HungTestWatchdog.h"

@@ -1,6 +1,6 @@
 // The camera editor's key mapping and the text editor's colour conversions.
-#include "broadcast/TextColors.h"
 #include "editors/CameraSettings.h"
+#include "sources/TextColors.h"
 
 #include <gtest/gtest.h>
 

@@ -2,20 +2,20 @@
 // asset buttons of the main window (adding) and on existing sources (editing).
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
-#include "broadcast/MediaPipeline.h"
-#include "broadcast/ObsHandles.h"
-#include "broadcast/SourceKinds.h"
-#include "broadcast/TextSource.h"
-#include "broadcast/WindowCaptureSource.h"
 #include "config/ConfigurationStore.h"
 #include "editors/SourceEditors.h"
+#include "media/MediaPipeline.h"
+#include "media/ObsHandles.h"
 #include "platform/AtomicFile.h"
 #include "platform/X11Windows.h"
-#include "preview/PreviewGeometry.h"
 #include "preview/VeskLiveStreamingPresenterWindow.h"
-#include "ui/HostedDialog.h"
+#include "scenes/PreviewGeometry.h"
+#include "scenes/SourceKinds.h"
+#include "sources/TextSource.h"
+#include "sources/WindowCaptureSource.h"
 #include "ui/ItemMenu.h"
 #include "ui/VeskLiveMainWindow.h"
+#include "widgets/HostedDialog.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -2,10 +2,10 @@
 // capture and the region overlay show the primary monitor, and a window picked in the overlay is
 // cropped out of the capture where it is. Runs its own X server with virtual monitors.
 #include "ObsTestEnvironment.h"
-#include "broadcast/SceneModel.h"
-#include "broadcast/SourceSnapshot.h"
 #include "platform/X11Monitors.h"
 #include "preview/CaptureScreen.h"
+#include "scenes/SceneModel.h"
+#include "scenes/SourceSnapshot.h"
 #include "support/ChildProcess.h"
 
 #include <QCursor>

@@ -2,15 +2,15 @@
 // resize items.
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
-#include "broadcast/ItemSizeWatch.h"
-#include "broadcast/SceneDocument.h"
-#include "broadcast/SourceKinds.h"
-#include "broadcast/TextSource.h"
 #include "config/ConfigurationStore.h"
-#include "preview/PreviewGeometry.h"
 #include "preview/VeskLiveStreamingPresenterWindow.h"
-#include "ui/HostedDialog.h"
+#include "scenes/ItemSizeWatch.h"
+#include "scenes/PreviewGeometry.h"
+#include "scenes/SceneDocument.h"
+#include "scenes/SourceKinds.h"
+#include "sources/TextSource.h"
 #include "ui/VeskLiveMainWindow.h"
+#include "widgets/HostedDialog.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PlatformSimulator.h"
-#include "broadcast/MediaPipeline.h"
 #include "config/ConfigurationStore.h"
+#include "media/MediaPipeline.h"
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "support/TemporaryFolder.h"
 #include "uai/VeskUaiSession.h"

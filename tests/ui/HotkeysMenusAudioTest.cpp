@@ -2,11 +2,11 @@
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
 #include "RtmpServer.h"
-#include "broadcast/AudioScales.h"
 #include "broadcast/LiveSession.h"
-#include "broadcast/MediaPipeline.h"
 #include "config/ConfigurationStore.h"
+#include "media/MediaPipeline.h"
 #include "platform/GlobalHotkey.h"
+#include "scenes/AudioScales.h"
 #include "ui/VeskLiveMainWindow.h"
 
 #include <QCheckBox>

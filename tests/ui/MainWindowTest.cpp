@@ -3,12 +3,12 @@
 #include "config/ConfigurationStore.h"
 #include "platform/AtomicFile.h"
 #include "platform/TokenProtection.h"
-#include "ui/HostedDialog.h"
 #include "ui/StatusLine.h"
-#include "ui/VeskFramelessDialog.h"
 #include "ui/VeskLiveMainWindow.h"
 #include "ui/VeskLiveQrCodeLoginWindow.h"
-#include "ui/WindowEdges.h"
+#include "widgets/HostedDialog.h"
+#include "widgets/VeskFramelessDialog.h"
+#include "widgets/WindowEdges.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

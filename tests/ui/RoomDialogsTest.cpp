@@ -2,10 +2,10 @@
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
 #include "config/ConfigurationStore.h"
-#include "ui/HostedDialog.h"
 #include "ui/VeskLiveMainWindow.h"
 #include "ui/VeskLiveModifyRoomNameWindow.h"
 #include "ui/VeskLiveModifyRoomTypeWindow.h"
+#include "widgets/HostedDialog.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

@@ -3,13 +3,13 @@
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
 #include "broadcast/BroadcastEngine.h"
-#include "broadcast/MediaPipeline.h"
-#include "broadcast/ObsHandles.h"
 #include "config/ConfigurationStore.h"
+#include "media/MediaPipeline.h"
+#include "media/ObsHandles.h"
 #include "platform/AtomicFile.h"
-#include "ui/HostedDialog.h"
 #include "ui/VeskLiveMainWindow.h"
 #include "ui/VeskLiveSettingsWindow.h"
+#include "widgets/HostedDialog.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

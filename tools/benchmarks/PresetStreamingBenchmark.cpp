@@ -4,11 +4,11 @@
 //   PresetStreamingBenchmark <rtmp base, e.g. rtmp://127.0.0.1:1935/live> <stat URL> [seconds]
 #include "app/MediaStartup.h"
 #include "broadcast/BroadcastEngine.h"
-#include "broadcast/MediaPipeline.h"
-#include "broadcast/ObsRuntime.h"
-#include "broadcast/SceneModel.h"
-#include "broadcast/StreamingConfiguration.h"
+#include "media/MediaPipeline.h"
+#include "media/ObsRuntime.h"
+#include "media/StreamingConfiguration.h"
 #include "platform/X11Display.h"
+#include "scenes/SceneModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

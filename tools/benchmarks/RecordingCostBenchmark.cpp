@@ -6,9 +6,9 @@
 #include "app/MediaStartup.h"
 #include "broadcast/BroadcastEngine.h"
 #include "broadcast/Mp4Remux.h"
-#include "broadcast/ObsRuntime.h"
-#include "broadcast/SceneModel.h"
+#include "media/ObsRuntime.h"
 #include "platform/X11Display.h"
+#include "scenes/SceneModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,10 +4,10 @@
 // until the last text is up, that time, and the longest gap between ticks of a 5 ms GUI timer.
 //   TextSourceBenchmark [characters] [changes]
 #include "app/MediaStartup.h"
-#include "broadcast/ObsHandles.h"
-#include "broadcast/ObsRuntime.h"
-#include "broadcast/TextSource.h"
+#include "media/ObsHandles.h"
+#include "media/ObsRuntime.h"
 #include "platform/X11Display.h"
+#include "sources/TextSource.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

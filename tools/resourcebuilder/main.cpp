@@ -3,7 +3,7 @@
 //   VeskResourceBuilder stylesheets <output folder>
 // The PNG pictures are rendered from our SVG artwork; the five style-sheet files are written from
 // the shared style blocks (CRLF line ends), so each block keeps one wording.
-#include "ui/StyleBlocks.h"
+#include "widgets/StyleBlocks.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "media/ObsHandles.h"
+
+#include <atomic>
+#include <cstdint>
+
+// Watches the level of the audio source on an output channel (the desktop sound or the
+// microphone) through a libobs volume meter. The meter's callback runs on the audio thread and only
+// keeps the highest peak in an atomic; the window reads it at the display's pace. A new source on
+// the channel (another device chosen) is followed at the next read.
+class AudioLevelWatch {
+public:
+    explicit AudioLevelWatch(uint32_t channel);
+    ~AudioLevelWatch();
+    AudioLevelWatch(const AudioLevelWatch &) = delete;
+    AudioLevelWatch &operator=(const AudioLevelWatch &) = delete;
+
+    struct Reading {
+        float peakDb;  // the highest sample peak since the last read, in dBFS (−∞: silence)
+        bool muted;    // the source is muted
+        bool attached; // a source is on the channel
+    };
+    Reading Read();
+
+private:
+    static void Received(void *param, const float magnitude[], const float peak[], const float inputPeak[]);
+    void Attach(ObsSource source);
+
+    uint32_t channel;
+    ObsVolmeter meter;
+    ObsSource watched;
+    std::atomic<float> highestPeak;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "media/ObsHandles.h"
+#include "media/StreamingConfiguration.h"
+#include "scenes/SourceKinds.h"
+#include "scenes/SourceNameCounters.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+// The scene's items from the bottom up, each held (the scene may change while they are used).
+std::vector<ObsSceneItem> ItemsOf(obs_scene_t *scene);
+
+struct CaptureRegion {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The three root scenes (one per scene tab), the one on screen on output channel 0, the naming of
+// new sources, the sources added without an editor, and the watermark over all three scenes.
+class SceneModel {
+public:
+    static constexpr int SceneCount = SourceNameCounters::SceneCount;
+
+    SceneModel();
+    ~SceneModel();
+    SceneModel(const SceneModel &) = delete;
+    SceneModel &operator=(const SceneModel &) = delete;
+
+    int CurrentIndex() const { return currentSceneIndex; }
+    obs_scene_t *Scene(int index) const;
+    obs_scene_t *CurrentScene() const { return Scene(currentSceneIndex); }
+    // Puts the scene on output channel 0.
+    void Select(int index);
+
+    std::string MakeSourceName(SourceKind kind);
+    // New names of the scene's kind count on from this one (a restored source's name).
+    void NoteSourceName(int sceneIndex, const std::string &name) { names.Note(sceneIndex, name); }
+    // Adds an item of the source on top of the scene on screen.
+    ObsSceneItem AddToCurrentScene(obs_source_t *source);
+
+    ObsSceneItem AddFullScreenSource(bool showCursor);
+    ObsSceneItem AddScreenRegionSource(const CaptureRegion &region, bool showCursor);
+    // A new screen capture of the kind (its name counted, the pointer as asked, the primary monitor
+    // on X11), not yet in a scene.
+    ObsSource CreateScreenCapture(SourceKind kind, bool showCursor);
+    // Cuts the region out of an existing screen capture and adds it to the scene on screen.
+    ObsSceneItem AddRegionOfCapture(obs_source_t *capture, const CaptureRegion &region);
+
+    // Removes the watermark items from every scene.
+    void RemoveWatermark();
+    // Lays the watermark picture over all three scenes, locked, in the corner.
+    bool PlaceWatermark(const std::string &pngPath, const StreamingConfiguration &preset, uint8_t corner);
+
+    static bool IsWatermark(obs_source_t *source);
+
+private:
+    std::array<ObsScene, SceneCount> rootScenes;
+    int currentSceneIndex = 0;
+    SourceNameCounters names;
+};
