@@ -1,16 +1,11 @@
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 
-#include "media/ObsNixPlatform.h"
-#include "platform/DisplaySession.h"
-#include "platform/Guarded.h"
 #include "scenes/ItemArranging.h"
 #include "scenes/SceneDocument.h"
 #include "scenes/SceneHistory.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPlatformSurfaceEvent>
-#include <QWindow>
 
 #include <graphics/graphics.h>
 #include <graphics/matrix4.h>
@@ -19,7 +14,6 @@
 
 #include <bit>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -36,12 +30,6 @@ uint64_t PackView(float scale, int offsetX, int offsetY)
 BoxTransform ToBoxTransform(const matrix4 &box)
 {
     return {box.x.x, box.y.x, box.x.y, box.y.y, box.t.x, box.t.y};
-}
-
-int ScaledDimension(double value)
-{
-    const double rounded = std::round(value);
-    return rounded > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(rounded);
 }
 
 // The source on output channel 0, held for as long as the caller walks its scene.
@@ -65,14 +53,8 @@ struct PickRecord {
 } // namespace
 
 VeskLiveStreamingPresenterWindow::VeskLiveStreamingPresenterWindow(QWidget *parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), previewView(PackView(1.0f, 0, 0))
+    : ObsDisplayWidget(parent, flags), previewView(PackView(1.0f, 0, 0))
 {
-    setAttribute(Qt::WA_PaintOnScreen);
-    setAttribute(Qt::WA_StaticContents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_DontCreateNativeAncestors);
-    setAttribute(Qt::WA_NativeWindow);
     setMouseTracking(true); // the item under the pointer gets a thin frame
     setFocusPolicy(Qt::ClickFocus);
 }
@@ -80,7 +62,7 @@ VeskLiveStreamingPresenterWindow::VeskLiveStreamingPresenterWindow(QWidget *pare
 VeskLiveStreamingPresenterWindow::~VeskLiveStreamingPresenterWindow()
 {
     // No draw callback may run on a widget that is going away.
-    display.Reset();
+    DestroyDisplay();
 }
 
 float VeskLiveStreamingPresenterWindow::PreviewScale() const
@@ -104,132 +86,12 @@ void VeskLiveStreamingPresenterWindow::Unselect(obs_sceneitem_t *item)
     }
 }
 
-QSize VeskLiveStreamingPresenterWindow::DisplaySize(QSize size) const
-{
-    const double ratio = devicePixelRatio();
-    return {ScaledDimension(size.width() * ratio), ScaledDimension(size.height() * ratio)};
-}
-
-void VeskLiveStreamingPresenterWindow::WatchWindow()
-{
-    QWindow *window = windowHandle();
-    if (watchingWindow || window == nullptr) {
-        return;
-    }
-    watchingWindow = true;
-    window->installEventFilter(this);
-    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
-        if (!visible) {
-            return;
-        }
-        display ? ResizeDisplay(size()) : CreateDisplay();
-    });
-    connect(window, &QWindow::screenChanged, this, [this](QScreen *) {
-        CreateDisplay();
-        ResizeDisplay(size());
-    });
-}
-
-bool VeskLiveStreamingPresenterWindow::event(QEvent *event)
-{
-    if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) {
-        WatchWindow();
-    }
-    return QWidget::event(event);
-}
-
-bool VeskLiveStreamingPresenterWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    // A Wayland surface goes when the window is hidden; the display drawing into it goes first.
-    if (watched == windowHandle() && event->type() == QEvent::PlatformSurface &&
-        static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() ==
-            QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
-        display.Reset();
-    }
-    // Expose events reach the QWindow, not the widget.
-    if (watched == windowHandle() && event->type() == QEvent::Expose) {
-        CreateDisplay();
-        // Nothing is drawn while nobody can see it (minimised, hidden to the tray): the preview
-        // costs as much as the stream itself otherwise.
-        if (display) {
-            obs_display_set_enabled(display.Get(), windowHandle()->isExposed());
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void VeskLiveStreamingPresenterWindow::CreateDisplay()
-{
-    WatchWindow();
-    if (display || windowHandle() == nullptr || !windowHandle()->isExposed()) {
-        return;
-    }
-    const QSize pixels = DisplaySize(size());
-    gs_init_data info{};
-    if (obs_get_nix_platform() == OBS_NIX_PLATFORM_WAYLAND) {
-        // libobs draws into the window's own wl_surface, which exists once the window is exposed.
-        info.window.display = platform::WaylandSurfaceOf(windowHandle());
-        if (info.window.display == nullptr) {
-            return;
-        }
-    } else {
-        info.window.id = static_cast<uint32_t>(winId());
-        info.window.display = obs_get_nix_platform_display();
-    }
-    info.cx = static_cast<uint32_t>(pixels.width());
-    info.cy = static_cast<uint32_t>(pixels.height());
-    info.num_backbuffers = 0;
-    info.format = GS_BGRA;
-    info.zsformat = GS_ZS_NONE;
-    info.adapter = 0;
-    display.Reset(obs_display_create(&info, 0));
-    if (display) {
-        obs_display_add_draw_callback(display.Get(), &VeskLiveStreamingPresenterWindow::Draw, this);
-    }
-}
-
-void VeskLiveStreamingPresenterWindow::ResizeDisplay(QSize newSize)
-{
-    if (display && isVisible()) {
-        const QSize pixels = DisplaySize(newSize);
-        obs_display_resize(display.Get(), static_cast<uint32_t>(pixels.width()),
-                           static_cast<uint32_t>(pixels.height()));
-    }
-}
-
-void VeskLiveStreamingPresenterWindow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    CreateDisplay();
-    ResizeDisplay(event->size());
-}
-
-void VeskLiveStreamingPresenterWindow::paintEvent(QPaintEvent *event)
-{
-    CreateDisplay();
-    QWidget::paintEvent(event);
-}
-
-// libobs graphics thread.
-void VeskLiveStreamingPresenterWindow::StopDrawingForGood()
-{
-    if (display) {
-        obs_display_set_enabled(display.Get(), false);
-    }
-}
-
-void VeskLiveStreamingPresenterWindow::Draw(void *data, uint32_t cx, uint32_t cy)
-{
-    platform::Guarded("the preview's drawing",
-                      [=] { static_cast<VeskLiveStreamingPresenterWindow *>(data)->DrawPreview(cx, cy); });
-}
-
-void VeskLiveStreamingPresenterWindow::DrawPreview(uint32_t cx, uint32_t cy)
+bool VeskLiveStreamingPresenterWindow::DrawDisplay(uint32_t cx, uint32_t cy)
 {
     VeskLiveStreamingPresenterWindow *window = this;
     obs_video_info video{};
     if (!obs_get_video_info(&video) || cx == 0 || cy == 0) {
-        return;
+        return false;
     }
     gs_viewport_push();
     gs_projection_push();
@@ -239,7 +101,7 @@ void VeskLiveStreamingPresenterWindow::DrawPreview(uint32_t cx, uint32_t cy)
     const int viewW = static_cast<int>(static_cast<float>(video.base_width) * fit.scale);
     const int viewH = static_cast<int>(static_cast<float>(video.base_height) * fit.scale);
     uint32_t dw = cx, dh = cy;
-    obs_display_size(window->display.Get(), &dw, &dh);
+    obs_display_size(window->Display(), &dw, &dh);
 
     gs_ortho(0.0f, static_cast<float>(video.base_width), 0.0f, static_cast<float>(video.base_height), -100.0f, 100.0f);
     gs_set_viewport(fit.offsetX, fit.offsetY, viewW, viewH);
@@ -265,12 +127,12 @@ void VeskLiveStreamingPresenterWindow::DrawPreview(uint32_t cx, uint32_t cy)
         gs_matrix_pop();
     }
     window->DrawGuides(fit.scale);
-    window->framesDrawn.fetch_add(1, std::memory_order_release);
     gs_load_vertexbuffer(nullptr);
     gs_technique_end_pass(technique);
     gs_technique_end(technique);
     gs_projection_pop();
     gs_viewport_pop();
+    return true;
 }
 
 bool VeskLiveStreamingPresenterWindow::DrawItem(obs_scene_t *, obs_sceneitem_t *item, void *data)

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "media/ObsHandles.h"
+#include "preview/ObsDisplayWidget.h"
 #include "scenes/PreviewGeometry.h"
-
-#include <QWidget>
 
 #include <atomic>
 #include <cstdint>
@@ -15,14 +14,14 @@ class SceneHistory;
 // Items travel in signals as plain pointers.
 Q_DECLARE_OPAQUE_POINTER(obs_sceneitem_t *)
 
-// The live preview: libobs draws the programme into the widget's own X11 window, fitted with black
+// The live preview: libobs draws the programme into the widget's own window, fitted with black
 // bars, and frames the picked scene item in yellow with eight handles (the item under the pointer
 // gets a thin frame). A press picks the topmost item under the pointer; dragging moves it or, from
 // a handle, resizes it; Shift keeps a corner drag's aspect; edges and middles snap to the canvas
 // and to other items (a guide line shows where), Ctrl turns snapping off. Arrow keys move the
 // picked item (Shift: ten pixels), Delete removes it, Esc lets go of it. A right click asks for
 // the item's menu. Changes go into the scene history.
-class VeskLiveStreamingPresenterWindow : public QWidget {
+class VeskLiveStreamingPresenterWindow : public ObsDisplayWidget {
     Q_OBJECT
 
 public:
@@ -33,17 +32,6 @@ public:
     float PreviewScale() const;
     QPoint PreviewOffset() const;
     obs_sceneitem_t *SelectedItem() const { return selectedItem.load(std::memory_order_relaxed); }
-    bool HasDisplay() const { return static_cast<bool>(display); }
-    // Whether the display draws: only while the preview can be seen (not minimised, hidden to the
-    // tray or covered by nothing but its own window's absence).
-    bool Drawing() const { return display && obs_display_enabled(display.Get()); }
-    // Frames drawn so far; tests wait on it to see the picture after a change.
-    uint64_t FramesDrawn() const { return framesDrawn.load(std::memory_order_acquire); }
-    // Removes the display (and its draw callback) before the scenes it draws go away.
-    void DestroyDisplay() { display.Reset(); }
-    // The connection to the windowing system is gone: libobs no longer presents into the window
-    // (it would wait on the dead connection). The process then ends without destroying anything.
-    void StopDrawingForGood();
     // Forgets the picked or hovered item when it is about to leave its scene.
     void Unselect(obs_sceneitem_t *item);
     // Picks an item of the scene on screen (the item rows do); nullptr picks none.
@@ -64,15 +52,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    QPaintEngine *paintEngine() const override { return nullptr; }
+
+    bool DrawDisplay(uint32_t cx, uint32_t cy) override;
 
 private:
-    static void Draw(void *data, uint32_t cx, uint32_t cy);
-    void DrawPreview(uint32_t cx, uint32_t cy);
     static bool DrawItem(obs_scene_t *scene, obs_sceneitem_t *item, void *data);
     static bool PickItem(obs_scene_t *scene, obs_sceneitem_t *item, void *data);
     static void DrawFrame(obs_sceneitem_t *item, float thickness, bool withHandles);
@@ -83,18 +66,12 @@ private:
     void SetGuides(std::optional<float> x, std::optional<float> y);
     void Nudge(float dx, float dy);
 
-    void WatchWindow();
-    void CreateDisplay();
-    void ResizeDisplay(QSize size);
-    QSize DisplaySize(QSize size) const;
     CanvasPoint ToCanvas(const QPointF &position) const;
 
-    ObsDisplay display;
     // Scale and offset travel together in one word, so a reader never pairs values of two frames.
     std::atomic<uint64_t> previewView;
     std::atomic<obs_sceneitem_t *> selectedItem{nullptr};
     std::atomic<obs_sceneitem_t *> hoveredItem{nullptr};
-    std::atomic<uint64_t> framesDrawn{0};
     SceneHistory *history = nullptr;
     bool mouseDown = false;
     CanvasPoint pressCanvasPos;
@@ -103,5 +80,4 @@ private:
     PreviewHandle activeHandle = PreviewHandle::None;
     mutable std::mutex guidesMutex;
     std::optional<float> guideX, guideY;
-    bool watchingWindow = false;
 };

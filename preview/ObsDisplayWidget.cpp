@@ -1,0 +1,162 @@
+#include "preview/ObsDisplayWidget.h"
+
+#include "media/ObsNixPlatform.h"
+#include "platform/DisplaySession.h"
+#include "platform/Guarded.h"
+
+#include <QPlatformSurfaceEvent>
+#include <QWindow>
+
+#include <obs.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+int ScaledDimension(double value)
+{
+    const double rounded = std::round(value);
+    return rounded > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(rounded);
+}
+
+} // namespace
+
+ObsDisplayWidget::ObsDisplayWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
+{
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_StaticContents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setAttribute(Qt::WA_NativeWindow);
+}
+
+ObsDisplayWidget::~ObsDisplayWidget()
+{
+    display.Reset();
+}
+
+QSize ObsDisplayWidget::DisplaySize(QSize size) const
+{
+    const double ratio = devicePixelRatio();
+    return {ScaledDimension(size.width() * ratio), ScaledDimension(size.height() * ratio)};
+}
+
+void ObsDisplayWidget::WatchWindow()
+{
+    QWindow *window = windowHandle();
+    if (watchingWindow || window == nullptr) {
+        return;
+    }
+    watchingWindow = true;
+    window->installEventFilter(this);
+    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible) {
+            return;
+        }
+        display ? ResizeDisplay(size()) : CreateDisplay();
+    });
+    connect(window, &QWindow::screenChanged, this, [this](QScreen *) {
+        CreateDisplay();
+        ResizeDisplay(size());
+    });
+}
+
+bool ObsDisplayWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) {
+        WatchWindow();
+    }
+    return QWidget::event(event);
+}
+
+bool ObsDisplayWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    // A Wayland surface goes when the window is hidden; the display drawing into it goes first.
+    if (watched == windowHandle() && event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() ==
+            QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+        display.Reset();
+    }
+    // Expose events reach the QWindow, not the widget.
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        CreateDisplay();
+        // Nothing is drawn while nobody can see it (minimised, hidden to the tray): the preview
+        // costs as much as the stream itself otherwise.
+        if (display) {
+            obs_display_set_enabled(display.Get(), windowHandle()->isExposed());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ObsDisplayWidget::CreateDisplay()
+{
+    WatchWindow();
+    if (display || windowHandle() == nullptr || !windowHandle()->isExposed()) {
+        return;
+    }
+    const QSize pixels = DisplaySize(size());
+    gs_init_data info{};
+    if (obs_get_nix_platform() == OBS_NIX_PLATFORM_WAYLAND) {
+        // libobs draws into the window's own wl_surface, which exists once the window is exposed.
+        info.window.display = platform::WaylandSurfaceOf(windowHandle());
+        if (info.window.display == nullptr) {
+            return;
+        }
+    } else {
+        info.window.id = static_cast<uint32_t>(winId());
+        info.window.display = obs_get_nix_platform_display();
+    }
+    info.cx = static_cast<uint32_t>(pixels.width());
+    info.cy = static_cast<uint32_t>(pixels.height());
+    info.num_backbuffers = 0;
+    info.format = GS_BGRA;
+    info.zsformat = GS_ZS_NONE;
+    info.adapter = 0;
+    display.Reset(obs_display_create(&info, 0));
+    if (display) {
+        obs_display_add_draw_callback(display.Get(), &ObsDisplayWidget::Draw, this);
+    }
+}
+
+void ObsDisplayWidget::ResizeDisplay(QSize newSize)
+{
+    if (display && isVisible()) {
+        const QSize pixels = DisplaySize(newSize);
+        obs_display_resize(display.Get(), static_cast<uint32_t>(pixels.width()),
+                           static_cast<uint32_t>(pixels.height()));
+    }
+}
+
+void ObsDisplayWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    CreateDisplay();
+    ResizeDisplay(event->size());
+}
+
+void ObsDisplayWidget::paintEvent(QPaintEvent *event)
+{
+    CreateDisplay();
+    QWidget::paintEvent(event);
+}
+
+void ObsDisplayWidget::StopDrawingForGood()
+{
+    if (display) {
+        obs_display_set_enabled(display.Get(), false);
+    }
+}
+
+// libobs's graphics thread.
+void ObsDisplayWidget::Draw(void *data, uint32_t cx, uint32_t cy)
+{
+    auto *widget = static_cast<ObsDisplayWidget *>(data);
+    platform::Guarded("the preview's drawing", [=] {
+        if (widget->DrawDisplay(cx, cy)) {
+            widget->framesDrawn.fetch_add(1, std::memory_order_release);
+        }
+    });
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "media/ObsHandles.h"
+
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+
+// A widget whose own native window libobs draws into (an X11 window, or its wl_surface on
+// Wayland): it makes the libobs display once the window is exposed, keeps its size in step, draws
+// only while the window is exposed, and lets the display go before its surface does. What is drawn
+// is the subclass's DrawDisplay, on libobs's graphics thread.
+class ObsDisplayWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ObsDisplayWidget(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+    // A subclass removes the display in its own destructor: no draw may reach a half-destroyed one.
+    ~ObsDisplayWidget() override;
+
+    bool HasDisplay() const { return static_cast<bool>(display); }
+    // Whether the display draws: only while the preview can be seen (not minimised, hidden to the
+    // tray or covered by nothing but its own window's absence).
+    bool Drawing() const { return display && obs_display_enabled(display.Get()); }
+    // Frames drawn so far; tests wait on it to see the picture after a change.
+    uint64_t FramesDrawn() const { return framesDrawn.load(std::memory_order_acquire); }
+    // Removes the display (and its draw callback) before what it draws goes away.
+    void DestroyDisplay() { display.Reset(); }
+    // The connection to the windowing system is gone: libobs no longer presents into the window
+    // (it would wait on the dead connection). The process then ends without destroying anything.
+    void StopDrawingForGood();
+
+protected:
+    // Draws a frame of cx × cy display pixels; false when there was nothing to draw. libobs's
+    // graphics thread.
+    virtual bool DrawDisplay(uint32_t cx, uint32_t cy) = 0;
+    obs_display_t *Display() const { return display.Get(); }
+
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QPaintEngine *paintEngine() const override { return nullptr; }
+
+private:
+    static void Draw(void *data, uint32_t cx, uint32_t cy);
+    void WatchWindow();
+    void CreateDisplay();
+    void ResizeDisplay(QSize size);
+    QSize DisplaySize(QSize size) const;
+
+    ObsDisplay display;
+    std::atomic<uint64_t> framesDrawn{0};
+    bool watchingWindow = false;
+};
