@@ -5,23 +5,22 @@
 #include "broadcast/ClockText.h"
 #include "broadcast/LiveSession.h"
 #include "config/ConfigurationStore.h"
-#include "editors/SourceEditors.h"
 #include "platform/DebugOutput.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/SystemLoad.h"
 #include "platform/WebPage.h"
-#include "preview/CaptureScreen.h"
 #include "preview/VeskLiveSceneItemWindow.h"
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "scenes/ItemSizeWatch.h"
 #include "scenes/SavedScenes.h"
 #include "scenes/SceneDocument.h"
 #include "scenes/SceneHistory.h"
-#include "scenes/SourceSnapshot.h"
 #include "ui/AudioControlsPanel.h"
 #include "ui/ItemMenu.h"
+#include "ui/MainMenus.h"
 #include "ui/MainWindowStyle.h"
 #include "ui/RoomInfoFetcher.h"
+#include "ui/SourceAdding.h"
 #include "ui/StatusLine.h"
 #include "ui/VeskLiveAboutWindow.h"
 #include "ui/VeskLiveExitNoticeWindow.h"
@@ -31,26 +30,22 @@
 #include "ui/VeskLiveSettingsWindow.h"
 #include "ui/VeskLiveStopStreamingNoticeWindow.h"
 #include "ui/WatermarkImage.h"
+#include "ui/WindowTray.h"
 #include "ui_VeskLiveMainWindow.h"
 #include "widgets/FramelessWindowAgent.h"
 #include "widgets/HostedDialog.h"
-#include "widgets/StyleBlocks.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QListWidget>
-#include <QMenu>
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
-#include <QWidgetAction>
 
 #include <obs.h>
 
@@ -74,17 +69,6 @@ LiveSession::Surroundings StoredSurroundings()
 
 // The most the room title may take in the panel.
 constexpr int RoomTitleWidthPx = 480;
-// How long a region pick in a Wayland session waits for the portal's first frame of the monitor
-// (the streamer may first have to choose the monitor in the portal's dialog).
-constexpr int PortalFrameWaitMs = 60000;
-
-// A window or game capture through the desktop portal (a Wayland session): the portal, not an
-// editor, chooses the window.
-bool IsPortalWindowCapture(SourceKind kind)
-{
-    return UsesPortalCaptures() && (kind == SourceKind::Window || kind == SourceKind::Game);
-}
-
 } // namespace
 
 VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &siteHost)
@@ -110,8 +94,10 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
             [this] { isMaximized() ? showNormal() : showMaximized(); });
     connect(ui->CloseButton, &QPushButton::clicked, this, &QWidget::close);
 
-    SetUpTray();
-    SetUpMenus();
+    tray = new WindowTray(this);
+    menus = new MainMenus(
+        this, ui->MenuButton, ui->MobileGameAssetButton,
+        {[this] { ui->LiveSettingsButton->click(); }, [this] { SignOut(); }, [this] { ShowAboutWindow(); }});
 
     microphoneHotkey = new platform::GlobalHotkey(this);
     streamingHotkey = new platform::GlobalHotkey(this);
@@ -180,8 +166,11 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     ui->SceneTabWidget->setCurrentIndex(0);
 
     SetUpAudioControls();
-    connect(ui->FullScreenAssetButton, &QToolButton::clicked, this, &VeskLiveMainWindow::AddFullScreenSource);
-    connect(ui->ScreenCaptureAssetButton, &QToolButton::clicked, this, &VeskLiveMainWindow::PickScreenRegion);
+    adding = new SourceAdding(
+        this, *scenes, [this](const ObsSceneItem &item) { AddedItem(item); },
+        [this](const QString &message) { ShowStatusMessage(message); });
+    connect(ui->FullScreenAssetButton, &QToolButton::clicked, adding, &SourceAdding::AddFullScreenSource);
+    connect(ui->ScreenCaptureAssetButton, &QToolButton::clicked, adding, &SourceAdding::PickScreenRegion);
     const std::pair<QToolButton *, SourceKind> editedKinds[] = {
         {ui->CameraAssetButton, SourceKind::Camera}, {ui->ImageAssetButton, SourceKind::Image},
         {ui->VideoAssetButton, SourceKind::Video},   {ui->TextAssetButton, SourceKind::Text},
@@ -189,7 +178,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
         {ui->GameAssetButton, SourceKind::Game},
     };
     for (const auto &[button, kind] : editedKinds) {
-        connect(button, &QToolButton::clicked, this, [this, kind = kind] { AddSource(kind); });
+        connect(button, &QToolButton::clicked, adding, [this, kind = kind] { adding->AddSource(kind); });
     }
 
     PlaceOnScreen();
@@ -252,7 +241,7 @@ VeskLiveMainWindow::~VeskLiveMainWindow()
 {
     usageTimer.stop();
     delete loginWindow.data(); // ends its login and waits for its worker
-    delete trayIcon;
+    delete tray;
     savedScenes->SaveIfChanged();
     // The preview's display and the outputs and encoders before the scenes they show.
     ui->StreamingPresenter->DestroyDisplay();
@@ -478,59 +467,14 @@ void VeskLiveMainWindow::closeEvent(QCloseEvent *event)
     HideToTray();
 }
 
-void VeskLiveMainWindow::SetUpTray()
-{
-    trayIcon = new QSystemTrayIcon;
-    trayMenu = new QMenu(this);
-    trayMenu->setStyleSheet(StyleBlocks::ReadStyleSheet(QStringLiteral(":/VeskLive/StyleSheets/SimpleContextMenu")));
-    auto *exitButton = new QPushButton(QStringLiteral("退出"));
-    exitButton->setObjectName(QStringLiteral("TrayExitButton"));
-    exitButton->setFixedSize(90, 30);
-    exitButton->setStyleSheet(
-        StyleBlocks::ReadStyleSheet(QStringLiteral(":/VeskLive/StyleSheets/SimpleContextMenuButton")));
-    auto *exitAction = new QWidgetAction(trayMenu);
-    exitAction->setDefaultWidget(exitButton);
-    trayMenu->addAction(exitAction);
-    // exit(), not quit(): Qt 6's quit() first asks every window to close, which would show the exit
-    // notice; "退出" ends the program at once.
-    connect(exitButton, &QPushButton::clicked, qApp, [] { QCoreApplication::exit(0); });
-
-    trayIcon->setContextMenu(trayMenu);
-    trayIcon->setToolTip(QGuiApplication::applicationDisplayName());
-    trayIcon->setIcon(QIcon(QStringLiteral(":/VeskLive/Logo")));
-    connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger ||
-            reason == QSystemTrayIcon::MiddleClick) {
-            ToggleFromTray();
-        }
-    });
-    trayIcon->show();
-}
-
 void VeskLiveMainWindow::ToggleFromTray()
 {
-    if (isHidden() || isMinimized()) {
-        // Back as it was: a maximised window stays maximised.
-        if (restoreMaximised || isMaximized()) {
-            showMaximized();
-        } else {
-            showNormal();
-        }
-        activateWindow();
-        raise();
-    } else {
-        HideToTray();
-    }
+    tray->Toggle();
 }
 
 void VeskLiveMainWindow::HideToTray()
 {
-    restoreMaximised = isMaximized();
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        hide();
-    } else {
-        showMinimized(); // no tray host to bring the window back from
-    }
+    tray->Hide();
 }
 
 QString VeskLiveMainWindow::StatisticsLine()
@@ -638,66 +582,19 @@ void VeskLiveMainWindow::SelectRootScene(int index)
     RebuildSceneItemList();
 }
 
-void VeskLiveMainWindow::AddSource(SourceKind kind)
+void VeskLiveMainWindow::AddFullScreenSource()
 {
-    if (IsPortalWindowCapture(kind)) {
-        AddPortalWindowCapture(kind);
-        return;
-    }
-    AddEditedSource(kind, [kind](obs_source_t *source) { return MakeSourceEditor(kind, source); });
+    adding->AddFullScreenSource();
 }
 
-ObsSource VeskLiveMainWindow::CreateNamedSource(SourceKind kind)
+void VeskLiveMainWindow::AddScreenRegionSource(const CaptureRegion &region)
 {
-    const std::string name = scenes->MakeSourceName(kind);
-    // Window and game captures show the pointer as the streamer chose in the settings.
-    const ObsData initial(obs_data_create());
-    if (kind == SourceKind::Window || kind == SourceKind::Game) {
-        obs_data_set_bool(initial.Get(), CaptureCursorKey(), ConfigurationStore::Instance().ShowMouseCursor);
-    }
-    // Without an editor to set it, the mode tells a portal game capture from a window capture.
-    if (kind == SourceKind::Game && IsPortalWindowCapture(kind)) {
-        obs_data_set_int(initial.Get(), SourceKeys::CaptureMode, 0);
-    }
-    return ObsSource::Adopt(obs_source_create(SourceKindInfoOf(kind).sourceId, name.c_str(), initial.Get(), nullptr));
+    adding->AddScreenRegionSource(region);
 }
 
-void VeskLiveMainWindow::AddPortalWindowCapture(SourceKind kind)
+void VeskLiveMainWindow::PickScreenRegion()
 {
-    // No program can list another's windows on Wayland: the desktop portal asks the streamer which
-    // window to share, and keeps the choice in the capture's restore token.
-    if (const ObsSource source = CreateNamedSource(kind)) {
-        AddedItem(scenes->AddToCurrentScene(source.Get()));
-    }
-}
-
-void VeskLiveMainWindow::EditSource(obs_source_t *source)
-{
-    const std::optional<SourceKind> kind = SourceKindOf(source);
-    // A capture through the desktop portal has no editor: the portal chose what it shares.
-    if (!kind || IsPortalWindowCapture(*kind)) {
-        return;
-    }
-    // The item may go away while the editor runs; its source stays until the editor is done.
-    const ObsSource held = ObsSource::Share(source);
-    if (QWidget *editor = MakeSourceEditor(*kind, held.Get())) {
-        RunHostedDialog(this, editor); // the result does not matter: OK has updated the source
-    }
-}
-
-void VeskLiveMainWindow::AddEditedSource(SourceKind kind, const std::function<QWidget *(obs_source_t *)> &makeEditor)
-{
-    const ObsSource source = CreateNamedSource(kind);
-    if (source && RunHostedDialog(this, makeEditor(source.Get())) == 1) {
-        const ObsSceneItem item = scenes->AddToCurrentScene(source.Get());
-        AddedItem(item);
-        const ObsData settings(obs_source_get_settings(source.Get()));
-        const bool horizontally = obs_data_get_bool(settings.Get(), SourceKeys::FlipHorizontally);
-        const bool vertically = obs_data_get_bool(settings.Get(), SourceKeys::FlipVertically);
-        if (kind == SourceKind::Camera && item && (horizontally || vertically)) {
-            MirrorWhenSized(this, item.Clone(), horizontally, vertically);
-        }
-    }
+    adding->PickScreenRegion();
 }
 
 void VeskLiveMainWindow::OpenSettings()
@@ -726,65 +623,6 @@ void VeskLiveMainWindow::OpenSettings()
         // A device chosen anew is a new source: it takes the volume, mute and filters again.
         audioControls->ApplyPreferences();
     }
-}
-
-void VeskLiveMainWindow::AddFullScreenSource()
-{
-    AddedItem(scenes->AddFullScreenSource(ConfigurationStore::Instance().ShowMouseCursor));
-    RebuildSceneItemList();
-}
-
-void VeskLiveMainWindow::PickScreenRegion()
-{
-    if (!UsesPortalCaptures()) {
-        OpenRegionOverlay({}, {});
-        return;
-    }
-    // In a Wayland session the overlay shows the first frame of a monitor capture through the
-    // desktop portal, which asks for the monitor once; the region is then cut from that capture.
-    ObsSource capture =
-        scenes->CreateScreenCapture(SourceKind::ScreenRegion, ConfigurationStore::Instance().ShowMouseCursor);
-    if (!capture) {
-        return;
-    }
-    auto *poll = new QTimer(this);
-    QElapsedTimer waited;
-    waited.start();
-    connect(poll, &QTimer::timeout, this, [this, poll, waited, capture = std::move(capture)] {
-        const QImage frame = SourceSnapshot(capture.Get());
-        if (HasPicture(frame)) {
-            poll->stop();
-            poll->deleteLater();
-            OpenRegionOverlay(frame, capture);
-        } else if (waited.elapsed() > PortalFrameWaitMs) {
-            poll->stop();
-            poll->deleteLater();
-            ShowStatusMessage(QStringLiteral("无法获取屏幕画面：桌面门户没有共享屏幕"));
-        }
-    });
-    poll->start(100);
-}
-
-void VeskLiveMainWindow::OpenRegionOverlay(const QImage &monitorPicture, const ObsSource &capture)
-{
-    // The overlay holds a full-screen screenshot: it goes away as soon as it closes.
-    auto *overlay = new CaptureScreen(monitorPicture);
-    overlay->setAttribute(Qt::WA_DeleteOnClose);
-    connect(overlay, &CaptureScreen::signalCompleteCapture, this,
-            [this, capture = capture.Clone()](QRect rect, const QPixmap &) {
-                const CaptureRegion region{rect.x(), rect.y(), rect.width(), rect.height()};
-                if (capture) {
-                    AddedItem(scenes->AddRegionOfCapture(capture.Get(), region));
-                } else {
-                    AddScreenRegionSource(region);
-                }
-            });
-    overlay->show();
-}
-
-void VeskLiveMainWindow::AddScreenRegionSource(const CaptureRegion &region)
-{
-    AddedItem(scenes->AddScreenRegionSource(region, ConfigurationStore::Instance().ShowMouseCursor));
 }
 
 void VeskLiveMainWindow::ApplyWatermark()
@@ -821,7 +659,9 @@ void VeskLiveMainWindow::RebuildSceneItemList()
         entry->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(obs_sceneitem_get_id(item.Get())));
         ui->SceneItemListWidget->insertItem(0, entry);
         VeskLiveSceneItemWindow::Actions actions;
-        actions.openSettings = [this](obs_sceneitem_t *edited) { EditSource(obs_sceneitem_get_source(edited)); };
+        actions.openSettings = [this](obs_sceneitem_t *edited) {
+            adding->EditSource(obs_sceneitem_get_source(edited));
+        };
         actions.move = [this](obs_sceneitem_t *moved, bool up) {
             history->Reorder(moved, up ? OBS_ORDER_MOVE_UP : OBS_ORDER_MOVE_DOWN);
         };
@@ -852,89 +692,19 @@ void VeskLiveMainWindow::RegisterHotkeys()
     danmukuAssistantHotkey->setShortcut(wanted(store.DanmukuAssistantHotkey, ui->DanmukuAssistantButton), true);
 }
 
-void VeskLiveMainWindow::OpenPage(const QUrl &page)
+void VeskLiveMainWindow::SetWebPages(const WebPages &pages)
 {
-    platform::OpenWebPage(page); // only http and https addresses open; a failure is ignored
-}
-
-void VeskLiveMainWindow::SetUpMenus()
-{
-    mainMenu = new QMenu(this);
-    mainMenu->setObjectName(QStringLiteral("MainMenu"));
-    mainMenu->setStyleSheet(QStringLiteral("border: none;background: #2E3133;"));
-    const QString toolButtonSheet =
-        StyleBlocks::ReadStyleSheet(QStringLiteral(":/VeskLive/StyleSheets/MainWindowMenuToolButton"));
-    const std::pair<const char *, const char *> entries[] = {
-        {"设置", "SettingsMenuButton"}, {"帮助", "HelpMenuButton"}, {"反馈", "FeedbackMenuButton"},
-        {"注销", "LogoutMenuButton"},   {"退出", "ExitMenuButton"}, {"向导", "QuickguideMenuButton"},
-        {"关于", "AboutMenuButton"},
-    };
-    for (const auto &[text, icon] : entries) {
-        auto *button = new QToolButton;
-        button->setObjectName(QLatin1String(icon));
-        button->setText(QString::fromUtf8(text));
-        button->setFixedSize(130, 30);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setStyleSheet(toolButtonSheet);
-        button->setIcon(QIcon(QStringLiteral(":/VeskLive/MainWindow/ContextMenu/%1/Normal").arg(QLatin1String(icon))));
-        auto *action = new QWidgetAction(mainMenu);
-        action->setDefaultWidget(button);
-        mainMenu->addAction(action);
-        const QString name = QLatin1String(icon);
-        connect(button, &QToolButton::clicked, this, [this, name] {
-            mainMenu->hide();
-            if (name == QLatin1String("HelpMenuButton")) {
-                OpenPage(webPages.help);
-            } else if (name == QLatin1String("FeedbackMenuButton")) {
-                OpenPage(webPages.feedback);
-            } else if (name == QLatin1String("LogoutMenuButton")) {
-                SignOut();
-            } else if (name == QLatin1String("ExitMenuButton")) {
-                QCoreApplication::exit(0); // at once, without the exit notice
-            } else if (name == QLatin1String("QuickguideMenuButton")) {
-                OpenPage(webPages.quickguide);
-            } else if (name == QLatin1String("AboutMenuButton")) {
-                ShowAboutWindow();
-            } else if (name == QLatin1String("SettingsMenuButton")) {
-                ui->LiveSettingsButton->click();
-            }
-        });
-    }
-    connect(ui->MenuButton, &QPushButton::clicked, this, &VeskLiveMainWindow::ShowMainMenu);
-
-    mobileGameMenu = new QMenu(this);
-    mobileGameMenu->setObjectName(QStringLiteral("MobileGameMenu"));
-    mobileGameMenu->setStyleSheet(
-        StyleBlocks::ReadStyleSheet(QStringLiteral(":/VeskLive/StyleSheets/SimpleContextMenu")));
-    const QString buttonSheet =
-        StyleBlocks::ReadStyleSheet(QStringLiteral(":/VeskLive/StyleSheets/SimpleContextMenuButton"));
-    for (const auto &[text, ios] : {std::pair<const char *, bool>{"iOS直播", true}, {"Android直播", false}}) {
-        auto *button = new QPushButton(QString::fromUtf8(text));
-        button->setFixedSize(90, 30);
-        button->setStyleSheet(buttonSheet);
-        auto *action = new QWidgetAction(mobileGameMenu);
-        action->setDefaultWidget(button);
-        mobileGameMenu->addAction(action);
-        connect(button, &QPushButton::clicked, this, [this, ios = ios] {
-            mobileGameMenu->hide();
-            OpenPage(ios ? webPages.iosGuide : webPages.androidGuide);
-        });
-    }
-    connect(ui->MobileGameAssetButton, &QToolButton::clicked, this, &VeskLiveMainWindow::ShowMobileGameMenu);
+    menus->SetWebPages(pages);
 }
 
 void VeskLiveMainWindow::ShowMainMenu()
 {
-    const QRect frame = geometry();
-    mainMenu->move(frame.x() + frame.width() - 195, frame.y() + 50);
-    mainMenu->show();
+    menus->ShowMainMenu();
 }
 
 void VeskLiveMainWindow::ShowMobileGameMenu()
 {
-    const int width = ui->MobileGameAssetButton->width();
-    mobileGameMenu->move(ui->MobileGameAssetButton->mapToGlobal(QPoint(-((92 - width) / 2), -62)));
-    mobileGameMenu->show();
+    menus->ShowMobileGameMenu();
 }
 
 void VeskLiveMainWindow::SetUpAudioControls()

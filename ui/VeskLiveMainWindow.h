@@ -19,14 +19,15 @@ class VeskLiveMainWindow;
 }
 class AudioControlsPanel;
 class LiveSession;
+class SourceAdding;
 class SavedScenes;
 class SceneHistory;
 class FramelessWindowAgent;
 namespace platform {
 class GlobalHotkey;
 }
-class QMenu;
-class QSystemTrayIcon;
+class MainMenus;
+class WindowTray;
 class RoomInfoFetcher;
 class VeskLiveQrCodeLoginWindow;
 struct IVeskUaiSession;
@@ -57,30 +58,17 @@ public:
     // The display is gone: nothing of the window may reach for it any more.
     void DisplayGone();
     void SelectRootScene(int index);
-    // Creates a source of the kind, lets its editor fill it in a hosted dialog, and adds it to the
-    // scene on screen when the editor was confirmed; a camera is then mirrored as its editor asked.
-    void AddEditedSource(SourceKind kind, const std::function<QWidget *(obs_source_t *)> &makeEditor);
-    // Adds a source of the kind through its own editor.
-    void AddSource(SourceKind kind);
-    // A window or game capture through the desktop portal (a Wayland session), without an editor.
-    void AddPortalWindowCapture(SourceKind kind);
-    // A new source of the kind with its counted name and the settings it starts with.
-    ObsSource CreateNamedSource(SourceKind kind);
-    // Opens the editor of an existing source (the settings button of its row).
-    void EditSource(obs_source_t *source);
+    // Adding sources (the asset buttons do it through the window's SourceAdding).
     void AddFullScreenSource();
     void AddScreenRegionSource(const CaptureRegion &region);
     // Opens the screen-region overlay; its rectangle becomes a region capture.
     void PickScreenRegion();
-    // The overlay over the given picture of the monitor (null: it grabs the screen itself); the
-    // region becomes a cut of the given capture, or of a new one when there is none.
-    void OpenRegionOverlay(const QImage &monitorPicture, const ObsSource &capture);
     // (Re)lays the watermark over the three scenes from the stored settings.
     void ApplyWatermark();
     void ApplyEncoderSettings();
     void RebuildSceneItemList();
 
-    void SetWebPages(const WebPages &pages) { webPages = pages; }
+    void SetWebPages(const WebPages &pages);
     // Registers the three global hotkeys from the stored sequences.
     void RegisterHotkeys();
     void ShowMainMenu();
@@ -129,10 +117,7 @@ private:
     void RefreshRoomPanel();
     void ApplyRoomPanel(const RoomPanelState &state);
     void OpenRoomPage();
-    void SetUpTray();
-    void SetUpMenus();
     void SetUpAudioControls();
-    void OpenPage(const QUrl &page);
     // Hides the window to the notification area, or minimises it where no tray host exists.
     void HideToTray();
 
@@ -148,22 +133,19 @@ private:
     static constexpr uint64_t StatusMessageMs = 8000;
     QString statusMessage;
     QString statusFolder; // what a click on the status line opens while the message shows
-    bool restoreMaximised = false;
     uint64_t statusMessageUntil = 0;
 
     IVeskUaiSession *session;
     QUrl siteHost;
     std::unique_ptr<Ui::VeskLiveMainWindow> ui;
     FramelessWindowAgent *agent = nullptr;
-    QSystemTrayIcon *trayIcon = nullptr;
-    QMenu *trayMenu = nullptr;
-    QMenu *mainMenu = nullptr;
-    QMenu *mobileGameMenu = nullptr;
+    WindowTray *tray = nullptr;
+    MainMenus *menus = nullptr;
+    SourceAdding *adding = nullptr;
     AudioControlsPanel *audioControls = nullptr;
     platform::GlobalHotkey *microphoneHotkey = nullptr;
     platform::GlobalHotkey *streamingHotkey = nullptr;
     platform::GlobalHotkey *danmukuAssistantHotkey = nullptr;
-    WebPages webPages;
     RoomInfoFetcher *roomInfoFetcher = nullptr;
     QPointer<VeskLiveQrCodeLoginWindow> loginWindow;
     // The open "关播提示", while it is asked.

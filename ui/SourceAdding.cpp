@@ -1,0 +1,160 @@
+#include "ui/SourceAdding.h"
+
+#include "config/ConfigurationStore.h"
+#include "editors/SourceEditors.h"
+#include "preview/CaptureScreen.h"
+#include "scenes/SceneModel.h"
+#include "scenes/SourceSnapshot.h"
+#include "ui/ItemMenu.h"
+#include "widgets/HostedDialog.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include <obs.h>
+
+#include <utility>
+
+namespace {
+
+// How long a region pick in a Wayland session waits for the portal's first frame of the monitor
+// (the streamer may first have to choose the monitor in the portal's dialog).
+constexpr int PortalFrameWaitMs = 60000;
+
+// A window or game capture through the desktop portal (a Wayland session): the portal, not an
+// editor, chooses the window.
+bool IsPortalWindowCapture(SourceKind kind)
+{
+    return UsesPortalCaptures() && (kind == SourceKind::Window || kind == SourceKind::Game);
+}
+
+} // namespace
+
+SourceAdding::SourceAdding(QWidget *window, SceneModel &scenes, std::function<void(const ObsSceneItem &)> added,
+                           std::function<void(const QString &)> showMessage)
+    : QObject(window), window(window), scenes(scenes), added(std::move(added)), showMessage(std::move(showMessage))
+{
+}
+
+void SourceAdding::AddSource(SourceKind kind)
+{
+    if (IsPortalWindowCapture(kind)) {
+        AddPortalWindowCapture(kind);
+        return;
+    }
+    AddEditedSource(kind, [kind](obs_source_t *source) { return MakeSourceEditor(kind, source); });
+}
+
+ObsSource SourceAdding::CreateNamedSource(SourceKind kind)
+{
+    const std::string name = scenes.MakeSourceName(kind);
+    // Window and game captures show the pointer as the streamer chose in the settings.
+    const ObsData initial(obs_data_create());
+    if (kind == SourceKind::Window || kind == SourceKind::Game) {
+        obs_data_set_bool(initial.Get(), CaptureCursorKey(), ConfigurationStore::Instance().ShowMouseCursor);
+    }
+    // Without an editor to set it, the mode tells a portal game capture from a window capture.
+    if (kind == SourceKind::Game && IsPortalWindowCapture(kind)) {
+        obs_data_set_int(initial.Get(), SourceKeys::CaptureMode, 0);
+    }
+    return ObsSource::Adopt(obs_source_create(SourceKindInfoOf(kind).sourceId, name.c_str(), initial.Get(), nullptr));
+}
+
+void SourceAdding::AddPortalWindowCapture(SourceKind kind)
+{
+    // No program can list another's windows on Wayland: the desktop portal asks the streamer which
+    // window to share, and keeps the choice in the capture's restore token.
+    if (const ObsSource source = CreateNamedSource(kind)) {
+        added(scenes.AddToCurrentScene(source.Get()));
+    }
+}
+
+void SourceAdding::EditSource(obs_source_t *source)
+{
+    const std::optional<SourceKind> kind = SourceKindOf(source);
+    // A capture through the desktop portal has no editor: the portal chose what it shares.
+    if (!kind || IsPortalWindowCapture(*kind)) {
+        return;
+    }
+    // The item may go away while the editor runs; its source stays until the editor is done.
+    const ObsSource held = ObsSource::Share(source);
+    if (QWidget *editor = MakeSourceEditor(*kind, held.Get())) {
+        RunHostedDialog(window, editor); // the result does not matter: OK has updated the source
+    }
+}
+
+void SourceAdding::AddEditedSource(SourceKind kind, const std::function<QWidget *(obs_source_t *)> &makeEditor)
+{
+    const ObsSource source = CreateNamedSource(kind);
+    if (source && RunHostedDialog(window, makeEditor(source.Get())) == 1) {
+        const ObsSceneItem item = scenes.AddToCurrentScene(source.Get());
+        added(item);
+        const ObsData settings(obs_source_get_settings(source.Get()));
+        const bool horizontally = obs_data_get_bool(settings.Get(), SourceKeys::FlipHorizontally);
+        const bool vertically = obs_data_get_bool(settings.Get(), SourceKeys::FlipVertically);
+        if (kind == SourceKind::Camera && item && (horizontally || vertically)) {
+            MirrorWhenSized(window, item.Clone(), horizontally, vertically);
+        }
+    }
+}
+
+void SourceAdding::AddFullScreenSource()
+{
+    added(scenes.AddFullScreenSource(ConfigurationStore::Instance().ShowMouseCursor));
+}
+
+void SourceAdding::PickScreenRegion()
+{
+    if (!UsesPortalCaptures()) {
+        OpenRegionOverlay({}, {});
+        return;
+    }
+    // In a Wayland session the overlay shows the first frame of a monitor capture through the
+    // desktop portal, which asks for the monitor once; the region is then cut from that capture.
+    ObsSource capture =
+        scenes.CreateScreenCapture(SourceKind::ScreenRegion, ConfigurationStore::Instance().ShowMouseCursor);
+    if (!capture) {
+        return;
+    }
+    auto *poll = new QTimer(this);
+    QElapsedTimer waited;
+    waited.start();
+    connect(poll, &QTimer::timeout, this, [this, poll, waited, capture = std::move(capture)] {
+        const QImage frame = SourceSnapshot(capture.Get());
+        if (HasPicture(frame)) {
+            poll->stop();
+            poll->deleteLater();
+            OpenRegionOverlay(frame, capture);
+        } else if (waited.elapsed() > PortalFrameWaitMs) {
+            poll->stop();
+            poll->deleteLater();
+            showMessage(QStringLiteral("无法获取屏幕画面：桌面门户没有共享屏幕"));
+        }
+    });
+    poll->start(100);
+}
+
+void SourceAdding::OpenRegionOverlay(const QImage &monitorPicture, const ObsSource &capture)
+{
+    // The overlay holds a full-screen screenshot: it goes away as soon as it closes.
+    auto *overlay = new CaptureScreen(monitorPicture);
+    overlay->setAttribute(Qt::WA_DeleteOnClose);
+    connect(overlay, &CaptureScreen::signalCompleteCapture, this,
+            [this, capture = capture.Clone()](QRect rect, const QPixmap &) {
+                const CaptureRegion region{rect.x(), rect.y(), rect.width(), rect.height()};
+                if (capture) {
+                    added(scenes.AddRegionOfCapture(capture.Get(), region));
+                } else {
+                    AddScreenRegionSource(region);
+                }
+            });
+    overlay->show();
+}
+
+void SourceAdding::AddScreenRegionSource(const CaptureRegion &region)
+{
+    added(scenes.AddScreenRegionSource(region, ConfigurationStore::Instance().ShowMouseCursor));
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+// The program's icon in the notification area: a click hides the window there or brings it back
+// as it was (a maximised window maximised); its menu's "退出" ends the program at once. Where no
+// tray host runs, hiding minimises instead, so the window is never lost.
+class WindowTray : public QObject {
+    Q_OBJECT
+
+public:
+    explicit WindowTray(QWidget *window);
+    ~WindowTray() override;
+
+    void Toggle();
+    void Hide();
+
+private:
+    QWidget *window;
+    QSystemTrayIcon *icon;
+    QMenu *menu;
+    bool restoreMaximised = false;
+};
