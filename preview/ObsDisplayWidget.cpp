@@ -61,12 +61,50 @@ void ObsDisplayWidget::WatchWindow()
         CreateDisplay();
         ResizeDisplay(size());
     });
+    WatchTopLevel();
+}
+
+void ObsDisplayWidget::WatchTopLevel()
+{
+    // The window's own exposure does not change when its top-level goes (unmapped by another
+    // program, minimised through the window manager, on another workspace): its children get no
+    // events then, so the top-level is watched too.
+    QWindow *top = this->window()->windowHandle();
+    if (top == nullptr || top == windowHandle() || top == topLevel) {
+        return;
+    }
+    if (topLevel != nullptr) {
+        topLevel->removeEventFilter(this);
+        disconnect(topLevel, nullptr, this, nullptr);
+    }
+    topLevel = top;
+    top->installEventFilter(this);
+    connect(top, &QWindow::windowStateChanged, this, &ObsDisplayWidget::UpdateDrawing);
+    connect(top, &QWindow::visibleChanged, this, &ObsDisplayWidget::UpdateDrawing);
+}
+
+bool ObsDisplayWidget::Seen() const
+{
+    const QWindow *own = windowHandle();
+    if (own == nullptr || !own->isExposed()) {
+        return false;
+    }
+    return topLevel == nullptr || (topLevel->isExposed() && (topLevel->windowStates() & Qt::WindowMinimized) == 0);
+}
+
+void ObsDisplayWidget::UpdateDrawing()
+{
+    if (display) {
+        obs_display_set_enabled(display.Get(), Seen());
+    }
 }
 
 bool ObsDisplayWidget::event(QEvent *event)
 {
     if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) {
         WatchWindow();
+    } else if (event->type() == QEvent::ParentChange) {
+        WatchTopLevel();
     }
     return QWidget::event(event);
 }
@@ -79,14 +117,13 @@ bool ObsDisplayWidget::eventFilter(QObject *watched, QEvent *event)
             QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
         display.Reset();
     }
-    // Expose events reach the QWindow, not the widget.
+    // Expose events reach the QWindow, not the widget. Nothing is drawn while nobody can see it
+    // (minimised, hidden to the tray, unmapped): the preview costs as much as the stream otherwise.
     if (watched == windowHandle() && event->type() == QEvent::Expose) {
         CreateDisplay();
-        // Nothing is drawn while nobody can see it (minimised, hidden to the tray): the preview
-        // costs as much as the stream itself otherwise.
-        if (display) {
-            obs_display_set_enabled(display.Get(), windowHandle()->isExposed());
-        }
+        UpdateDrawing();
+    } else if (watched == topLevel && event->type() == QEvent::Expose) {
+        UpdateDrawing();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -118,6 +155,7 @@ void ObsDisplayWidget::CreateDisplay()
     display.Reset(obs_display_create(&info, 0));
     if (display) {
         obs_display_add_draw_callback(display.Get(), &ObsDisplayWidget::Draw, this);
+        UpdateDrawing();
     }
 }
 

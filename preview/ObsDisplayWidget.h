@@ -2,14 +2,17 @@
 
 #include "media/ObsHandles.h"
 
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <atomic>
 #include <cstdint>
 
 // A widget whose own native window libobs draws into (an X11 window, or its wl_surface on
 // Wayland): it makes the libobs display once the window is exposed, keeps its size in step, draws
-// only while the window is exposed, and lets the display go before its surface does. What is drawn
+// only while the window and its top-level can be seen, and lets the display go before its surface
+// does. What is drawn
 // is the subclass's DrawDisplay, on libobs's graphics thread.
 class ObsDisplayWidget : public QWidget {
     Q_OBJECT
@@ -46,6 +49,12 @@ protected:
 private:
     static void Draw(void *data, uint32_t cx, uint32_t cy);
     void WatchWindow();
+    void WatchTopLevel();
+    // Whether a person can see the display: its window and its top-level are exposed and the
+    // top-level is not minimised.
+    bool Seen() const;
+    // Draws while seen, not otherwise.
+    void UpdateDrawing();
     void CreateDisplay();
     void ResizeDisplay(QSize size);
     QSize DisplaySize(QSize size) const;
@@ -53,4 +62,5 @@ private:
     ObsDisplay display;
     std::atomic<uint64_t> framesDrawn{0};
     bool watchingWindow = false;
+    QPointer<QWindow> topLevel;
 };

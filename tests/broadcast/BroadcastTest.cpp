@@ -5,6 +5,7 @@
 #include "broadcast/LiveSession.h"
 #include "config/ConfigurationStore.h"
 #include "platform/GlobalHotkey.h"
+#include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "scenes/SourceKinds.h"
 #include "support/Mp4Boxes.h"
 #include "ui/StatusLine.h"
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -113,6 +115,34 @@ double StatusBitrate(QLabel *status)
 }
 
 } // namespace
+
+// The preview draws only while somebody can see it, whatever hid the window: unmapped by another
+// program (not through Qt) or minimised through the window manager. Its frame counter stops while
+// the programme goes on, and it draws again once the window is back.
+TEST_F(BroadcastTest, ThePreviewStopsDrawingWhileItsWindowIsUnmappedOrMinimised)
+{
+    auto window = OpenWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto *preview = Find<VeskLiveStreamingPresenterWindow>(window.get(), "StreamingPresenter");
+    ASSERT_TRUE(WaitForPreviewFrames(preview, 5));
+    const std::string id = std::to_string(window->winId());
+    const auto expectStopped = [&](const char *how) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->Drawing(); }, 5000)) << how;
+        const uint64_t drawn = preview->FramesDrawn();
+        ASSERT_TRUE(WaitForProgrammeFrames(30)) << how;
+        EXPECT_EQ(preview->FramesDrawn(), drawn) << how << ": thirty frames of the programme, none of the preview";
+    };
+
+    ASSERT_EQ(std::system(("xdotool windowunmap " + id).c_str()), 0);
+    expectStopped("unmapped");
+    ASSERT_EQ(std::system(("xdotool windowmap " + id).c_str()), 0);
+    EXPECT_TRUE(WaitForPreviewFrames(preview, 5)) << "drawing again once mapped";
+
+    ASSERT_EQ(std::system(("xdotool windowminimize " + id).c_str()), 0);
+    expectStopped("minimised by the window manager");
+    ASSERT_EQ(std::system(("xdotool windowactivate " + id).c_str()), 0);
+    EXPECT_TRUE(WaitForPreviewFrames(preview, 5)) << "drawing again once restored";
+}
 
 TEST_F(BroadcastTest, GoLiveRecordAndEnd)
 {

@@ -1,5 +1,4 @@
 #include "broadcast/Mp4Remux.h"
-
 #include "support/Mp4Boxes.h"
 #include "support/TemporaryFolder.h"
 
