@@ -10,9 +10,24 @@
 #include <obs.h>
 
 #include <cmath>
+#include <cstring>
+#include <dlfcn.h>
 #include <limits>
 
 namespace {
+
+// Mesa's software rasterisers, as the GL driver names its renderer.
+bool SoftwareRenderer()
+{
+    // The draw callback runs with libobs's GL context current; the symbol comes with the GL library
+    // libobs loaded. Without it the renderer counts as a GPU.
+    using GetString = const unsigned char *(*)(unsigned int);
+    constexpr unsigned int GlRenderer = 0x1F01;
+    const auto getString = reinterpret_cast<GetString>(dlsym(RTLD_DEFAULT, "glGetString"));
+    const auto *name = getString != nullptr ? reinterpret_cast<const char *>(getString(GlRenderer)) : nullptr;
+    return name != nullptr && (std::strstr(name, "llvmpipe") != nullptr || std::strstr(name, "softpipe") != nullptr ||
+                               std::strstr(name, "Software Rasterizer") != nullptr);
+}
 
 int ScaledDimension(double value)
 {
@@ -30,11 +45,34 @@ ObsDisplayWidget::ObsDisplayWidget(QWidget *parent, Qt::WindowFlags flags) : QWi
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_DontCreateNativeAncestors);
     setAttribute(Qt::WA_NativeWindow);
+    // Drawn in software, the display is let draw one frame at each tick.
+    pace.setTimerType(Qt::PreciseTimer);
+    pace.setInterval(1000 / SoftwarePreviewFps);
+    connect(&pace, &QTimer::timeout, this, [this] {
+        if (Paced() && display && !stoppedForGood && Seen()) {
+            obs_display_set_enabled(display.Get(), true);
+        }
+    });
+    pace.start();
 }
 
 ObsDisplayWidget::~ObsDisplayWidget()
 {
-    display.Reset();
+    DestroyDisplay();
+}
+
+void ObsDisplayWidget::DestroyDisplay()
+{
+    drawnDisplay.store(nullptr);
+    display.Reset(); // waits for a frame being drawn
+}
+
+void ObsDisplayWidget::SetFullRate(bool full)
+{
+    fullRate.store(full);
+    if (full) {
+        UpdateDrawing();
+    }
 }
 
 QSize ObsDisplayWidget::DisplaySize(QSize size) const
@@ -95,7 +133,7 @@ bool ObsDisplayWidget::Seen() const
 void ObsDisplayWidget::UpdateDrawing()
 {
     if (display) {
-        obs_display_set_enabled(display.Get(), Seen());
+        obs_display_set_enabled(display.Get(), !stoppedForGood && Seen());
     }
 }
 
@@ -115,7 +153,7 @@ bool ObsDisplayWidget::eventFilter(QObject *watched, QEvent *event)
     if (watched == windowHandle() && event->type() == QEvent::PlatformSurface &&
         static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() ==
             QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
-        display.Reset();
+        DestroyDisplay();
     }
     // Expose events reach the QWindow, not the widget. Nothing is drawn while nobody can see it
     // (minimised, hidden to the tray, unmapped): the preview costs as much as the stream otherwise.
@@ -154,6 +192,7 @@ void ObsDisplayWidget::CreateDisplay()
     info.adapter = 0;
     display.Reset(obs_display_create(&info, 0));
     if (display) {
+        drawnDisplay.store(display.Get());
         obs_display_add_draw_callback(display.Get(), &ObsDisplayWidget::Draw, this);
         UpdateDrawing();
     }
@@ -183,6 +222,8 @@ void ObsDisplayWidget::paintEvent(QPaintEvent *event)
 
 void ObsDisplayWidget::StopDrawingForGood()
 {
+    stoppedForGood = true;
+    pace.stop();
     if (display) {
         obs_display_set_enabled(display.Get(), false);
     }
@@ -193,8 +234,17 @@ void ObsDisplayWidget::Draw(void *data, uint32_t cx, uint32_t cy)
 {
     auto *widget = static_cast<ObsDisplayWidget *>(data);
     platform::Guarded("the preview's drawing", [=] {
+        if (widget->renderer.load() == Renderer::Unknown) {
+            widget->renderer.store(SoftwareRenderer() ? Renderer::Software : Renderer::Hardware);
+        }
         if (widget->DrawDisplay(cx, cy)) {
             widget->framesDrawn.fetch_add(1, std::memory_order_release);
+        }
+        // Drawn in software, one frame until the next tick lets it draw again.
+        if (widget->renderer.load() == Renderer::Software && !widget->fullRate.load()) {
+            if (obs_display_t *shown = widget->drawnDisplay.load()) {
+                obs_display_set_enabled(shown, false);
+            }
         }
     });
 }

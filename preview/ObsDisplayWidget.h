@@ -3,6 +3,7 @@
 #include "media/ObsHandles.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -12,24 +13,31 @@
 // A widget whose own native window libobs draws into (an X11 window, or its wl_surface on
 // Wayland): it makes the libobs display once the window is exposed, keeps its size in step, draws
 // only while the window and its top-level can be seen, and lets the display go before its surface
-// does. What is drawn
-// is the subclass's DrawDisplay, on libobs's graphics thread.
+// does. What is drawn is the subclass's DrawDisplay, on libobs's graphics thread. Where libobs
+// renders in software (Mesa's llvmpipe or softpipe: no GPU), every frame of the display costs the
+// programme's frames processor time, so it draws at SoftwarePreviewFps unless the subclass asks
+// for the full rate (while the streamer drags something); with a GPU it draws every frame.
 class ObsDisplayWidget : public QWidget {
     Q_OBJECT
 
 public:
+    // How often a display drawn in software is drawn.
+    static constexpr int SoftwarePreviewFps = 12;
+
     explicit ObsDisplayWidget(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     // A subclass removes the display in its own destructor: no draw may reach a half-destroyed one.
     ~ObsDisplayWidget() override;
 
     bool HasDisplay() const { return static_cast<bool>(display); }
-    // Whether the display draws: only while the preview can be seen (not minimised, hidden to the
-    // tray or covered by nothing but its own window's absence).
-    bool Drawing() const { return display && obs_display_enabled(display.Get()); }
+    // Whether the display draws (at its pace): only while the preview can be seen (not minimised,
+    // hidden to the tray, unmapped).
+    bool Drawing() const { return display && !stoppedForGood && Seen(); }
+    // libobs renders in software here: the display is drawn at SoftwarePreviewFps.
+    bool Paced() const { return renderer.load() == Renderer::Software; }
     // Frames drawn so far; tests wait on it to see the picture after a change.
     uint64_t FramesDrawn() const { return framesDrawn.load(std::memory_order_acquire); }
     // Removes the display (and its draw callback) before what it draws goes away.
-    void DestroyDisplay() { display.Reset(); }
+    void DestroyDisplay();
     // The connection to the windowing system is gone: libobs no longer presents into the window
     // (it would wait on the dead connection). The process then ends without destroying anything.
     void StopDrawingForGood();
@@ -39,6 +47,8 @@ protected:
     // graphics thread.
     virtual bool DrawDisplay(uint32_t cx, uint32_t cy) = 0;
     obs_display_t *Display() const { return display.Get(); }
+    // While set, a display drawn in software is drawn every frame (a drag shows smoothly).
+    void SetFullRate(bool full);
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -59,7 +69,15 @@ private:
     void ResizeDisplay(QSize size);
     QSize DisplaySize(QSize size) const;
 
+    enum class Renderer { Unknown, Hardware, Software };
+
     ObsDisplay display;
+    // The display as the graphics thread sees it (cleared before the display goes).
+    std::atomic<obs_display_t *> drawnDisplay{nullptr};
+    std::atomic<Renderer> renderer{Renderer::Unknown};
+    std::atomic_bool fullRate{false};
+    QTimer pace;
+    bool stoppedForGood = false;
     std::atomic<uint64_t> framesDrawn{0};
     bool watchingWindow = false;
     QPointer<QWindow> topLevel;

@@ -328,6 +328,7 @@ void VeskLiveStreamingPresenterWindow::mousePressEvent(QMouseEvent *event)
         return;
     }
     mouseDown = true;
+    SetFullRate(true); // a drag shows smoothly
     activeHandle = handle;
     pressCanvasPos = ToCanvas(event->position());
     placeBeforeDrag.Reset();
@@ -447,6 +448,7 @@ void VeskLiveStreamingPresenterWindow::mouseReleaseEvent(QMouseEvent *)
         return;
     }
     mouseDown = false;
+    SetFullRate(false);
     unsetCursor();
     activeHandle = PreviewHandle::None;
     SetGuides(std::nullopt, std::nullopt);

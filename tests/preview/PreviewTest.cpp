@@ -359,6 +359,27 @@ TEST_F(PreviewTest, NothingIsDrawnWhileTheWindowIsHidden)
     EXPECT_TRUE(QTest::qWaitFor([&] { return preview->Drawing(); }, 5000)) << "at once when shown again";
 }
 
+// Rendered in software (Mesa's llvmpipe here), the preview draws at its own low rate, not at the
+// programme's; while an item is dragged it draws every frame, and the low rate comes back after.
+TEST_F(PreviewTest, InSoftwareThePreviewDrawsAtItsOwnRateAndEveryFrameWhileDragging)
+{
+    ASSERT_TRUE(WaitForPreviewFrames(preview, 2));
+    ASSERT_TRUE(preview->Paced()) << "the suite renders with llvmpipe";
+    const auto previewFramesOver = [&](uint32_t programmeFrames) {
+        const uint64_t before = preview->FramesDrawn();
+        EXPECT_TRUE(WaitForProgrammeFrames(programmeFrames));
+        return preview->FramesDrawn() - before;
+    };
+    const uint64_t paced = previewFramesOver(60);
+    EXPECT_GT(paced, 0u);
+    EXPECT_LT(paced, 40u) << "about 12 of each 30 programme frames";
+
+    Drag(150, 150, 160, 160, Qt::NoModifier, false); // held down
+    EXPECT_GT(previewFramesOver(60), 45u) << "every frame while dragging";
+    QTest::mouseRelease(preview, Qt::LeftButton, {}, ToWidget(160, 160));
+    EXPECT_LT(previewFramesOver(60), 40u) << "the low rate again";
+}
+
 TEST_F(PreviewTest, AMovedItemSnapsToTheCanvasMiddleWithAGuideUnlessCtrlIsHeld)
 {
     // Blue (400 x 300 at 100, 100) dragged so that its middle comes 3 canvas pixels off the canvas's.
