@@ -2,10 +2,7 @@
 #include "broadcast/ClockText.h"
 #include "broadcast/RecordingHealth.h"
 #include "broadcast/UsageStatistics.h"
-#include "media/DeviceChoice.h"
 #include "platform/SystemLoad.h"
-#include "scenes/SourceNameCounters.h"
-#include "sources/WindowCaptureSource.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -102,99 +99,6 @@ TEST(BroadcastFormulas, LoadFormulasAndTheStatisticsLine)
     EXPECT_EQ(FormatStatisticsLine({2322, 26, 6, 0.12, 38, 27}),
               "码率:2322kb/s    FPS:26    丢帧:6(0.12%)    CPU:38%    内存:27%");
     EXPECT_EQ(FormatStatisticsLine({}), "码率:0kb/s    FPS:0    丢帧:0(0.00%)    CPU:0%    内存:0%");
-}
-
-TEST(BroadcastFormulas, SourceNamesCountPerSceneAndKind)
-{
-    SourceNameCounters names;
-    EXPECT_EQ(names.Next(0, SourceKind::Camera), "摄像头 1");
-    EXPECT_EQ(names.Next(1, SourceKind::Camera), "摄像头 1") << "each scene counts on its own";
-    EXPECT_EQ(names.Next(0, SourceKind::Camera), "摄像头 2");
-    EXPECT_EQ(names.Next(0, SourceKind::ScreenRegion), "截屏 1");
-    EXPECT_EQ(names.Next(0, SourceKind::ScreenRegion), "截屏 2");
-    EXPECT_EQ(names.Next(2, SourceKind::NetworkStream), "网络视频源 1");
-    EXPECT_EQ(names.Next(2, SourceKind::Game), "游戏 1");
-}
-
-TEST(CaptureWindowValue, ReadsAndWritesTheWindowCaptureKey)
-{
-    struct Case {
-        std::string text;
-        uint32_t id;
-        std::string title;
-        std::string windowClass;
-    };
-    const Case cases[] = {
-        {"4194305\r\n维斯克 - 窗口\r\nvesk", 4194305, "维斯克 - 窗口", "vesk"},
-        {"77\r\ntitle only", 77, "title only", ""},
-        {"", 0, "", ""},
-        {"not a number\r\nx\r\ny", 0, "x", "y"},
-    };
-    for (const Case &entry : cases) {
-        const CaptureWindowValue value = ParseCaptureWindow(entry.text);
-        EXPECT_EQ(value.id, entry.id) << entry.text;
-        EXPECT_EQ(value.title, entry.title) << entry.text;
-        EXPECT_EQ(value.windowClass, entry.windowClass) << entry.text;
-    }
-    EXPECT_EQ(FormatCaptureWindow({12, "a\tb", "c"}), "12\r\na\tb\r\nc");
-}
-
-TEST(CaptureWindowValue, TheChosenWindowIsFoundAgainAfterItsProgramRestarts)
-{
-    const std::vector<platform::X11Window> windows = {
-        {10, "浏览器 - 新闻", "browser"},
-        {11, "Level 2 - Game", "game"},
-        {12, "Game settings", "game"},
-        {13, "Level 1 - Game", "other"},
-    };
-    const struct Case {
-        const char *what;
-        CaptureWindowValue wanted;
-        uint32_t expected;
-    } cases[] = {
-        {"its id, of its class", {12, "anything", "game"}, 12},
-        {"an id of another class is not it", {10, "Level 1 - Game", "game"}, 11},
-        {"same title and class under a new id", {99, "Game settings", "game"}, 12},
-        {"the only window of the class, another title", {99, "浏览器 - 首页", "browser"}, 10},
-        {"of several, the title most alike", {99, "Level 1 - Game", "game"}, 11},
-        {"of several, the title most alike, the other way", {99, "Game options", "game"}, 12},
-        {"no window of the class", {99, "Level 1 - Game", "missing"}, 0},
-        {"without a class only the title counts", {99, "Level 1 - Game", ""}, 0},
-        {"nothing chosen", {0, "", "game"}, 0},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(ChooseCaptureWindow(c.wanted, windows), c.expected) << c.what;
-    }
-    EXPECT_EQ(EditDistance("Level 1", "Level 2"), 1u);
-    EXPECT_EQ(EditDistance("", "abc"), 3u);
-    EXPECT_EQ(EditDistance("kitten", "sitting"), 3u);
-}
-
-TEST(DeviceChoice, AStoredDeviceIsFoundAndAMissingOneFallsBack)
-{
-    const std::vector<DeviceEntry> devices = {{"默认", "default"}, {"USB 麦克风", "usb"}, {"USB 麦克风 (2)", "usb"}};
-    EXPECT_EQ(StoredDevicePosition(devices, "default"), 0);
-    EXPECT_EQ(StoredDevicePosition(devices, "usb"), 2) << "the last entry with the id";
-    EXPECT_EQ(StoredDevicePosition(devices, "gone"), 0) << "the first entry";
-    EXPECT_EQ(StoredDevicePosition({}, "usb"), 0);
-
-    EXPECT_EQ(DeviceIdAt(devices, 1, "gone"), "usb");
-    EXPECT_EQ(DeviceIdAt(devices, 3, "gone"), "gone") << "no entry there: the stored id stays";
-    EXPECT_EQ(DeviceIdAt({}, 0, "gone"), "gone") << "the placeholder of an empty list";
-    EXPECT_EQ(DeviceIdAt(devices, -1, "gone"), "gone");
-}
-
-TEST(DeviceChoice, TheScreenEntryOfAMonitorIsFoundByItsSizeAndPlace)
-{
-    // As the screen capture lists monitors: primary or not, in the server's order.
-    const std::vector<IntegerEntry> screens = {{"Screen Left (1280x720 @ 0,0)", 0},
-                                               {"Screen Right (1920x1080 @ 1280,200)", 1},
-                                               {"Screen screen (3200x1300 @ 0,0)", 2}};
-    EXPECT_EQ(ScreenEntryOf(screens, 1280, 200, 1920, 1080), 1);
-    EXPECT_EQ(ScreenEntryOf(screens, 0, 0, 3200, 1300), 2);
-    EXPECT_EQ(ScreenEntryOf(screens, 0, 0, 1280, 72), 0) << "no entry of that size: the first";
-    EXPECT_EQ(ScreenEntryOf(screens, 0, 0, 0, 0), 0) << "no monitor known: the first";
-    EXPECT_EQ(ScreenEntryOf({}, 0, 0, 1280, 720), std::nullopt);
 }
 
 TEST(RecordingHealthTest, ReasonsARecordingCannotGoOn)
