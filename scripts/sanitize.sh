@@ -48,8 +48,9 @@ thread)
   # simulator, atomic files) and libobs's threads with Mesa's (MediaPipelineTest); the pure
   # formula tests and the single-threaded fuzz run add nothing here.
   threaded="PlatformTest ConfigurationStoreTest UaiRepliesTest UaiSessionTest UaiBoundaryTest SimulatorEndToEndTest"
-  threaded+=" BroadcastFormulasTest LiveSessionTest VideoCaptureModesTest PreviewGeometryTest EditorFormulasTest"
-  threaded+=" MediaPipelineTest"
+  # LiveSessionTest is left out: its races are Qt's thread pool handing tasks over under Qt's own
+  # locks, which ThreadSanitizer cannot see in a Qt not built with it.
+  threaded+=" BroadcastFormulasTest VideoCaptureModesTest PreviewGeometryTest EditorFormulasTest MediaPipelineTest"
   export VESK_BUILD_TARGETS="$threaded VeskPlatformSimulator"
   exec "$root/scripts/test.sh" -R "^(${threaded// /|})\$"
   ;;
