@@ -17,6 +17,7 @@
 #include <obs.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -32,6 +33,10 @@ constexpr int StreamStopWaitMs = 15000;
 // machine, as long as bytes keep coming; one that writes nothing for this long is stopped at once.
 constexpr int RecordingStallMs = 10000;
 constexpr int RetireStepMs = 20;
+// libobs's muxer helper can hang at its own end after it was handed everything (seen with libobs
+// 29's): one that has written nothing this long since its input was closed is ended.
+constexpr int HelperEndWaitMs = 3000;
+constexpr int HelperLookIntervalMs = 500;
 constexpr int RecordingCheckIntervalMs = 1000;
 
 // What a recording has written so far: what libobs handed its muxer and what is in the file.
@@ -367,12 +372,31 @@ void BroadcastEngine::EndOutput(std::shared_ptr<WatchedOutput> watched, bool rew
         uint64_t progress = RecordingProgress(output, path);
         QElapsedTimer sinceProgress;
         sinceProgress.start();
+        QElapsedTimer sinceHelperLook;
+        sinceHelperLook.start();
+        bool helperEnded = false;
         while (obs_output_active(output)) {
             QThread::msleep(RetireStepMs);
             const uint64_t now = RecordingProgress(output, path);
             if (now != progress) {
                 progress = now;
                 sinceProgress.restart();
+            }
+            // libobs waits for a helper that has all it will get: one that hangs at its end keeps the
+            // output (and the encoders it holds) for ever, so it is ended. Its last fragment may be
+            // missing then.
+            if (!helperEnded && sinceProgress.elapsed() >= HelperEndWaitMs &&
+                sinceHelperLook.elapsed() >= HelperLookIntervalMs) {
+                sinceHelperLook.restart();
+                const std::optional<pid_t> helper = platform::FindHelperProcess("obs-ffmpeg-mux", watched->muxerPath);
+                if (helper && platform::HelperInputClosed(*helper)) {
+                    platform::WriteDebugLine("the recording's muxer hangs at its end; it is ended: " + path);
+                    kill(*helper, SIGKILL);
+                    helperEnded = true;
+                    cutShort = true;
+                    sinceProgress.restart();
+                    continue;
+                }
             }
             const bool stalled = sinceProgress.elapsed() >= RecordingStallMs;
             if (!cutShort && (stalled || cancel.load())) {

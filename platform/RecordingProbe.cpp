@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -135,6 +136,32 @@ std::optional<pid_t> FindHelperProcess(const std::string &programName, const std
         }
     }
     return std::nullopt;
+}
+
+bool HelperInputClosed(pid_t helper)
+{
+    const auto linkOf = [](const std::string &path) {
+        char target[128];
+        const ssize_t length = readlink(path.c_str(), target, sizeof target);
+        return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+    };
+    const std::string input = linkOf("/proc/" + std::to_string(helper) + "/fd/0");
+    if (input.rfind("pipe:", 0) != 0) {
+        return false;
+    }
+    DIR *folder = opendir("/proc/self/fd");
+    if (folder == nullptr) {
+        return false;
+    }
+    bool held = false;
+    while (const dirent *entry = readdir(folder)) {
+        if (entry->d_name[0] != '.' && linkOf(std::string("/proc/self/fd/") + entry->d_name) == input) {
+            held = true;
+            break;
+        }
+    }
+    closedir(folder);
+    return !held;
 }
 
 } // namespace platform

@@ -40,4 +40,9 @@ char ProcessStateOf(std::string_view stat);
 std::optional<pid_t> FindHelperProcess(const std::string &programName, const std::string &firstArgument,
                                        pid_t knownPid = 0);
 
+// Whether this process no longer holds the writing end of the pipe the helper reads its standard
+// input from: everything meant for the helper has been handed over and the helper only has to end.
+// False when the helper's input cannot be read (the helper is gone) or is no pipe.
+bool HelperInputClosed(pid_t helper);
+
 } // namespace platform

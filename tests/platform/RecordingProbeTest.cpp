@@ -4,10 +4,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::string_literals;
 
@@ -102,4 +106,27 @@ TEST(RecordingProbe, ChildrenEndingWhileReadDoNotDisturbTheWatch)
     done.store(true);
     churn.join();
     EXPECT_EQ(found, rounds);
+}
+
+// A helper whose input this process still writes has not been handed everything; once this
+// process closes the pipe, it has.
+TEST(RecordingProbe, AHelpersInputCountsAsClosedOnceThisProcessLetsGoOfIt)
+{
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    const pid_t helper = fork();
+    ASSERT_GE(helper, 0);
+    if (helper == 0) {
+        dup2(input[0], STDIN_FILENO);
+        execl("/bin/sleep", "sleep", "35", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(input[0]);
+    ASSERT_TRUE(WaitFor([&] { return platform::FindHelperProcess("sleep", "35") == helper; }));
+    EXPECT_FALSE(platform::HelperInputClosed(helper)) << "this process still holds the writing end";
+    close(input[1]);
+    EXPECT_TRUE(platform::HelperInputClosed(helper));
+    kill(helper, SIGKILL);
+    waitpid(helper, nullptr, 0);
+    EXPECT_FALSE(platform::HelperInputClosed(helper)) << "a helper that is gone has no input";
 }
