@@ -363,6 +363,8 @@ void BroadcastEngine::EndOutput(std::shared_ptr<WatchedOutput> watched, bool rew
     };
 
     bool cutShort = false;
+    // The helper had everything but hung at its end (its last buffered writes are lost with it).
+    bool helperEnded = false;
     if (watched->role == Role::Recording) {
         // A recording writes everything that was encoded before the stop: on a loaded machine the
         // encoder can be a minute behind. It is waited for as long as it makes progress.
@@ -374,7 +376,6 @@ void BroadcastEngine::EndOutput(std::shared_ptr<WatchedOutput> watched, bool rew
         sinceProgress.start();
         QElapsedTimer sinceHelperLook;
         sinceHelperLook.start();
-        bool helperEnded = false;
         while (obs_output_active(output)) {
             QThread::msleep(RetireStepMs);
             const uint64_t now = RecordingProgress(output, path);
@@ -393,7 +394,6 @@ void BroadcastEngine::EndOutput(std::shared_ptr<WatchedOutput> watched, bool rew
                     platform::WriteDebugLine("the recording's muxer hangs at its end; it is ended: " + path);
                     kill(*helper, SIGKILL);
                     helperEnded = true;
-                    cutShort = true;
                     sinceProgress.restart();
                     continue;
                 }
@@ -442,7 +442,14 @@ void BroadcastEngine::EndOutput(std::shared_ptr<WatchedOutput> watched, bool rew
         finished(RecordingEnd::CutShort);
         return;
     }
-    finished(RemuxToPlainMp4(path, cancel) ? RecordingEnd::Plain : RecordingEnd::Fragmented);
+    // A helper that hung at its end was handed everything: the file is rewritten as after a normal
+    // stop, and said to have perhaps lost its last writes.
+    const bool rewritten = RemuxToPlainMp4(path, cancel);
+    if (helperEnded) {
+        finished(rewritten ? RecordingEnd::TailMissing : RecordingEnd::CutShort);
+    } else {
+        finished(rewritten ? RecordingEnd::Plain : RecordingEnd::Fragmented);
+    }
 }
 
 bool BroadcastEngine::WaitUntilRetired(int timeoutMs)

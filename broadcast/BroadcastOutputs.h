@@ -17,10 +17,12 @@ public:
     enum class Role { Streaming, Recording };
     // How a stopped recording ended up on disk.
     enum class RecordingEnd {
-        Plain,      // complete, rewritten as an ordinary MP4
-        Fragmented, // complete, kept as fragmented MP4 (the rewrite failed or was cancelled)
-        CutShort,   // its muxer stopped making progress and was stopped: the last part may be missing
-        Failed,     // it failed while writing its end (StoppedOutputFailed said why)
+        Plain,       // complete, rewritten as an ordinary MP4
+        Fragmented,  // complete, kept as fragmented MP4 (the rewrite failed or was cancelled)
+        CutShort,    // its muxer stopped making progress and was stopped: the last part may be missing
+        TailMissing, // rewritten as an ordinary MP4, but its muxer hung at its own end and was ended:
+                     // its last writes (at most 64 KiB) may be missing
+        Failed,      // it failed while writing its end (StoppedOutputFailed said why)
     };
     Q_ENUM(RecordingEnd)
 

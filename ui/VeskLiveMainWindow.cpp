@@ -525,7 +525,7 @@ void VeskLiveMainWindow::ShowRecordingSaved(const QString &path, BroadcastOutput
     }
     const QFileInfo file(path);
     const QString line =
-        end == BroadcastOutputs::RecordingEnd::CutShort
+        end == BroadcastOutputs::RecordingEnd::CutShort || end == BroadcastOutputs::RecordingEnd::TailMissing
             ? QStringLiteral("录像已保存：%1（最后一部分可能缺失：录制进程长时间没有写入），点击打开文件夹")
             : QStringLiteral("录像已保存：%1，点击打开文件夹");
     ShowStatusLine(line.arg(file.fileName()), file.absolutePath());
