@@ -49,6 +49,10 @@ ObsDisplayWidget::ObsDisplayWidget(QWidget *parent, Qt::WindowFlags flags) : QWi
     pace.setTimerType(Qt::PreciseTimer);
     pace.setInterval(1000 / SoftwarePreviewFps);
     connect(&pace, &QTimer::timeout, this, [this] {
+        if (renderer.load() == Renderer::Hardware) {
+            pace.stop(); // a GPU draws every frame: nothing to pace
+            return;
+        }
         if (Paced() && display && !stoppedForGood && Seen()) {
             obs_display_set_enabled(display.Get(), true);
         }
