@@ -4,6 +4,7 @@
 #include "app/MediaStartup.h"
 #include "app/ProgramEnd.h"
 #include "app/QtTranslation.h"
+#include "app/RenderingReport.h"
 #include "config/ConfigurationStore.h"
 #include "media/MediaPipeline.h"
 #include "media/ObsRuntime.h"
@@ -11,6 +12,7 @@
 #include "platform/DisplaySession.h"
 #include "platform/MemoryTrim.h"
 #include "platform/TerminationSignals.h"
+#include "preview/ObsDisplayWidget.h"
 #include "ui/VeskLiveMainWindow.h"
 
 #include <QApplication>
@@ -108,8 +110,14 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet("VESK_WATCH_GUI_STALLS")) {
         stallWatch = std::make_unique<GuiStallWatch>(qEnvironmentVariableIntValue("VESK_WATCH_GUI_STALLS"));
     }
+    std::unique_ptr<RenderingReport> renderingReport;
+    if (qEnvironmentVariableIsSet("VESK_REPORT_RENDERING")) {
+        renderingReport = std::make_unique<RenderingReport>(qEnvironmentVariableIntValue("VESK_REPORT_RENDERING"),
+                                                            &ObsDisplayWidget::FramesDrawnByAll);
+    }
     ArmEndOnDisplayLoss(mainWindow.get(), processSession);
     const int result = application.exec();
+    renderingReport.reset();
     DisarmEndOnDisplayLoss();
 
     // A recording can take a while to be written to its end; the window does not stand frozen meanwhile.

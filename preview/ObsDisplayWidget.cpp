@@ -243,6 +243,7 @@ void ObsDisplayWidget::Draw(void *data, uint32_t cx, uint32_t cy)
         }
         if (widget->DrawDisplay(cx, cy)) {
             widget->framesDrawn.fetch_add(1, std::memory_order_release);
+            framesDrawnByAll.fetch_add(1, std::memory_order_relaxed);
         }
         // Drawn in software, one frame until the next tick lets it draw again.
         if (widget->renderer.load() == Renderer::Software && !widget->fullRate.load()) {

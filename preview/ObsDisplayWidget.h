@@ -36,6 +36,8 @@ public:
     bool Paced() const { return renderer.load() == Renderer::Software; }
     // Frames drawn so far; tests wait on it to see the picture after a change.
     uint64_t FramesDrawn() const { return framesDrawn.load(std::memory_order_acquire); }
+    // Frames drawn by every display of the process so far (the diagnostic report counts them).
+    static uint64_t FramesDrawnByAll() { return framesDrawnByAll.load(std::memory_order_relaxed); }
     // Removes the display (and its draw callback) before what it draws goes away.
     void DestroyDisplay();
     // The connection to the windowing system is gone: libobs no longer presents into the window
@@ -79,6 +81,7 @@ private:
     QTimer pace;
     bool stoppedForGood = false;
     std::atomic<uint64_t> framesDrawn{0};
+    static inline std::atomic<uint64_t> framesDrawnByAll{0};
     bool watchingWindow = false;
     QPointer<QWindow> topLevel;
 };

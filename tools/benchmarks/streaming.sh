@@ -2,6 +2,7 @@
 # Runs a streaming benchmark against a private local RTMP server.
 #   tools/benchmarks/streaming.sh presets [seconds per preset]   PresetStreamingBenchmark
 #   tools/benchmarks/streaming.sh preview [seconds per phase]    PreviewCostBenchmark
+#   tools/benchmarks/streaming.sh program [seconds per case] [rounds]   ProgramPreviewBenchmark
 # Both need a display (xvfb-run -a -s "-screen 0 1920x1080x24" works).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -9,8 +10,9 @@ build=${VESK_BUILD_DIR:-"$root/build"}
 folder=$(mktemp -d)
 trap '"$root/scripts/rtmp-server.sh" stop "$folder"; rm -rf "$folder"' EXIT
 "$root/scripts/rtmp-server.sh" start "$folder" 19450 19451
-case "${1:?presets or preview}" in
+case "${1:?presets, preview or program}" in
 presets) "$build/tools/benchmarks/PresetStreamingBenchmark" rtmp://127.0.0.1:19450/live http://127.0.0.1:19451/stat "${2:-60}" 2>/dev/null ;;
 preview) "$build/tools/benchmarks/PreviewCostBenchmark" rtmp://127.0.0.1:19450/live/preview "${2:-30}" 2>/dev/null ;;
-*) echo "streaming.sh: presets or preview" >&2; exit 2 ;;
+program) "$build/tools/benchmarks/ProgramPreviewBenchmark" rtmp://127.0.0.1:19450/live "${2:-30}" "${3:-3}" ;;
+*) echo "streaming.sh: presets, preview or program" >&2; exit 2 ;;
 esac

@@ -1,0 +1,509 @@
+// What the preview costs in the program's own window: a full-screen capture of a moving picture
+// (a box crossing the screen) streamed at the 高清 preset (1280x720 at 30 fps, x264 at 1500 kbit/s)
+// to a local RTMP server, first by libobs alone (a process with no window), then by VeskLive
+// itself, signed in against the platform simulator, with its window shown, minimised through the
+// window manager, unmapped by the X server and hidden to the tray. The moving picture lies above
+// every other window, so that all cases capture and encode the same picture; the X server tells no
+// program that its window is covered, so the preview draws beneath it as it does when seen. For
+// each case: the process's CPU time per second, the X server's, the programme's lagged frames and
+// the preview's frames per second; rounds interleave the cases and the table gives the medians.
+//   ProgramPreviewBenchmark <rtmp base, e.g. rtmp://127.0.0.1:1935/live> [seconds per case] [rounds]
+// Needs an X display of its own (xvfb-run -a -s "-screen 0 1920x1080x24"), on which it starts
+// openbox, trayer and the moving picture. The simulator runs on the development ports: no test may
+// run beside it.
+#include "app/MediaStartup.h"
+#include "broadcast/BroadcastEngine.h"
+#include "media/MediaPipeline.h"
+#include "media/ObsHandles.h"
+#include "media/ObsRuntime.h"
+#include "media/StreamingConfiguration.h"
+#include "platform/AtomicFile.h"
+#include "platform/X11Display.h"
+#include "scenes/SceneDocument.h"
+#include "scenes/SceneModel.h"
+#include "support/Process.h"
+#include "support/TemporaryFolder.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <obs.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int PresetIndex = 2; // "高清"
+constexpr const char *Token = "benchmark-token";
+constexpr const char *WindowName = "^维斯克直播伴侣$";
+
+using Clock = std::chrono::steady_clock;
+
+// One case's figures over its measured seconds.
+struct Figures {
+    double cpu = 0;        // CPU s per s of the process
+    double server = 0;     // CPU s per s of the X server
+    double lagged = 0;     // lagged frames of the programme
+    double previewFps = 0; // preview frames drawn per second
+};
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+// utime + stime of a process, in seconds; 0 when it is gone.
+double CpuSeconds(pid_t pid)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos) {
+        return 0;
+    }
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14) {
+            user = std::stoull(field);
+        } else if (index == 15) {
+            system = std::stoull(field);
+            break;
+        }
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The X server of DISPLAY, from its lock file; 0 when unknown.
+pid_t XServerPid()
+{
+    const char *display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] != ':') {
+        return 0;
+    }
+    const std::string number = std::string(display + 1).substr(0, std::string(display + 1).find('.'));
+    return static_cast<pid_t>(std::atoi(ReadFile("/tmp/.X" + number + "-lock").c_str()));
+}
+
+bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+std::string Capture(const std::string &command)
+{
+    std::string output;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            output.append(buffer, got);
+        }
+        pclose(pipe);
+    }
+    return output;
+}
+
+// ---- the child processes' own work -------------------------------------------------------------
+
+double OwnCpuSeconds()
+{
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
+// The scenes the program starts with: a full-screen capture in the first scene.
+int WriteScenes(int argc, char **argv, const std::string &path)
+{
+    SelectX11Platform();
+    QApplication application(argc, argv);
+    QTemporaryDir folder;
+    StartMediaPipeline(folder.path().toStdString() + "/PluginConfig", PresetIndex, "", "");
+    bool written = false;
+    {
+        const StreamingConfiguration &preset = StreamingConfigurationAt(PresetIndex);
+        ResetVideo(preset.width, preset.height, preset.fpsNumerator, preset.fpsDenominator);
+        SceneModel scenes;
+        scenes.AddFullScreenSource(true);
+        const ObsData document = SaveScenes(scenes);
+        written = platform::WriteFileAtomically(path, obs_data_get_json(document.Get()), 0644);
+    }
+    ShutdownObs();
+    return written ? 0 : 1;
+}
+
+// libobs alone streams the same picture; prints "figures: <CPU s per s> <X server's> <lagged frames>".
+int StreamAlone(int argc, char **argv, const std::string &address, int seconds)
+{
+    SelectX11Platform();
+    QApplication application(argc, argv);
+    QTemporaryDir folder;
+    StartMediaPipeline(folder.path().toStdString() + "/PluginConfig", PresetIndex, "", "");
+    int result = 0;
+    {
+        const StreamingConfiguration &preset = StreamingConfigurationAt(PresetIndex);
+        ResetVideo(preset.width, preset.height, preset.fpsNumerator, preset.fpsDenominator);
+        SceneModel scenes;
+        scenes.AddFullScreenSource(true);
+        BroadcastEngine engine;
+        engine.ApplyEncoderSettings(preset.bitrate);
+        engine.ApplyPushAddress(address);
+        QString error;
+        if (engine.StartStreaming(&error)) {
+            QTest::qWait(5000); // connected and settled, as the program is when measured
+            const pid_t xServer = XServerPid();
+            const uint32_t laggedBefore = obs_get_lagged_frames();
+            const double cpuBefore = OwnCpuSeconds();
+            const double serverBefore = xServer ? CpuSeconds(xServer) : 0;
+            QElapsedTimer wall;
+            wall.start();
+            QTest::qWait(seconds * 1000);
+            const double elapsed = static_cast<double>(wall.elapsed()) / 1000.0;
+            std::printf("figures: %.4f %.4f %u\n", (OwnCpuSeconds() - cpuBefore) / elapsed,
+                        xServer ? (CpuSeconds(xServer) - serverBefore) / elapsed : 0.0, obs_get_lagged_frames() - laggedBefore);
+            engine.StopStreaming();
+            (void)QTest::qWaitFor([&] { return !engine.Streaming(); }, 5000);
+            engine.WaitUntilRetired(5000);
+        } else {
+            std::fprintf(stderr, "could not go live: %s\n", qPrintable(error));
+            result = 1;
+        }
+    }
+    ShutdownObs();
+    return result;
+}
+
+// The moving picture: a full-screen window above all others (so every case captures and encodes
+// the same picture) in which a patterned box crosses the screen at 30 fps; only the box's old and
+// new places are repainted, so the picture itself costs little.
+class MovingPicture : public QWidget {
+public:
+    MovingPicture() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            const QRect before = Box();
+            ++frame;
+            update(before.united(Box()));
+        });
+        timer.start(1000 / 30);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), QColor(40, 44, 52));
+        const QRect box = Box();
+        QLinearGradient gradient(box.topLeft(), box.bottomRight());
+        gradient.setColorAt(0, QColor::fromHsv(frame * 3 % 360, 200, 230));
+        gradient.setColorAt(1, QColor::fromHsv((frame * 3 + 180) % 360, 200, 120));
+        painter.fillRect(box, gradient);
+        painter.setPen(Qt::white);
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 48));
+        painter.drawText(box, Qt::AlignCenter, QString::number(frame));
+    }
+
+private:
+    QRect Box() const
+    {
+        const int travelX = std::max(1, width() - BoxWidth), travelY = std::max(1, height() - BoxHeight);
+        const int x = frame * 8 % (2 * travelX), y = frame * 5 % (2 * travelY);
+        return {x < travelX ? x : 2 * travelX - x, y < travelY ? y : 2 * travelY - y, BoxWidth, BoxHeight};
+    }
+
+    static constexpr int BoxWidth = 480, BoxHeight = 270;
+    QTimer timer;
+    int frame = 0;
+};
+
+int ShowMovingPicture(int argc, char **argv)
+{
+    SelectX11Platform();
+    QApplication application(argc, argv);
+    MovingPicture picture;
+    picture.showFullScreen();
+    return QApplication::exec();
+}
+
+// ---- the benchmark ------------------------------------------------------------------------------
+
+// The program's last "rendering:" report.
+struct Report {
+    long long at = 0;
+    unsigned long long frames = 0, lagged = 0, preview = 0;
+};
+
+Report LastReport(const std::string &log)
+{
+    Report report;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        Report read;
+        if (std::sscanf(line.c_str(), "rendering: at %lld frames %llu lagged %llu preview %llu", &read.at,
+                        &read.frames, &read.lagged, &read.preview) == 4) {
+            report = read;
+        }
+    }
+    return report;
+}
+
+class Benchmark {
+public:
+    Benchmark(std::string self, std::string rtmpBase, int seconds)
+        : self(std::move(self)), rtmpBase(std::move(rtmpBase)), seconds(seconds), xServer(XServerPid())
+    {
+    }
+
+    bool Prepare()
+    {
+        namespace fs = std::filesystem;
+        fs::create_directories(work / "app/UserData");
+        fs::create_directories(work / "uai");
+        fs::create_directories(work / "home");
+        fs::copy_file(VESK_PROGRAM, work / "app/VeskLive");
+        fs::copy_file(VESK_LIBRARY, work / ("uai/" VESK_LIBRARY_SONAME));
+        std::ofstream(work / "app/UserData/Preference") << "[GlobalSettings]\n"
+                                                           "EnableExitNotice = false\n"
+                                                           "EnableDirectExiting = false\n"
+                                                           "EnableStopStreamingNotice = false\n"
+                                                           "EnableAutomaticRecording = false\n"
+                                                           "StreamingConfigurationIndex = "
+                                                        << PresetIndex
+                                                        << "\n"
+                                                           "AudioInputDevice = \"\"\n"
+                                                           "AudioOutputDevice = \"\"\n";
+        std::ofstream(work / "app/UserData/Credential") << "Token = \"" << Token << "\"\n";
+        Process scenes({self, "--write-scenes", work / "app/UserData/Scenes"}, work / "scenes.log");
+        if (scenes.WaitForExit(60000) != std::optional<int>(0)) {
+            std::fprintf(stderr, "the scenes could not be written:\n%s\n", ReadFile(work / "scenes.log").c_str());
+            return false;
+        }
+        windowManager = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
+                                                  work / "openbox.log");
+        tray = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/trayer", "--edge", "top", "--align",
+                                                                  "right", "--widthtype", "request"},
+                                         work / "trayer.log");
+        picture = std::make_unique<Process>(std::vector<std::string>{self, "--moving-picture"}, work / "picture.log");
+        simulator = std::make_unique<Process>(std::vector<std::string>{VESK_SIMULATOR, "--api-port", VESK_API_PORT,
+                                                                       "--site-port", VESK_SITE_PORT, "--rtmp",
+                                                                       rtmpBase, "--token", Token},
+                                              work / "simulator.log");
+        if (!WaitFor([] { return std::system("curl -sf -o /dev/null http://127.0.0.1:" VESK_API_PORT
+                                             "/sim/state") == 0; },
+                     10000)) {
+            std::fprintf(stderr, "the simulator did not start (development ports in use?)\n");
+            return false;
+        }
+        return true;
+    }
+
+    // One round: libobs alone, then the program through its window's states.
+    bool Round(int round)
+    {
+        Process alone({self, "--libobs-alone", rtmpBase + "/alone" + std::to_string(round), std::to_string(seconds)},
+                      work / "alone.log");
+        if (alone.WaitForExit((seconds + 60) * 1000) != std::optional<int>(0)) {
+            std::fprintf(stderr, "libobs alone failed:\n%s\n", ReadFile(work / "alone.log").c_str());
+            return false;
+        }
+        double cpu = 0, server = 0;
+        unsigned lagged = 0;
+        const std::string output = ReadFile(work / "alone.log");
+        const size_t at = output.rfind("figures: ");
+        if (at == std::string::npos || std::sscanf(output.c_str() + at, "figures: %lf %lf %u", &cpu, &server, &lagged) != 3) {
+            std::fprintf(stderr, "libobs alone gave no figures:\n%s\n", ReadFile(work / "alone.log").c_str());
+            return false;
+        }
+        figures[Cases[0]].push_back({cpu, server, static_cast<double>(lagged), 0});
+        std::fprintf(stderr, "%s: %.3f CPU s/s, X server %.3f, %u lagged\n", Cases[0], cpu, server, lagged);
+        return Program();
+    }
+
+    void PrintTable() const
+    {
+        std::printf("| 720p30 live, full-screen capture | CPU s per s | X server CPU s per s | lagged frames | "
+                    "preview fps |\n|---|---|---|---|---|\n");
+        for (const char *name : Cases) {
+            const auto found = figures.find(name);
+            if (found == figures.end() || found->second.empty()) {
+                continue;
+            }
+            std::printf("| %s | %.3f | %.3f | %.0f | %.1f |\n", name, Median(found->second, &Figures::cpu),
+                        Median(found->second, &Figures::server), Median(found->second, &Figures::lagged),
+                        Median(found->second, &Figures::previewFps));
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    static constexpr const char *Cases[] = {"no preview (libobs alone)", "program, window shown",
+                                            "program, minimised (window manager)", "program, unmapped (X server)",
+                                            "program, hidden to the tray"};
+
+    static double Median(std::vector<Figures> values, double Figures::*field)
+    {
+        std::sort(values.begin(), values.end(), [&](const Figures &a, const Figures &b) { return a.*field < b.*field; });
+        const size_t middle = values.size() / 2;
+        return values.size() % 2 ? values[middle].*field : (values[middle - 1].*field + values[middle].*field) / 2;
+    }
+
+    std::string Log() const { return ReadFile(work / "program.log"); }
+
+    int OnDisplay(const std::string &command) const { return std::system(command.c_str()); }
+
+    // Waits until two reports in a row show the preview drawing (or not).
+    bool WaitForPreview(bool drawing) const
+    {
+        Report previous = LastReport(Log());
+        return WaitFor(
+            [&] {
+                const Report now = LastReport(Log());
+                if (now.at == previous.at) {
+                    return false;
+                }
+                const bool drew = now.preview > previous.preview;
+                previous = now;
+                return drew == drawing;
+            },
+            15000);
+    }
+
+    Figures Measure(pid_t pid) const
+    {
+        std::this_thread::sleep_for(std::chrono::seconds(3)); // settled in its new state
+        const Report before = LastReport(Log());
+        const double cpuBefore = CpuSeconds(pid);
+        const double serverBefore = xServer ? CpuSeconds(xServer) : 0;
+        const auto started = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+        const Report after = LastReport(Log());
+        const double reported = std::max(1.0, static_cast<double>(after.at - before.at) / 1000.0);
+        return {(CpuSeconds(pid) - cpuBefore) / elapsed,
+                xServer ? (CpuSeconds(xServer) - serverBefore) / elapsed : 0,
+                static_cast<double>(after.lagged - before.lagged),
+                static_cast<double>(after.preview - before.preview) / reported};
+    }
+
+    void Record(const char *name, pid_t pid)
+    {
+        const Figures measured = Measure(pid);
+        figures[name].push_back(measured);
+        std::fprintf(stderr, "%s: %.3f CPU s/s, X server %.3f, %0.f lagged, preview %.1f fps\n", name, measured.cpu,
+                     measured.server, measured.lagged, measured.previewFps);
+    }
+
+    bool Program()
+    {
+        Process program({work / "app/VeskLive"}, work / "program.log",
+                        {"HOME=" + (work / "home"), "XDG_DATA_HOME=" + (work / "home/data"),
+                         "VESK_REPORT_RENDERING=1000"});
+        const std::string window =
+            Capture(std::string("timeout 30 xdotool search --sync --onlyvisible --name '") + WindowName + "'");
+        const std::string id = window.substr(0, window.find('\n'));
+        if (id.empty()) {
+            std::fprintf(stderr, "the program's window did not show:\n%s\n", Log().c_str());
+            return false;
+        }
+        // A key pressed while the program still settles on the display can be lost.
+        if (!WaitFor(
+                [&] {
+                    OnDisplay("xdotool key F9");
+                    return WaitFor([&] { return Log().find("broadcast: live") != std::string::npos; }, 5000);
+                },
+                30000)) {
+            std::fprintf(stderr, "the program did not go live:\n%s\n", Log().c_str());
+            return false;
+        }
+        const pid_t pid = program.Pid();
+        bool states = WaitForPreview(true);
+        Record(Cases[1], pid);
+
+        states = OnDisplay("xdotool windowminimize --sync " + id) == 0 && WaitForPreview(false) && states;
+        Record(Cases[2], pid);
+        states = OnDisplay("xdotool windowactivate --sync " + id) == 0 && WaitForPreview(true) && states;
+
+        states = OnDisplay("xdotool windowunmap --sync " + id) == 0 && WaitForPreview(false) && states;
+        Record(Cases[3], pid);
+        states = OnDisplay("xdotool windowmap --sync " + id) == 0 && WaitForPreview(true) && states;
+
+        // Closing the window with a tray host running hides it to the tray.
+        states = OnDisplay("xdotool windowactivate --sync " + id + " key alt+F4") == 0 && WaitForPreview(false) &&
+                 OnDisplay(std::string("xdotool search --onlyvisible --name '") + WindowName + "' >/dev/null") != 0 &&
+                 states;
+        Record(Cases[4], pid);
+
+        program.Signal(SIGTERM);
+        if (program.WaitForExit(30000) != std::optional<int>(0)) {
+            std::fprintf(stderr, "the program did not end the orderly way\n");
+        }
+        if (!states) {
+            std::fprintf(stderr, "a window state was not reached (see the log):\n%s\n", Log().c_str());
+        }
+        return states;
+    }
+
+    std::string self;
+    std::string rtmpBase;
+    int seconds;
+    pid_t xServer;
+    std::map<std::string, std::vector<Figures>> figures;
+    TemporaryFolder work;
+    std::unique_ptr<Process> windowManager, tray, picture, simulator;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && std::string(argv[1]) == "--write-scenes") {
+        return WriteScenes(argc, argv, argv[2]);
+    }
+    if (argc >= 2 && std::string(argv[1]) == "--moving-picture") {
+        return ShowMovingPicture(argc, argv);
+    }
+    if (argc >= 4 && std::string(argv[1]) == "--libobs-alone") {
+        return StreamAlone(argc, argv, argv[2], std::atoi(argv[3]));
+    }
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <rtmp base> [seconds per case] [rounds]\n", argv[0]);
+        return 2;
+    }
+    const int seconds = argc > 2 ? std::atoi(argv[2]) : 30;
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+    Benchmark benchmark(std::filesystem::canonical("/proc/self/exe"), argv[1], seconds);
+    bool complete = benchmark.Prepare();
+    for (int round = 0; complete && round < rounds; ++round) {
+        complete = benchmark.Round(round);
+    }
+    benchmark.PrintTable();
+    return complete ? 0 : 1;
+}
