@@ -1,6 +1,7 @@
 #include "broadcast/BroadcastEngine.h"
 
 #include "broadcast/BroadcastFormulas.h"
+#include "broadcast/ConnectionHealth.h"
 #include "broadcast/Mp4Remux.h"
 #include "broadcast/RecordingHealth.h"
 #include "media/OutputSignal.h"
@@ -9,6 +10,7 @@
 #include "platform/RecordingFolderLink.h"
 #include "platform/RecordingProbe.h"
 #include "platform/RunInBackground.h"
+#include "platform/TcpConnection.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -38,6 +40,7 @@ constexpr int RetireStepMs = 20;
 constexpr int HelperEndWaitMs = 3000;
 constexpr int HelperLookIntervalMs = 500;
 constexpr int RecordingCheckIntervalMs = 1000;
+constexpr int StreamWatchIntervalMs = 500;
 
 // What a recording has written so far: what libobs handed its muxer and what is in the file.
 uint64_t RecordingProgress(obs_output_t *output, const std::string &path)
@@ -136,6 +139,10 @@ BroadcastEngine::BroadcastEngine(QObject *parent)
     watchPool->setObjectName(QStringLiteral("RecordingWatch"));
     recordingCheck.setInterval(RecordingCheckIntervalMs);
     connect(&recordingCheck, &QTimer::timeout, this, &BroadcastEngine::CheckRecording);
+    streamWatch.setInterval(StreamWatchIntervalMs);
+    connect(&streamWatch, &QTimer::timeout, this, &BroadcastEngine::WatchStream);
+    reconnectTimer.setSingleShot(true);
+    connect(&reconnectTimer, &QTimer::timeout, this, &BroadcastEngine::Reconnect);
 }
 
 BroadcastEngine::~BroadcastEngine()
@@ -171,19 +178,51 @@ obs_output_t *BroadcastEngine::StreamOutput() const
 std::optional<BroadcastOutputs::StreamFigures> BroadcastEngine::StreamingFigures() const
 {
     obs_output_t *output = StreamOutput();
-    if (output == nullptr) {
+    if (output == nullptr && reconnectAttempt == 0) {
         return std::nullopt;
     }
-    StreamFigures figures;
-    figures.totalBytes = obs_output_get_total_bytes(output);
-    figures.droppedFrames = obs_output_get_frames_dropped(output);
-    figures.totalFrames = obs_output_get_total_frames(output);
+    StreamFigures figures = carried;
+    if (output != nullptr) {
+        figures.totalBytes += obs_output_get_total_bytes(output);
+        figures.droppedFrames += obs_output_get_frames_dropped(output);
+        figures.totalFrames += obs_output_get_total_frames(output);
+        figures.congestion = obs_output_get_congestion(output);
+    }
     figures.reconnectAttempt = reconnectAttempt;
+    figures.bitrateLowered = reconnectAttempt == 0 && BitrateLowered();
     return figures;
+}
+
+void BroadcastEngine::CarryFigures(obs_output_t *output)
+{
+    carried.totalBytes += obs_output_get_total_bytes(output);
+    carried.droppedFrames += obs_output_get_frames_dropped(output);
+    carried.totalFrames += obs_output_get_total_frames(output);
+}
+
+bool BroadcastEngine::BitrateLowered() const
+{
+    if (!videoEncoder || presetBitrateKbps == 0) {
+        return false;
+    }
+    // libobs's dynamic bitrate lowers the encoder's setting from its connection's thread.
+    const ObsData settings(obs_encoder_get_settings(videoEncoder.Get()));
+    return settings && obs_data_get_int(settings.Get(), "bitrate") < static_cast<long long>(presetBitrateKbps);
+}
+
+void BroadcastEngine::RestoreBitrate()
+{
+    if (videoEncoder && presetBitrateKbps > 0 && BitrateLowered()) {
+        if (const ObsData settings(obs_data_create()); settings) {
+            obs_data_set_int(settings.Get(), "bitrate", presetBitrateKbps);
+            obs_encoder_update(videoEncoder.Get(), settings.Get());
+        }
+    }
 }
 
 void BroadcastEngine::ApplyEncoderSettings(uint32_t videoBitrateKbps)
 {
+    presetBitrateKbps = videoBitrateKbps;
     if (const ObsData settings(obs_data_create()); settings && videoEncoder) {
         obs_data_set_int(settings.Get(), "bitrate", videoBitrateKbps);
         // An output that joins the running encoder (a broadcast that connects after the automatic
@@ -214,6 +253,7 @@ bool BroadcastEngine::ApplyPushAddress(const std::string &pushUrl)
     obs_data_set_string(settings.Get(), "server", target->server.c_str());
     obs_data_set_string(settings.Get(), "key", target->key.c_str());
     obs_service_update(rtmpService.Get(), settings.Get());
+    serverPort = PushServerPort(target->server);
     return true;
 }
 
@@ -261,33 +301,117 @@ bool BroadcastEngine::StartOutput(const std::shared_ptr<WatchedOutput> &watched,
     return true;
 }
 
-bool BroadcastEngine::StartStreaming(QString *error)
+std::shared_ptr<BroadcastEngine::WatchedOutput> BroadcastEngine::StartStreamOutput(QString *error)
 {
-    if (streamOutput) {
-        return true;
-    }
     BindEncoders();
-    ObsOutput output = ObsOutput::Adopt(obs_output_create("rtmp_output", "VeskLive.Stream", nullptr, nullptr));
+    RestoreBitrate();
+    const ObsData settings(obs_data_create());
+    obs_data_set_bool(settings.Get(), "dyn_bitrate", dynamicBitrate);
+    ObsOutput output = ObsOutput::Adopt(obs_output_create("rtmp_output", "VeskLive.Stream", settings.Get(), nullptr));
     if (!output) {
         *error = QStringLiteral("无法创建推流输出");
-        return false;
+        return nullptr;
     }
     obs_output_set_service(output.Get(), rtmpService.Get());
+    // libobs's own reconnection waits longer after each failure; the engine connects again itself.
+    obs_output_set_reconnect_settings(output.Get(), 0, 0);
     std::shared_ptr<WatchedOutput> watched = Watch(std::move(output), Role::Streaming, {});
     if (!StartOutput(watched, error)) {
+        return nullptr;
+    }
+    streamConnected = false;
+    sinceAttempt.start();
+    return watched;
+}
+
+bool BroadcastEngine::StartStreaming(QString *error)
+{
+    if (streamOutput || reconnectAttempt > 0) {
+        return true;
+    }
+    std::shared_ptr<WatchedOutput> watched = StartStreamOutput(error);
+    if (!watched) {
         return false;
     }
     reconnectAttempt = 0;
+    carried = {};
     streamOutput = std::move(watched);
+    streamWatch.start();
     return true;
 }
 
 void BroadcastEngine::StopStreaming()
 {
     reconnectAttempt = 0;
+    reconnectTimer.stop();
+    streamWatch.stop();
+    streamConnected = false;
     if (streamOutput) {
         Retire(std::move(streamOutput), false);
     }
+}
+
+void BroadcastEngine::WatchStream()
+{
+    if (!streamOutput) {
+        return;
+    }
+    if (streamConnected) {
+        if (!sendBufferHeld && serverPort != 0) {
+            sendBufferHeld = platform::LimitSendBufferToPort(
+                serverPort, connection::SendBufferBytes(presetBitrateKbps, AudioBitrateKbps));
+        }
+        // What the server has acknowledged: what libobs has handed the socket keeps growing into
+        // its send buffer for many seconds after the path went dead.
+        const std::optional<uint64_t> acknowledged =
+            serverPort != 0 ? platform::AcknowledgedBytesToPort(serverPort) : std::nullopt;
+        const uint64_t bytes = acknowledged.value_or(obs_output_get_total_bytes(streamOutput->output.Get()));
+        if (bytes != watchedBytes) {
+            watchedBytes = bytes;
+            sinceBytes.restart();
+        } else if (sinceBytes.elapsed() >= connection::SilenceMs) {
+            ConnectionLost(QStringLiteral("与推流服务器的连接已断开：连接没有传输数据"));
+        }
+    } else if (reconnectAttempt > 0 && sinceAttempt.elapsed() >= connection::AttemptTimeoutMs) {
+        ConnectionLost(QStringLiteral("无法连接到推流服务器：连接超时"));
+    }
+}
+
+void BroadcastEngine::ConnectionLost(const QString &reason)
+{
+    if (streamOutput) {
+        CarryFigures(streamOutput->output.Get());
+        Retire(std::move(streamOutput), false);
+    }
+    streamConnected = false;
+    if (reconnectAttempt == 0) {
+        sinceLost.start();
+        lostReason = reason;
+    }
+    platform::WriteDebugLine("broadcast connection lost: " + reason.toStdString());
+    if (sinceLost.elapsed() >= connection::GiveUpMs) {
+        reconnectAttempt = 0;
+        streamWatch.stop();
+        emit StreamingFailed(lostReason);
+        return;
+    }
+    ++reconnectAttempt;
+    reconnectTimer.start(connection::DelayBeforeAttemptMs(reconnectAttempt));
+    emit StreamingReconnecting(reconnectAttempt);
+}
+
+void BroadcastEngine::Reconnect()
+{
+    if (streamOutput || reconnectAttempt == 0) {
+        return; // stopped meanwhile
+    }
+    QString error;
+    std::shared_ptr<WatchedOutput> watched = StartStreamOutput(&error);
+    if (!watched) {
+        ConnectionLost(error);
+        return;
+    }
+    streamOutput = std::move(watched);
 }
 
 bool BroadcastEngine::StartRecording(const std::string &path, QString *error)
@@ -513,11 +637,24 @@ void BroadcastEngine::OnReconnectSuccess(void *data, calldata_t *)
 
 void BroadcastEngine::Started(uint64_t id)
 {
-    if (streamOutput && streamOutput->id == id) {
+    if (!streamOutput || streamOutput->id != id) {
+        return;
+    }
+    streamConnected = true;
+    sendBufferHeld = false;
+    watchedBytes = 0;
+    sinceBytes.start();
+    if (reconnectAttempt > 0) {
+        reconnectAttempt = 0;
+        platform::WriteDebugLine("broadcast connection made again");
+        emit StreamingReconnected();
+    } else {
         emit StreamingStarted();
     }
 }
 
+// libobs's own reconnection is off (see StartStreamOutput): these come only from an output that
+// reconnects by itself all the same.
 void BroadcastEngine::Reconnecting(uint64_t id)
 {
     if (streamOutput && streamOutput->id == id) {
@@ -540,7 +677,13 @@ void BroadcastEngine::Stopped(uint64_t id, Role role, int code, const QString &l
         return;
     }
     if (streamOutput && streamOutput->id == id) {
+        // A broadcast that was on air connects again; one that never connected has failed.
+        if (code != OBS_OUTPUT_SUCCESS && (everConnected || reconnectAttempt > 0)) {
+            ConnectionLost(OutputStopText(code, lastError));
+            return;
+        }
         reconnectAttempt = 0;
+        streamWatch.stop();
         Retire(std::move(streamOutput), false);
         emit StreamingFailed(OutputStopText(code, lastError));
         return;

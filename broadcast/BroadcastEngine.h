@@ -4,6 +4,7 @@
 #include "broadcast/RecordingHealth.h"
 #include "media/ObsHandles.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 
@@ -22,7 +23,8 @@ class QThreadPool;
 // background thread that stops it (waiting for a connection in progress; letting a recording write
 // everything that was encoded, however long that takes while it makes progress), releases it and,
 // for a recording, rewrites the file as an ordinary MP4. What the outputs report arrives as
-// BroadcastOutputs' signals, on the GUI thread.
+// BroadcastOutputs' signals, on the GUI thread. A broadcast whose connection is lost or carries
+// nothing is connected again by the engine itself, with the short delays of ConnectionHealth.h.
 class BroadcastEngine : public BroadcastOutputs {
     Q_OBJECT
 
@@ -33,6 +35,7 @@ public:
     ~BroadcastEngine() override;
 
     void ApplyEncoderSettings(uint32_t videoBitrateKbps) override;
+    void SetDynamicBitrate(bool enabled) override { dynamicBitrate = enabled; }
     bool ApplyPushAddress(const std::string &pushUrl) override;
 
     bool StartStreaming(QString *error) override;
@@ -71,6 +74,20 @@ private:
     void BindEncoders();
     std::shared_ptr<WatchedOutput> Watch(ObsOutput output, Role role, std::string path);
     bool StartOutput(const std::shared_ptr<WatchedOutput> &watched, QString *error);
+    // A new connection of the broadcast; empty (error set) when it could not start.
+    std::shared_ptr<WatchedOutput> StartStreamOutput(QString *error);
+    // Dynamic bitrate of an earlier connection may have left the encoder lowered.
+    void RestoreBitrate();
+    bool BitrateLowered() const;
+    // Every half second while on air: a connection that carries nothing, or an attempt that does
+    // not connect, counts as lost.
+    void WatchStream();
+    // The connection is gone: the next attempt follows after a short delay, unless the broadcast
+    // has been away too long (then it fails with the first loss's reason).
+    void ConnectionLost(const QString &reason);
+    void Reconnect();
+    // Adds the output's counters to those of the broadcast's earlier connections.
+    void CarryFigures(obs_output_t *output);
     void Started(uint64_t id);
     void Reconnecting(uint64_t id);
     void Reconnected(uint64_t id);
@@ -100,6 +117,19 @@ private:
     std::set<uint64_t> reportedStops;
     uint64_t nextOutputId = 1;
     int reconnectAttempt = 0;
+    uint32_t presetBitrateKbps = 0;
+    uint16_t serverPort = 0; // of the push address, to find the connection's acknowledgements
+    bool dynamicBitrate = true;
+    QTimer streamWatch;
+    QTimer reconnectTimer;
+    bool streamConnected = false;
+    bool sendBufferHeld = false; // the connection's send buffer is held to SendBufferBytes
+    uint64_t watchedBytes = 0;
+    QElapsedTimer sinceBytes;   // since the connection's bytes last grew
+    QElapsedTimer sinceAttempt; // since the current attempt started
+    QElapsedTimer sinceLost;    // since the connection was lost
+    QString lostReason;
+    StreamFigures carried; // the broadcast's earlier connections
     QTimer recordingCheck;
     bool checkRunning = false;
     int recordingsSaving = 0;

@@ -1,6 +1,7 @@
 #include "broadcast/BroadcastFormulas.h"
 
 #include <cstdio>
+#include <utility>
 
 std::optional<PushTarget> SplitPushAddress(const std::string &pushUrl)
 {
@@ -9,6 +10,35 @@ std::optional<PushTarget> SplitPushAddress(const std::string &pushUrl)
         return std::nullopt;
     }
     return PushTarget{pushUrl.substr(0, slash), pushUrl.substr(slash + 1)};
+}
+
+uint16_t PushServerPort(const std::string &server)
+{
+    uint16_t fallback = 0;
+    std::string rest;
+    for (const auto &[scheme, port] : {std::pair<const char *, uint16_t>{"rtmp://", 1935}, {"rtmps://", 443}}) {
+        if (server.rfind(scheme, 0) == 0) {
+            fallback = port;
+            rest = server.substr(std::string(scheme).size());
+        }
+    }
+    if (fallback == 0) {
+        return 0;
+    }
+    const std::string authority = rest.substr(0, rest.find('/'));
+    // After a bracketed IPv6 host, or the one colon of a name or IPv4 address.
+    const size_t bracket = authority.rfind(']');
+    const size_t colon = authority.rfind(':');
+    if (colon == std::string::npos || (bracket != std::string::npos && colon < bracket) ||
+        (bracket == std::string::npos && authority.find(':') != colon)) {
+        return fallback;
+    }
+    const std::string digits = authority.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) {
+        return fallback;
+    }
+    const unsigned long port = std::stoul(digits);
+    return port >= 1 && port <= 65535 ? static_cast<uint16_t>(port) : fallback;
 }
 
 std::string RecordingFileName(const std::string &folder, const std::tm &utc)

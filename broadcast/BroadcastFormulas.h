@@ -16,6 +16,10 @@ struct PushTarget {
 // The push address split at its last "/"; nothing when it has none (it cannot be used then).
 std::optional<PushTarget> SplitPushAddress(const std::string &pushUrl);
 
+// The TCP port of an RTMP server address ("rtmp://host:port/app"): the one written, else 1935 for
+// rtmp and 443 for rtmps; 0 for an address that is neither.
+uint16_t PushServerPort(const std::string &server);
+
 // "<folder>/维斯克视频_<year>_<mm>_<dd>_<hh>_<mi>.mp4" from the UTC time, the four fields after the
 // year padded with blanks to two characters.
 std::string RecordingFileName(const std::string &folder, const std::tm &utc);

@@ -27,16 +27,22 @@ public:
     Q_ENUM(RecordingEnd)
 
     // The running broadcast's figures for the statistics line.
+    // The running broadcast's figures for the statistics line, over all its connections.
     struct StreamFigures {
         uint64_t totalBytes = 0;
         int droppedFrames = 0;
         int totalFrames = 0;
-        int reconnectAttempt = 0; // above 0 while the connection is being made again
+        int reconnectAttempt = 0;    // above 0 while the connection is being made again
+        bool bitrateLowered = false; // the network is congested: dynamic bitrate lowered the video's
+        double congestion = 0;       // libobs's congestion of the connection, 0 to 1
     };
 
     using QObject::QObject;
 
     virtual void ApplyEncoderSettings(uint32_t videoBitrateKbps) = 0;
+    // Whether the next connection lowers the video's bitrate while the network is congested (and
+    // raises it again after).
+    virtual void SetDynamicBitrate(bool enabled) = 0;
     // Sets the server and key from the push address; false (nothing changed) when the address has
     // no "/".
     virtual bool ApplyPushAddress(const std::string &pushUrl) = 0;
@@ -66,6 +72,7 @@ public:
 
 signals:
     void StreamingStarted();
+    // The connection was lost (or carried nothing for a while); it is being made again.
     void StreamingReconnecting(int attempt);
     void StreamingReconnected();
     // The broadcast ended without being asked to.

@@ -153,6 +153,7 @@ void LiveSession::GoLiveAnswered(uint64_t thisAttempt, const GoLive &answer)
         return;
     }
     outputs->ApplyPushAddress(answer.pushUrl);
+    outputs->SetDynamicBitrate(surroundings.settings().dynamicBitrate);
     QString error;
     streamingStartTime = surroundings.clock();
     if (!outputs->StartStreaming(&error)) {

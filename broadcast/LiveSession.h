@@ -26,7 +26,7 @@ public:
         OffAir,       // nothing running (CloseLive sent at the last stop or at the next start)
         Connecting,   // asking the platform, then connecting to the RTMP server
         Live,         // the server receives the programme
-        Reconnecting, // the connection dropped; libobs tries again
+        Reconnecting, // the connection dropped or carried nothing; it is being made again
         Stopping,     // ended; the platform is being told (a new start may follow at once)
     };
     Q_ENUM(State)
@@ -36,6 +36,7 @@ public:
         bool signedIn = false; // a token is stored
         bool automaticRecording = false;
         std::string recordingFolder;
+        bool dynamicBitrate = true; // lower the bitrate while the network is congested
     };
     // Where the session stands in the program: its settings, and a millisecond clock for the
     // running times.

@@ -30,6 +30,19 @@ double CpuLoadSampler::Sample(const std::optional<platform::CpuTimes> &times)
     return total == 0 ? 0 : static_cast<double>(busy) / static_cast<double>(total) * 100.0;
 }
 
+double RecentDropSampler::Sample(int droppedFrames, int totalFrames)
+{
+    // Counters that went back belong to a new broadcast: its window starts afresh.
+    if (!samples.empty() && (droppedFrames < samples.back().dropped || totalFrames < samples.back().total)) {
+        samples.clear();
+    }
+    samples.push_back({droppedFrames, totalFrames});
+    while (samples.size() > WindowSeconds + 1) {
+        samples.pop_front();
+    }
+    return DroppedPercent(droppedFrames - samples.front().dropped, totalFrames - samples.front().total);
+}
+
 double DroppedPercent(int droppedFrames, int totalFrames)
 {
     return totalFrames > 0 ? static_cast<double>(droppedFrames) / totalFrames * 100.0 : 0.0;

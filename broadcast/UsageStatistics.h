@@ -3,6 +3,7 @@
 #include "platform/SystemLoad.h"
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,21 @@ private:
     uint64_t previousTotalBytes = 0;
     uint64_t previousSampleTime = 0;
     double lastKbps = 0;
+};
+
+// The share of frames dropped among those sent over the last few seconds, in percent, from an
+// output's counters sampled once a second.
+class RecentDropSampler {
+public:
+    double Sample(int droppedFrames, int totalFrames);
+
+private:
+    static constexpr size_t WindowSeconds = 5;
+    struct Counters {
+        int dropped = 0;
+        int total = 0;
+    };
+    std::deque<Counters> samples;
 };
 
 // The share of processor time spent busy since the previous sample, in percent.
@@ -41,5 +57,8 @@ double DroppedPercent(int droppedFrames, int totalFrames);
 // "码率:%.0fkb/s    FPS:%.0f    丢帧:%.0f(%.2f%%)    CPU:%.0f%%    内存:%.0f%%"
 std::string FormatStatisticsLine(const UsageFigures &figures);
 
-// While libobs reconnects a broadcast.
+// While the broadcast's connection is being made again.
 std::string FormatReconnectingLine(int attempt);
+
+// Added to the statistics line while dynamic bitrate has lowered the bitrate.
+constexpr const char *CongestedNotice = "网络拥堵，已降低码率";

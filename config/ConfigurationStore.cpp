@@ -58,6 +58,7 @@ const Preference Preferences[] = {
     // Most streamers talk beside a fan or a computer: noise suppression is on unless turned off.
     {"EnableNoiseSuppression", &ConfigurationStore::EnableNoiseSuppression, true},
     {"EnableVoiceChain", &ConfigurationStore::EnableVoiceChain, false},
+    {"EnableDynamicBitrate", &ConfigurationStore::EnableDynamicBitrate, true},
 };
 
 constexpr int32_t PresetCount = 4;

@@ -60,6 +60,8 @@ public:
     // The microphone's voice filters: "麦克风降噪" and "人声优化".
     bool EnableNoiseSuppression = true;
     bool EnableVoiceChain = false;
+    // "动态码率" (not "固定码率"): the broadcast lowers its bitrate while the network is congested.
+    bool EnableDynamicBitrate = true;
 
 private:
     ConfigurationStore() = default;

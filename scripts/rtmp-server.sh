@@ -31,6 +31,9 @@ rtmp {
             live on;
             record off;
             wait_key on;
+            # As an ingest does, a publisher that sends nothing for a while is let go, so that
+            # the broadcaster's new connection can take its stream.
+            drop_idle_publisher 10s;
             allow publish 127.0.0.1;
             deny publish all;
             allow play 127.0.0.1;

@@ -62,7 +62,8 @@ LiveSession::Surroundings StoredSurroundings()
 {
     return {[] {
                 const ConfigurationStore &store = ConfigurationStore::Instance();
-                return LiveSession::Settings{!store.Token.empty(), store.EnableAutomaticRecording, store.RecordingPath};
+                return LiveSession::Settings{!store.Token.empty(), store.EnableAutomaticRecording, store.RecordingPath,
+                                             store.EnableDynamicBitrate};
             },
             MillisecondClock};
 }
@@ -130,7 +131,10 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
                 ui->RecordingButton->setEnabled(!live->SavingRecording());
                 ShowRecordingSaved(path, end);
             });
-    // The status line takes the bar's free room; its text is cut to it.
+    // The status line takes the bar's free room; its text is cut to it. The health light stands
+    // before it.
+    healthLight = new HealthLightView(this);
+    ui->horizontalLayout_6->insertWidget(ui->horizontalLayout_6->indexOf(ui->StatusLabel), healthLight);
     ui->horizontalLayout_6->setStretchFactor(ui->StatusLabel, 1);
     connect(ui->StatusLabel, &StatusLine::Clicked, this, [this] {
         if (!statusFolder.isEmpty()) {
@@ -398,6 +402,23 @@ void VeskLiveMainWindow::SignOut()
 
 void VeskLiveMainWindow::UpdateUsage()
 {
+    const std::optional<BroadcastOutputs::StreamFigures> stream = live->StreamingFigures();
+    const LiveSession::State state = live->CurrentState();
+    HealthSignals health;
+    health.onAir = state == LiveSession::State::Live || state == LiveSession::State::Reconnecting;
+    if (stream) {
+        health.reconnecting = stream->reconnectAttempt > 0;
+        health.bitrateLowered = stream->bitrateLowered;
+        health.recentDroppedPercent = recentDrops.Sample(stream->droppedFrames, stream->totalFrames);
+        health.congestion = stream->congestion;
+    }
+    healthLight->Show(HealthOf(health));
+    if (health.bitrateLowered != congestionShown) {
+        congestionShown = health.bitrateLowered;
+        if (congestionShown) {
+            platform::WriteDebugLine(std::string("status: ") + CongestedNotice);
+        }
+    }
     const QString line = StatisticsLine();
     ui->StatusLabel->Show(line, !statusFolder.isEmpty() && line == statusMessage);
     RefreshRoomPanel();
@@ -501,7 +522,8 @@ QString VeskLiveMainWindow::StatisticsLine()
     figures.framesPerSecond = obs_get_active_fps();
     figures.cpuPercent = cpuLoadSampler.Sample(platform::ReadCpuTimes());
     figures.memoryPercent = platform::ReadMemoryLoad().value_or(0);
-    return QString::fromStdString(FormatStatisticsLine(figures));
+    const QString line = QString::fromStdString(FormatStatisticsLine(figures));
+    return stream && stream->bitrateLowered ? line + QStringLiteral("    ") + QString::fromUtf8(CongestedNotice) : line;
 }
 
 void VeskLiveMainWindow::ShowStatusMessage(const QString &message)

@@ -3,6 +3,7 @@
 #include "broadcast/BroadcastOutputs.h"
 #include "broadcast/UsageStatistics.h"
 #include "scenes/SceneModel.h"
+#include "ui/HealthLightView.h"
 #include "ui/RoomPanel.h"
 #include "ui/WebPages.h"
 
@@ -130,6 +131,9 @@ private:
     LiveSession *live = nullptr;
     BitrateSampler bitrateSampler;
     CpuLoadSampler cpuLoadSampler;
+    RecentDropSampler recentDrops;
+    HealthLightView *healthLight = nullptr;
+    bool congestionShown = false;
     static constexpr uint64_t StatusMessageMs = 8000;
     QString statusMessage;
     QString statusFolder; // what a click on the status line opens while the message shows

@@ -165,6 +165,8 @@ void VeskLiveSettingsWindow::FillFromStore()
     }
 
     ui->EnableRecordingCheckBox->setChecked(store.EnableAutomaticRecording);
+    ui->DynamicOutputBitrateRadioButton->setChecked(store.EnableDynamicBitrate);
+    ui->FixedOutputBitrateRadioButton->setChecked(!store.EnableDynamicBitrate);
     ui->RecordingFolderLineEdit->setText(QString::fromStdString(store.RecordingPath));
 
     if (store.EnableHardwareVideoDecoding) {
@@ -306,6 +308,7 @@ void VeskLiveSettingsWindow::Confirm()
         }
     }
     store.ShowMouseCursor = ui->ShowMouseOptionCheckBox->isChecked();
+    store.EnableDynamicBitrate = ui->DynamicOutputBitrateRadioButton->isChecked();
     store.EnableWatermark = ui->EnableWatermarkCheckBox->isChecked();
     const std::array<QRadioButton *, 4> corners = WatermarkCorners();
     for (size_t code = 0; code < corners.size(); ++code) {

@@ -2,11 +2,13 @@
 // the test masks a signal), the platform simulator on the development hosts, nginx's RTMP module
 // and ffprobe. One test a fault.
 #include "RtmpServer.h"
+#include "ShapingRelay.h"
 #include "support/Mp4Boxes.h"
 #include "support/Process.h"
 #include "support/TemporaryFolder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
@@ -228,7 +230,19 @@ protected:
     // goes into streamKey.
     void GoLive(const RtmpServer &server, std::vector<std::string> wrapper = {})
     {
-        ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
+        ASSERT_NO_FATAL_FAILURE(GoLiveTo(server.Base(), std::move(wrapper)));
+    }
+
+    // The same through a relay that shapes the path to the server.
+    void GoLiveThrough(const ShapingRelay &relay)
+    {
+        ASSERT_GT(relay.Port(), 0);
+        ASSERT_NO_FATAL_FAILURE(GoLiveTo("rtmp://127.0.0.1:" + std::to_string(relay.Port()) + "/live", {}));
+    }
+
+    void GoLiveTo(const std::string &rtmpBase, std::vector<std::string> wrapper)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartSimulator(rtmpBase));
         ASSERT_NO_FATAL_FAILURE(StartProgram(std::move(wrapper)));
         // A key pressed while the program is still settling on the display can be lost: pressed
         // again until the broadcast starts connecting.
@@ -337,6 +351,74 @@ TEST_F(FaultTest, TheBroadcastResumesWhenTheServerComesBack)
     ASSERT_TRUE(server.Start());
     EXPECT_TRUE(WaitForLog("broadcast: live", 40000, stopped)) << Log();
     EXPECT_TRUE(WaitFor([&] { return server.BytesIn(key) > 0; }, 10000)) << "the stream reaches the new server";
+
+    ExpectOrderlyExit();
+}
+
+// The uplink goes dead for 20 s and comes back, as when a router restarts: the program says so
+// within seconds and is on air again soon after the link, once the server has let the dead
+// connection go.
+TEST_F(FaultTest, ABlackoutIsShownAtOnceAndTheBroadcastIsBackSoonAfterTheLink)
+{
+    RtmpServer server;
+    ShapingRelay relay("127.0.0.1", server.Port());
+    ASSERT_NO_FATAL_FAILURE(GoLiveThrough(relay));
+    const std::string &key = streamKey;
+    ASSERT_TRUE(WaitFor([&] { return server.BytesIn(key) > 0; }, 10000));
+
+    constexpr int BlackoutMs = 20000;
+    const size_t before = Log().size();
+    const auto cut = Clock::now();
+    relay.BlackOut(BlackoutMs);
+    ASSERT_TRUE(WaitForLog("broadcast: reconnecting", BlackoutMs, before)) << Log();
+    const double noticed = std::chrono::duration<double>(Clock::now() - cut).count();
+    EXPECT_LT(noticed, 6.0);
+
+    const size_t reconnecting = Log().size();
+    ASSERT_TRUE(WaitForLog("broadcast: live", BlackoutMs + 30000, reconnecting)) << Log();
+    const double back = std::chrono::duration<double>(Clock::now() - cut).count() - BlackoutMs / 1000.0;
+    EXPECT_LT(back, 10.0);
+    const long long received = server.BytesIn(key);
+    EXPECT_TRUE(WaitFor([&] { return server.BytesIn(key) > received + 50000; }, 10000)) << "the stream flows again";
+    std::printf("the loss was shown after %.1f s; on air %.1f s after the link came back\n", noticed, back);
+
+    ExpectOrderlyExit();
+}
+
+// 450 kbit/s of uplink for an 800 + 192 kbit/s stream: libobs's dynamic bitrate lowers the video's
+// bitrate until the stream fits the uplink, the status line says so, and the bitrate rises again
+// once the uplink is wide.
+TEST_F(FaultTest, ANarrowUplinkLowersTheBitrateAndAWideOneRaisesItAgain)
+{
+    RtmpServer server;
+    ShapingRelay relay("127.0.0.1", server.Port());
+    ASSERT_NO_FATAL_FAILURE(GoLiveThrough(relay));
+    ASSERT_TRUE(WaitFor([&] { return server.BytesIn(streamKey) > 0; }, 10000));
+    ASSERT_TRUE(WaitForLog("Dynamic bitrate enabled", 1000)) << Log();
+
+    constexpr int UplinkKbps = 450, AudioKbps = 192;
+    const size_t narrowed = Log().size();
+    relay.SetRate(UplinkKbps);
+    // The lowest video bitrate libobs has set since, from its "bitrate decreased to: <kbit/s>" lines.
+    const auto lowest = [&] {
+        int least = 0;
+        const std::string log = Log();
+        const std::string mark = "bitrate decreased to: ";
+        for (size_t at = log.find(mark, narrowed); at != std::string::npos; at = log.find(mark, at + 1)) {
+            const int kbps = std::atoi(log.c_str() + at + mark.size());
+            least = least == 0 ? kbps : std::min(least, kbps);
+        }
+        return least;
+    };
+    EXPECT_TRUE(WaitFor([&] { return lowest() > 0 && lowest() + AudioKbps <= UplinkKbps; }, 60000))
+        << "lowest video bitrate " << lowest() << " kbit/s\n"
+        << Log();
+    EXPECT_TRUE(WaitForLog("status: 网络拥堵，已降低码率", 5000, narrowed)) << Log();
+
+    const size_t widened = Log().size();
+    relay.SetRate(0);
+    EXPECT_TRUE(WaitForLog("bitrate increased to", 60000, widened)) << Log();
+    std::printf("lowered to %d kbit/s for %d kbit/s of uplink\n", lowest(), UplinkKbps);
 
     ExpectOrderlyExit();
 }

@@ -1,5 +1,6 @@
 #include "broadcast/BroadcastFormulas.h"
 #include "broadcast/ClockText.h"
+#include "broadcast/ConnectionHealth.h"
 #include "broadcast/RecordingHealth.h"
 #include "broadcast/UsageStatistics.h"
 #include "platform/SystemLoad.h"
@@ -120,4 +121,62 @@ TEST(RecordingHealthTest, ReasonsARecordingCannotGoOn)
         const std::optional<std::string> found = RecordingFailureReason(check);
         EXPECT_EQ(found.value_or("goes on"), reason != nullptr ? reason : "goes on");
     }
+}
+
+TEST(BroadcastFormulas, PushServerPortIsTheWrittenOneOrTheSchemesOwn)
+{
+    const std::pair<const char *, uint16_t> cases[] = {
+        {"rtmp://127.0.0.1:19450/live", 19450},
+        {"rtmp://cdn.example/app/sub", 1935},
+        {"rtmps://cdn.example/live", 443},
+        {"rtmps://cdn.example:8443/live", 8443},
+        {"rtmp://[::1]:1936/live", 1936},
+        {"rtmp://[::1]/live", 1935},
+        {"rtmp://host:99999/live", 1935},
+        {"rtmp://host:/live", 1935},
+        {"srt://host:9000", 0},
+        {"", 0},
+    };
+    for (const auto &[server, port] : cases) {
+        EXPECT_EQ(PushServerPort(server), port) << server;
+    }
+}
+
+TEST(ConnectionHealth, DelaysStayShortAndTheLightFollowsTheWorstSign)
+{
+    EXPECT_EQ(connection::DelayBeforeAttemptMs(1), 1000);
+    EXPECT_EQ(connection::DelayBeforeAttemptMs(3), 3000);
+    for (const int attempt : {4, 10, 1000}) {
+        EXPECT_EQ(connection::DelayBeforeAttemptMs(attempt), connection::LongestDelayMs);
+    }
+    EXPECT_LE(connection::LongestDelayMs, 10000);
+
+    const std::pair<HealthSignals, HealthLight> cases[] = {
+        {{}, HealthLight::Off},
+        {{true, false, false, 0.0, 0.0}, HealthLight::Green},
+        {{true, false, false, 0.5, 0.1}, HealthLight::Green},
+        {{true, false, true, 0.0, 0.0}, HealthLight::Yellow},
+        {{true, false, false, 2.0, 0.0}, HealthLight::Yellow},
+        {{true, false, false, 0.0, 0.6}, HealthLight::Yellow},
+        {{true, false, true, 25.0, 1.0}, HealthLight::Red},
+        {{true, true, false, 0.0, 0.0}, HealthLight::Red},
+    };
+    for (const auto &[health, light] : cases) {
+        EXPECT_EQ(HealthOf(health), light) << health.reconnecting << health.bitrateLowered << " "
+                                           << health.recentDroppedPercent << " " << health.congestion;
+    }
+}
+
+TEST(UsageStatistics, RecentDropsCountTheLastSecondsAndStartAfreshWithANewBroadcast)
+{
+    RecentDropSampler sampler;
+    EXPECT_EQ(sampler.Sample(0, 0), 0.0);
+    EXPECT_EQ(sampler.Sample(0, 30), 0.0);
+    EXPECT_NEAR(sampler.Sample(15, 60), 25.0, 1e-9); // 15 of 60 since the first sample
+    for (int second = 3; second <= 8; ++second) {
+        sampler.Sample(15, second * 30);
+    }
+    EXPECT_EQ(sampler.Sample(15, 270), 0.0) << "the drops have left the window";
+    EXPECT_NEAR(sampler.Sample(45, 300), 100.0 * 30 / 150, 1e-9);
+    EXPECT_EQ(sampler.Sample(0, 10), 0.0) << "a new broadcast's counters";
 }

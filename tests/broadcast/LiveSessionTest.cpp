@@ -116,6 +116,7 @@ public:
     {
         calls.push_back("bitrate " + std::to_string(videoBitrateKbps));
     }
+    void SetDynamicBitrate(bool) override {}
     bool ApplyPushAddress(const std::string &pushUrl) override
     {
         calls.push_back("push " + pushUrl);

@@ -20,6 +20,7 @@ public:
     void Stop() { Script("stop"); }
 
     std::string Base() const { return "rtmp://127.0.0.1:" + std::to_string(port) + "/live"; }
+    int Port() const { return port; }
 
     // Bytes received so far for the stream; -1 when the server does not know it.
     long long BytesIn(const std::string &key) const

@@ -158,11 +158,11 @@ TEST_F(ConfigurationStoreTest, SaveWritesEveryKeyWithItsTypeAndDropsUnknownOnes)
     const toml::value document = ReadDocument("Preference");
     ASSERT_EQ(document.as_table().size(), 1u);
     const auto &settings = toml::find(document, "GlobalSettings").as_table();
-    EXPECT_EQ(settings.size(), 26u);
+    EXPECT_EQ(settings.size(), 27u);
     for (const char *key : {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice", "EnableHotkeys",
                             "EnableAutomaticRecording", "ShowMouseCursor", "EnableWatermark",
                             "EnableHardwareVideoDecoding", "EnableVideoInformation", "MicrophoneMuted",
-                            "ProgrammeMuted", "EnableNoiseSuppression", "EnableVoiceChain"}) {
+                            "ProgrammeMuted", "EnableNoiseSuppression", "EnableVoiceChain", "EnableDynamicBitrate"}) {
         EXPECT_TRUE(settings.at(key).is_boolean()) << key;
     }
     for (const char *key : {"AudioInputDevice", "AudioOutputDevice", "MicrophoneHotkey", "StreamingHotkey",
