@@ -19,6 +19,5 @@ void RenderingReport::Report() const
 {
     platform::WriteDebugLine("rendering: at " + std::to_string(MillisecondClock()) + " frames " +
                              std::to_string(obs_get_total_frames()) + " lagged " +
-                             std::to_string(obs_get_lagged_frames()) + " preview " +
-                             std::to_string(previewFrames()));
+                             std::to_string(obs_get_lagged_frames()) + " preview " + std::to_string(previewFrames()));
 }

@@ -52,7 +52,7 @@ int NewestConnectionTo(uint16_t port, tcp_info *info)
     ino_t newest = 0;
     while (const dirent *entry = readdir(folder)) {
         const int fd = std::atoi(entry->d_name);
-        struct stat status{};
+        struct stat status {};
         if (entry->d_name[0] == '.' || fd == own || fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode) ||
             status.st_ino < newest || PeerPort(fd) != port) {
             continue;

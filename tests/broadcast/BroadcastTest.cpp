@@ -8,6 +8,7 @@
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "scenes/SourceKinds.h"
 #include "support/Mp4Boxes.h"
+#include "ui/HealthLightView.h"
 #include "ui/StatusLine.h"
 #include "ui/VeskLiveMainWindow.h"
 
@@ -261,17 +262,23 @@ TEST_F(BroadcastTest, ReconnectsWhenTheServerComesBack)
     QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::Live, 10000);
     const std::string key = StreamKey();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(key) > 0; }, 10000));
+    const auto *light = Find<HealthLightView>(window.get(), "HealthLight");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return light->Light() == HealthLight::Green; }, 5000));
+    EXPECT_TRUE(light->isVisible());
+    EXPECT_FALSE(light->toolTip().isEmpty());
 
     server.Stop();
     auto *status = Find<QLabel>(window.get(), "StatusLabel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith(QStringLiteral("重新连接中")); }, 15000))
         << status->text().toStdString();
     EXPECT_EQ(Find<QPushButton>(window.get(), "StreamingButton")->text(), "关闭直播");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return light->Light() == HealthLight::Red; }, 5000));
 
     ASSERT_TRUE(server.Start());
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(key) > 0; }, 30000)) << "the stream resumes by itself";
     EXPECT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith(QStringLiteral("码率:")); }, 5000));
     EXPECT_EQ(window->Live().CurrentState(), LiveSession::State::Live);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return light->Light() == HealthLight::Green; }, 5000));
     window->StopBroadcast();
     QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::OffAir, 10000);
 }

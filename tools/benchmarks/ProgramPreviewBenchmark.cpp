@@ -187,7 +187,8 @@ int StreamAlone(int argc, char **argv, const std::string &address, int seconds)
             QTest::qWait(seconds * 1000);
             const double elapsed = static_cast<double>(wall.elapsed()) / 1000.0;
             std::printf("figures: %.4f %.4f %u\n", (OwnCpuSeconds() - cpuBefore) / elapsed,
-                        xServer ? (CpuSeconds(xServer) - serverBefore) / elapsed : 0.0, obs_get_lagged_frames() - laggedBefore);
+                        xServer ? (CpuSeconds(xServer) - serverBefore) / elapsed : 0.0,
+                        obs_get_lagged_frames() - laggedBefore);
             engine.StopStreaming();
             (void)QTest::qWaitFor([&] { return !engine.Streaming(); }, 5000);
             engine.WaitUntilRetired(5000);
@@ -267,8 +268,8 @@ Report LastReport(const std::string &log)
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
         Report read;
-        if (std::sscanf(line.c_str(), "rendering: at %lld frames %llu lagged %llu preview %llu", &read.at,
-                        &read.frames, &read.lagged, &read.preview) == 4) {
+        if (std::sscanf(line.c_str(), "rendering: at %lld frames %llu lagged %llu preview %llu", &read.at, &read.frames,
+                        &read.lagged, &read.preview) == 4) {
             report = read;
         }
     }
@@ -308,17 +309,17 @@ public:
         }
         windowManager = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
                                                   work / "openbox.log");
-        tray = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/trayer", "--edge", "top", "--align",
-                                                                  "right", "--widthtype", "request"},
-                                         work / "trayer.log");
+        tray = std::make_unique<Process>(
+            std::vector<std::string>{"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "request"},
+            work / "trayer.log");
         picture = std::make_unique<Process>(std::vector<std::string>{self, "--moving-picture"}, work / "picture.log");
         simulator = std::make_unique<Process>(std::vector<std::string>{VESK_SIMULATOR, "--api-port", VESK_API_PORT,
                                                                        "--site-port", VESK_SITE_PORT, "--rtmp",
                                                                        rtmpBase, "--token", Token},
                                               work / "simulator.log");
-        if (!WaitFor([] { return std::system("curl -sf -o /dev/null http://127.0.0.1:" VESK_API_PORT
-                                             "/sim/state") == 0; },
-                     10000)) {
+        if (!WaitFor(
+                [] { return std::system("curl -sf -o /dev/null http://127.0.0.1:" VESK_API_PORT "/sim/state") == 0; },
+                10000)) {
             std::fprintf(stderr, "the simulator did not start (development ports in use?)\n");
             return false;
         }
@@ -338,7 +339,8 @@ public:
         unsigned lagged = 0;
         const std::string output = ReadFile(work / "alone.log");
         const size_t at = output.rfind("figures: ");
-        if (at == std::string::npos || std::sscanf(output.c_str() + at, "figures: %lf %lf %u", &cpu, &server, &lagged) != 3) {
+        if (at == std::string::npos ||
+            std::sscanf(output.c_str() + at, "figures: %lf %lf %u", &cpu, &server, &lagged) != 3) {
             std::fprintf(stderr, "libobs alone gave no figures:\n%s\n", ReadFile(work / "alone.log").c_str());
             return false;
         }
@@ -370,7 +372,8 @@ private:
 
     static double Median(std::vector<Figures> values, double Figures::*field)
     {
-        std::sort(values.begin(), values.end(), [&](const Figures &a, const Figures &b) { return a.*field < b.*field; });
+        std::sort(values.begin(), values.end(),
+                  [&](const Figures &a, const Figures &b) { return a.*field < b.*field; });
         const size_t middle = values.size() / 2;
         return values.size() % 2 ? values[middle].*field : (values[middle - 1].*field + values[middle].*field) / 2;
     }
@@ -407,8 +410,7 @@ private:
         const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
         const Report after = LastReport(Log());
         const double reported = std::max(1.0, static_cast<double>(after.at - before.at) / 1000.0);
-        return {(CpuSeconds(pid) - cpuBefore) / elapsed,
-                xServer ? (CpuSeconds(xServer) - serverBefore) / elapsed : 0,
+        return {(CpuSeconds(pid) - cpuBefore) / elapsed, xServer ? (CpuSeconds(xServer) - serverBefore) / elapsed : 0,
                 static_cast<double>(after.lagged - before.lagged),
                 static_cast<double>(after.preview - before.preview) / reported};
     }
@@ -423,9 +425,9 @@ private:
 
     bool Program()
     {
-        Process program({work / "app/VeskLive"}, work / "program.log",
-                        {"HOME=" + (work / "home"), "XDG_DATA_HOME=" + (work / "home/data"),
-                         "VESK_REPORT_RENDERING=1000"});
+        Process program(
+            {work / "app/VeskLive"}, work / "program.log",
+            {"HOME=" + (work / "home"), "XDG_DATA_HOME=" + (work / "home/data"), "VESK_REPORT_RENDERING=1000"});
         const std::string window =
             Capture(std::string("timeout 30 xdotool search --sync --onlyvisible --name '") + WindowName + "'");
         const std::string id = window.substr(0, window.find('\n'));

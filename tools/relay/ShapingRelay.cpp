@@ -296,14 +296,13 @@ void ShapingRelay::Run()
                 connection->downShut = true;
             }
         }
-        connections.erase(std::remove_if(connections.begin(), connections.end(),
-                                         [&](const std::unique_ptr<Connection> &connection) {
-                                             return std::find(failed.begin(), failed.end(), connection.get()) !=
-                                                        failed.end() ||
-                                                    (connection->upShut && connection->downShut) ||
-                                                    (connection->up.ended && connection->down.ended &&
-                                                     !connection->connected);
-                                         }),
-                          connections.end());
+        connections.erase(
+            std::remove_if(connections.begin(), connections.end(),
+                           [&](const std::unique_ptr<Connection> &connection) {
+                               return std::find(failed.begin(), failed.end(), connection.get()) != failed.end() ||
+                                      (connection->upShut && connection->downShut) ||
+                                      (connection->up.ended && connection->down.ended && !connection->connected);
+                           }),
+            connections.end());
     }
 }
