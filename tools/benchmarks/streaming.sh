@@ -3,6 +3,7 @@
 #   tools/benchmarks/streaming.sh presets [seconds per preset]   PresetStreamingBenchmark
 #   tools/benchmarks/streaming.sh preview [seconds per phase]    PreviewCostBenchmark
 #   tools/benchmarks/streaming.sh program [seconds per case] [rounds]   ProgramPreviewBenchmark
+#   tools/benchmarks/streaming.sh network [seconds per case]   NetworkShapingBenchmark
 # Both need a display (xvfb-run -a -s "-screen 0 1920x1080x24" works).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -10,9 +11,10 @@ build=${VESK_BUILD_DIR:-"$root/build"}
 folder=$(mktemp -d)
 trap '"$root/scripts/rtmp-server.sh" stop "$folder"; rm -rf "$folder"' EXIT
 "$root/scripts/rtmp-server.sh" start "$folder" 19450 19451
-case "${1:?presets, preview or program}" in
+case "${1:?presets, preview, program or network}" in
 presets) "$build/tools/benchmarks/PresetStreamingBenchmark" rtmp://127.0.0.1:19450/live http://127.0.0.1:19451/stat "${2:-60}" 2>/dev/null ;;
 preview) "$build/tools/benchmarks/PreviewCostBenchmark" rtmp://127.0.0.1:19450/live/preview "${2:-30}" 2>/dev/null ;;
 program) "$build/tools/benchmarks/ProgramPreviewBenchmark" rtmp://127.0.0.1:19450/live "${2:-30}" "${3:-3}" ;;
-*) echo "streaming.sh: presets, preview or program" >&2; exit 2 ;;
+network) "$build/tools/benchmarks/NetworkShapingBenchmark" 19450 http://127.0.0.1:19451/stat "${2:-60}" 2>/dev/null ;;
+*) echo "streaming.sh: presets, preview, program or network" >&2; exit 2 ;;
 esac
