@@ -9,6 +9,7 @@
 #include "platform/Guarded.h"
 #include "platform/RecordingFolderLink.h"
 #include "platform/RecordingProbe.h"
+#include "platform/RenderNode.h"
 #include "platform/RunInBackground.h"
 #include "platform/TcpConnection.h"
 
@@ -41,6 +42,8 @@ constexpr int HelperEndWaitMs = 3000;
 constexpr int HelperLookIntervalMs = 500;
 constexpr int RecordingCheckIntervalMs = 1000;
 constexpr int StreamWatchIntervalMs = 500;
+// libobs's VAAPI encoder takes FFmpeg's profile numbers: High.
+constexpr int VaapiHighProfile = 100;
 
 // What a recording has written so far: what libobs handed its muxer and what is in the file.
 uint64_t RecordingProgress(obs_output_t *output, const std::string &path)
@@ -125,7 +128,12 @@ BroadcastEngine::BroadcastEngine(QObject *parent)
       recordingRetirePool(new QThreadPool), watchPool(new QThreadPool),
       cancelRewrites(std::make_shared<std::atomic_bool>(false))
 {
-    videoEncoder = ObsEncoder::Adopt(obs_video_encoder_create("obs_x264", "VeskLive.VideoEncoder", nullptr, nullptr));
+    hardware.renderNode = !platform::RenderNode().empty();
+    const char *id = nullptr;
+    for (size_t index = 0; obs_enum_encoder_types(index, &id); ++index) {
+        hardware.encoderRegistered = hardware.encoderRegistered || std::string(id) == VaapiEncoderId;
+    }
+    MakeVideoEncoder(X264EncoderId);
     audioEncoder =
         ObsEncoder::Adopt(obs_audio_encoder_create("ffmpeg_aac", "VeskLive.AudioEncoder", nullptr, 0, nullptr));
     BindEncoders();
@@ -257,6 +265,66 @@ bool BroadcastEngine::ApplyPushAddress(const std::string &pushUrl)
     return true;
 }
 
+bool BroadcastEngine::MakeVideoEncoder(const std::string &id)
+{
+    const ObsData settings(obs_data_create());
+    obs_data_set_int(settings.Get(), "bitrate", presetBitrateKbps > 0 ? presetBitrateKbps : 2000);
+    obs_data_set_int(settings.Get(), "keyint_sec", KeyframeIntervalSeconds);
+    if (id == VaapiEncoderId) {
+        // As x264 here: constant bitrate, the High profile.
+        obs_data_set_string(settings.Get(), "vaapi_device", platform::RenderNode().c_str());
+        obs_data_set_string(settings.Get(), "rate_control", "CBR");
+        obs_data_set_int(settings.Get(), "profile", VaapiHighProfile);
+    }
+    ObsEncoder made =
+        ObsEncoder::Adopt(obs_video_encoder_create(id.c_str(), "VeskLive.VideoEncoder", settings.Get(), nullptr));
+    if (!made) {
+        return false;
+    }
+    videoEncoder = std::move(made);
+    videoEncoderId = id;
+    obs_encoder_set_video(videoEncoder.Get(), obs_get_video());
+    if (rtmpService && audioEncoder) {
+        const ObsData videoSettings(obs_encoder_get_settings(videoEncoder.Get()));
+        const ObsData audioSettings(obs_encoder_get_settings(audioEncoder.Get()));
+        obs_service_apply_encoder_settings(rtmpService.Get(), videoSettings.Get(), audioSettings.Get());
+    }
+    platform::WriteDebugLine("video encoder: " + id);
+    return true;
+}
+
+void BroadcastEngine::ChooseVideoEncoder()
+{
+    if (videoEncoder && obs_encoder_active(videoEncoder.Get())) {
+        return; // the running outputs keep theirs
+    }
+    const std::vector<std::string> candidates = VideoEncodersToTry(encoderChoice, hardware);
+    for (const std::string &id : candidates) {
+        if (id == videoEncoderId || MakeVideoEncoder(id)) {
+            break;
+        }
+        if (id == VaapiEncoderId) {
+            hardware.failed = true;
+        }
+    }
+    if (videoEncoderId == X264EncoderId && FallbackIsNews(encoderChoice, hardware)) {
+        emit VideoEncoderFellBack(hardware.failed
+                                      ? QStringLiteral("硬件编码器出错，已改用软件编码（x264）")
+                                      : QStringLiteral("没有可用的硬件编码器（VAAPI），已改用软件编码（x264）"));
+    }
+}
+
+bool BroadcastEngine::GiveUpHardwareEncoder(const QString &text)
+{
+    if (videoEncoderId != VaapiEncoderId) {
+        return false;
+    }
+    platform::WriteDebugLine("the hardware encoder failed: " + text.toStdString());
+    hardware.failed = true;
+    ChooseVideoEncoder();
+    return true;
+}
+
 void BroadcastEngine::BindEncoders()
 {
     // A video reset (a new preset) replaces libobs's video; idle encoders follow it.
@@ -303,6 +371,7 @@ bool BroadcastEngine::StartOutput(const std::shared_ptr<WatchedOutput> &watched,
 
 std::shared_ptr<BroadcastEngine::WatchedOutput> BroadcastEngine::StartStreamOutput(QString *error)
 {
+    ChooseVideoEncoder();
     BindEncoders();
     RestoreBitrate();
     const ObsData settings(obs_data_create());
@@ -317,7 +386,8 @@ std::shared_ptr<BroadcastEngine::WatchedOutput> BroadcastEngine::StartStreamOutp
     obs_output_set_reconnect_settings(output.Get(), 0, 0);
     std::shared_ptr<WatchedOutput> watched = Watch(std::move(output), Role::Streaming, {});
     if (!StartOutput(watched, error)) {
-        return nullptr;
+        // A hardware encoder that does not open gives way to x264 at once.
+        return GiveUpHardwareEncoder(*error) ? StartStreamOutput(error) : nullptr;
     }
     streamConnected = false;
     sinceAttempt.start();
@@ -419,6 +489,7 @@ bool BroadcastEngine::StartRecording(const std::string &path, QString *error)
     if (recordOutput) {
         return true;
     }
+    ChooseVideoEncoder();
     BindEncoders();
     const std::filesystem::path file(path);
     auto folderLink = std::make_unique<platform::RecordingFolderLink>(file.parent_path().string());
@@ -441,7 +512,7 @@ bool BroadcastEngine::StartRecording(const std::string &path, QString *error)
     watched->muxerPath = muxerPath;
     watched->folderLink = std::move(folderLink);
     if (!StartOutput(watched, error)) {
-        return false;
+        return GiveUpHardwareEncoder(*error) && StartRecording(path, error);
     }
     recordOutput = std::move(watched);
     muxerSeen = false;
@@ -675,6 +746,9 @@ void BroadcastEngine::Stopped(uint64_t id, Role role, int code, const QString &l
     // "stop" can come twice for one output: each output's end is reported once.
     if (!reportedStops.insert(id).second) {
         return;
+    }
+    if (code == OBS_OUTPUT_ENCODE_ERROR && (streamOutput || recordOutput)) {
+        (void)GiveUpHardwareEncoder(OutputStopText(code, lastError));
     }
     if (streamOutput && streamOutput->id == id) {
         // A broadcast that was on air connects again; one that never connected has failed.

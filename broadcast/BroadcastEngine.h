@@ -36,6 +36,9 @@ public:
 
     void ApplyEncoderSettings(uint32_t videoBitrateKbps) override;
     void SetDynamicBitrate(bool enabled) override { dynamicBitrate = enabled; }
+    void SetVideoEncoderChoice(VideoEncoderChoice choice) override { encoderChoice = choice; }
+    // The id of the video encoder in use ("obs_x264", "ffmpeg_vaapi").
+    const std::string &VideoEncoderId() const { return videoEncoderId; }
     bool ApplyPushAddress(const std::string &pushUrl) override;
 
     bool StartStreaming(QString *error) override;
@@ -72,6 +75,13 @@ private:
     static void OnReconnectSuccess(void *data, calldata_t *call);
 
     void BindEncoders();
+    // Makes the chosen video encoder when the encoders are idle (x264 where the hardware cannot be
+    // used, with a line saying so when it was asked for).
+    void ChooseVideoEncoder();
+    bool MakeVideoEncoder(const std::string &id);
+    // An output failed to start or stopped with an encoder error: true when the hardware encoder
+    // was in use (it is given up for the session and x264 is made).
+    bool GiveUpHardwareEncoder(const QString &text);
     std::shared_ptr<WatchedOutput> Watch(ObsOutput output, Role role, std::string path);
     bool StartOutput(const std::shared_ptr<WatchedOutput> &watched, QString *error);
     // A new connection of the broadcast; empty (error set) when it could not start.
@@ -118,6 +128,9 @@ private:
     uint64_t nextOutputId = 1;
     int reconnectAttempt = 0;
     uint32_t presetBitrateKbps = 0;
+    VideoEncoderChoice encoderChoice = VideoEncoderChoice::Automatic;
+    HardwareEncoding hardware;
+    std::string videoEncoderId;
     uint16_t serverPort = 0; // of the push address, to find the connection's acknowledgements
     bool dynamicBitrate = true;
     QTimer streamWatch;

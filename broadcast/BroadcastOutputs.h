@@ -1,5 +1,7 @@
 #pragma once
 
+#include "broadcast/VideoEncoderChoice.h"
+
 #include <QObject>
 #include <QString>
 
@@ -43,6 +45,8 @@ public:
     // Whether the next connection lowers the video's bitrate while the network is congested (and
     // raises it again after).
     virtual void SetDynamicBitrate(bool enabled) = 0;
+    // Which video encoder the next output that starts the encoders uses.
+    virtual void SetVideoEncoderChoice(VideoEncoderChoice choice) = 0;
     // Sets the server and key from the push address; false (nothing changed) when the address has
     // no "/".
     virtual bool ApplyPushAddress(const std::string &pushUrl) = 0;
@@ -85,4 +89,6 @@ signals:
     void RecordingSaving();
     // A stopped recording has been saved (or failed while saving); how is in end.
     void RecordingFinished(const QString &path, BroadcastOutputs::RecordingEnd end);
+    // The hardware encoder that was asked for could not be used or failed: x264 took its place.
+    void VideoEncoderFellBack(const QString &text);
 };

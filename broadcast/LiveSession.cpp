@@ -74,6 +74,7 @@ LiveSession::LiveSession(IVeskUaiSession *session, BroadcastOutputs *outputs, Su
     connect(outputs, &BroadcastOutputs::StreamingFailed, this, &LiveSession::BroadcastEndedByItself);
     connect(outputs, &BroadcastOutputs::RecordingFailed, this, &LiveSession::RecordingEndedByItself);
     connect(outputs, &BroadcastOutputs::StoppedOutputFailed, this, &LiveSession::StoppedOutputFailed);
+    connect(outputs, &BroadcastOutputs::VideoEncoderFellBack, this, &LiveSession::Message);
     connect(outputs, &BroadcastOutputs::RecordingSaving, this, [this] {
         emit Message(QStringLiteral("正在保存录像…"));
         emit RecordingSaving();
@@ -153,7 +154,9 @@ void LiveSession::GoLiveAnswered(uint64_t thisAttempt, const GoLive &answer)
         return;
     }
     outputs->ApplyPushAddress(answer.pushUrl);
-    outputs->SetDynamicBitrate(surroundings.settings().dynamicBitrate);
+    const Settings settings = surroundings.settings();
+    outputs->SetDynamicBitrate(settings.dynamicBitrate);
+    outputs->SetVideoEncoderChoice(settings.videoEncoder);
     QString error;
     streamingStartTime = surroundings.clock();
     if (!outputs->StartStreaming(&error)) {
@@ -234,7 +237,8 @@ bool LiveSession::StartRecording()
     if (Recording()) {
         return true;
     }
-    const std::string folder = surroundings.settings().recordingFolder;
+    const Settings settings = surroundings.settings();
+    const std::string &folder = settings.recordingFolder;
     if (const std::optional<std::string> problem = RecordingFolderProblem(folder)) {
         emit Message(QStringLiteral("录制失败：") + QString::fromStdString(*problem));
         return false;
@@ -246,6 +250,7 @@ bool LiveSession::StartRecording()
         folder, utc, [](const std::string &candidate) { return QFileInfo::exists(QString::fromStdString(candidate)); });
     QString error;
     recordingStartTime = surroundings.clock();
+    outputs->SetVideoEncoderChoice(settings.videoEncoder);
     if (!outputs->StartRecording(path, &error)) {
         recordingStartTime = 0;
         emit Message(QStringLiteral("录制失败：") + error);

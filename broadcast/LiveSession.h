@@ -37,6 +37,7 @@ public:
         bool automaticRecording = false;
         std::string recordingFolder;
         bool dynamicBitrate = true; // lower the bitrate while the network is congested
+        VideoEncoderChoice videoEncoder = VideoEncoderChoice::Automatic;
     };
     // Where the session stands in the program: its settings, and a millisecond clock for the
     // running times.

@@ -59,6 +59,7 @@ const Preference Preferences[] = {
     {"EnableNoiseSuppression", &ConfigurationStore::EnableNoiseSuppression, true},
     {"EnableVoiceChain", &ConfigurationStore::EnableVoiceChain, false},
     {"EnableDynamicBitrate", &ConfigurationStore::EnableDynamicBitrate, true},
+    {"VideoEncoder", &ConfigurationStore::VideoEncoder, std::string("auto")},
 };
 
 constexpr int32_t PresetCount = 4;

@@ -62,6 +62,9 @@ public:
     bool EnableVoiceChain = false;
     // "动态码率" (not "固定码率"): the broadcast lowers its bitrate while the network is congested.
     bool EnableDynamicBitrate = true;
+    // "编码器": "auto" (自动: the hardware where it works, else x264), "x264" (软件 x264) or "vaapi"
+    // (硬件 VAAPI).
+    std::string VideoEncoder = "auto";
 
 private:
     ConfigurationStore() = default;

@@ -63,7 +63,8 @@ LiveSession::Surroundings StoredSurroundings()
     return {[] {
                 const ConfigurationStore &store = ConfigurationStore::Instance();
                 return LiveSession::Settings{!store.Token.empty(), store.EnableAutomaticRecording, store.RecordingPath,
-                                             store.EnableDynamicBitrate};
+                                             store.EnableDynamicBitrate,
+                                             VideoEncoderChoiceFromName(store.VideoEncoder)};
             },
             MillisecondClock};
 }

@@ -1,6 +1,7 @@
 #include "ui/VeskLiveSettingsWindow.h"
 
 #include "broadcast/RecordingHealth.h"
+#include "broadcast/VideoEncoderChoice.h"
 #include "config/ConfigurationStore.h"
 #include "media/DeviceChoice.h"
 #include "media/MediaPipeline.h"
@@ -76,6 +77,8 @@ VeskLiveSettingsWindow::VeskLiveSettingsWindow() : ui(std::make_unique<Ui::VeskL
         connect(ui->EnableHotkeyCheckBox, &QCheckBox::toggled, label, &QWidget::setEnabled);
     }
     connect(ui->EnableDanmukuLoggingCheckBox, &QCheckBox::toggled, ui->ShowDanmukuLogButton, &QWidget::setEnabled);
+    connect(ui->VideoEncoderComboBox, &QComboBox::currentIndexChanged, this,
+            &VeskLiveSettingsWindow::ShowEncoderChoice);
     connect(ui->EnablePresentGivingCheckBox, &QCheckBox::toggled, ui->PresentGivingSelectionComboBox,
             &QWidget::setEnabled);
     connect(ui->EnablePresentGivingCheckBox, &QCheckBox::toggled, ui->PresentGivingSelectionLabel,
@@ -165,6 +168,8 @@ void VeskLiveSettingsWindow::FillFromStore()
     }
 
     ui->EnableRecordingCheckBox->setChecked(store.EnableAutomaticRecording);
+    ui->VideoEncoderComboBox->setCurrentIndex(static_cast<int>(VideoEncoderChoiceFromName(store.VideoEncoder)));
+    ShowEncoderChoice(ui->VideoEncoderComboBox->currentIndex());
     ui->DynamicOutputBitrateRadioButton->setChecked(store.EnableDynamicBitrate);
     ui->FixedOutputBitrateRadioButton->setChecked(!store.EnableDynamicBitrate);
     ui->RecordingFolderLineEdit->setText(QString::fromStdString(store.RecordingPath));
@@ -198,6 +203,23 @@ void VeskLiveSettingsWindow::ShowQuality(int index)
     ui->BitrateLineEdit->setText(QString::number(preset.bitrate));
     ui->FramerateLineEdit->setText(QString::number(preset.displayFps) + QStringLiteral(" fps"));
     ui->ResolutionLineEdit->setText(QString::fromUtf8(preset.resolutionLabel));
+}
+
+void VeskLiveSettingsWindow::ShowEncoderChoice(int index)
+{
+    switch (static_cast<VideoEncoderChoice>(index)) {
+    case VideoEncoderChoice::Software:
+        ui->CodecLineEdit->setText(QStringLiteral("H.264软件编码（画质较好，CPU消耗较大）"));
+        break;
+    case VideoEncoderChoice::Hardware:
+        // libobs's VAAPI encoder keeps its bitrate while it runs.
+        ui->CodecLineEdit->setText(QStringLiteral("H.264硬件编码（VAAPI）：动态码率需要软件 x264"));
+        break;
+    case VideoEncoderChoice::Automatic:
+        ui->CodecLineEdit->setText(QStringLiteral("有硬件编码器（VAAPI）时使用，否则软件编码"));
+        break;
+    }
+    ui->CodecLineEdit->setToolTip(ui->CodecLineEdit->text());
 }
 
 void VeskLiveSettingsWindow::ChangeRecordingFolder()
@@ -309,6 +331,8 @@ void VeskLiveSettingsWindow::Confirm()
     }
     store.ShowMouseCursor = ui->ShowMouseOptionCheckBox->isChecked();
     store.EnableDynamicBitrate = ui->DynamicOutputBitrateRadioButton->isChecked();
+    store.VideoEncoder =
+        VideoEncoderChoiceName(static_cast<VideoEncoderChoice>(ui->VideoEncoderComboBox->currentIndex()));
     store.EnableWatermark = ui->EnableWatermarkCheckBox->isChecked();
     const std::array<QRadioButton *, 4> corners = WatermarkCorners();
     for (size_t code = 0; code < corners.size(); ++code) {

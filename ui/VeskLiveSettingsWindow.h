@@ -30,6 +30,8 @@ private:
     // The corner buttons in the order of their codes 0 to 3.
     std::array<QRadioButton *, 4> WatermarkCorners() const;
     void ShowQuality(int index);
+    // What the chosen encoder means, in the codec line.
+    void ShowEncoderChoice(int index);
     void ChangeRecordingFolder();
     void OpenRecordingFolder();
     void PickVideoInformationColor();

@@ -3,6 +3,7 @@
 #include "broadcast/ConnectionHealth.h"
 #include "broadcast/RecordingHealth.h"
 #include "broadcast/UsageStatistics.h"
+#include "broadcast/VideoEncoderChoice.h"
 #include "platform/SystemLoad.h"
 
 #include <gtest/gtest.h>
@@ -179,4 +180,36 @@ TEST(UsageStatistics, RecentDropsCountTheLastSecondsAndStartAfreshWithANewBroadc
     EXPECT_EQ(sampler.Sample(15, 270), 0.0) << "the drops have left the window";
     EXPECT_NEAR(sampler.Sample(45, 300), 100.0 * 30 / 150, 1e-9);
     EXPECT_EQ(sampler.Sample(0, 10), 0.0) << "a new broadcast's counters";
+}
+
+TEST(VideoEncoderChoice, TheHardwareIsTriedWhereItCanWorkAndX264IsAlwaysLast)
+{
+    using Choice = VideoEncoderChoice;
+    const std::vector<std::string> hardwareFirst{VaapiEncoderId, X264EncoderId}, x264Only{X264EncoderId};
+    struct Case {
+        Choice choice;
+        HardwareEncoding hardware;
+        std::vector<std::string> tried;
+        bool news;
+    };
+    const Case cases[] = {
+        {Choice::Automatic, {true, true, false}, hardwareFirst, false},
+        {Choice::Automatic, {false, true, false}, x264Only, false}, // no render node: quietly x264
+        {Choice::Automatic, {true, false, false}, x264Only, false}, // libobs has no VAAPI encoder
+        {Choice::Automatic, {true, true, true}, x264Only, true},    // it failed in this session
+        {Choice::Software, {true, true, false}, x264Only, false},
+        {Choice::Hardware, {true, true, false}, hardwareFirst, true},
+        {Choice::Hardware, {false, false, false}, x264Only, true},
+        {Choice::Hardware, {true, true, true}, x264Only, true},
+    };
+    for (const Case &entry : cases) {
+        SCOPED_TRACE(VideoEncoderChoiceName(entry.choice) + " " + std::to_string(entry.hardware.renderNode) +
+                     std::to_string(entry.hardware.encoderRegistered) + std::to_string(entry.hardware.failed));
+        EXPECT_EQ(VideoEncodersToTry(entry.choice, entry.hardware), entry.tried);
+        EXPECT_EQ(FallbackIsNews(entry.choice, entry.hardware), entry.news);
+    }
+    for (const Choice choice : {Choice::Automatic, Choice::Software, Choice::Hardware}) {
+        EXPECT_EQ(VideoEncoderChoiceFromName(VideoEncoderChoiceName(choice)), choice);
+    }
+    EXPECT_EQ(VideoEncoderChoiceFromName("nvenc"), Choice::Automatic);
 }

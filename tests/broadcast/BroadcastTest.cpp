@@ -283,6 +283,27 @@ TEST_F(BroadcastTest, ReconnectsWhenTheServerComesBack)
     QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::OffAir, 10000);
 }
 
+// This machine has no render node: the hardware encoder asked for gives way to x264, which the
+// broadcast and its recording then use, and the status line says so.
+TEST_F(BroadcastTest, AHardwareEncoderThatCannotBeUsedFallsBackToX264AndSaysSo)
+{
+    RtmpServer server;
+    platform.simulator.SetRtmpBase(server.Base());
+    ConfigurationStore::Instance().VideoEncoder = "vaapi";
+    auto window = OpenWindow();
+    window->AddFullScreenSource();
+    QTest::mouseClick(Find<QPushButton>(window.get(), "StreamingButton"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::Live, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(StreamKey()) > 0; }, 10000));
+    auto *status = Find<QLabel>(window.get(), "StatusLabel");
+    EXPECT_TRUE(status->text().contains(QStringLiteral("已改用软件编码（x264）"))) << status->text().toStdString();
+    const ObsEncoder encoder = ObsEncoder::Adopt(obs_get_encoder_by_name("VeskLive.VideoEncoder"));
+    ASSERT_TRUE(encoder);
+    EXPECT_STREQ(obs_encoder_get_id(encoder.Get()), "obs_x264");
+    window->StopBroadcast();
+    QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::OffAir, 10000);
+}
+
 TEST_F(BroadcastTest, ABroadcastThatEndsByItselfKeepsItsRecording)
 {
     platform.simulator.SetRtmpBase("rtmp://127.0.0.1:1/live"); // nothing listens there

@@ -117,6 +117,7 @@ public:
         calls.push_back("bitrate " + std::to_string(videoBitrateKbps));
     }
     void SetDynamicBitrate(bool) override {}
+    void SetVideoEncoderChoice(VideoEncoderChoice) override {}
     bool ApplyPushAddress(const std::string &pushUrl) override
     {
         calls.push_back("push " + pushUrl);

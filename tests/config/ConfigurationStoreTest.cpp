@@ -158,7 +158,7 @@ TEST_F(ConfigurationStoreTest, SaveWritesEveryKeyWithItsTypeAndDropsUnknownOnes)
     const toml::value document = ReadDocument("Preference");
     ASSERT_EQ(document.as_table().size(), 1u);
     const auto &settings = toml::find(document, "GlobalSettings").as_table();
-    EXPECT_EQ(settings.size(), 27u);
+    EXPECT_EQ(settings.size(), 28u);
     for (const char *key : {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice", "EnableHotkeys",
                             "EnableAutomaticRecording", "ShowMouseCursor", "EnableWatermark",
                             "EnableHardwareVideoDecoding", "EnableVideoInformation", "MicrophoneMuted",
@@ -166,7 +166,7 @@ TEST_F(ConfigurationStoreTest, SaveWritesEveryKeyWithItsTypeAndDropsUnknownOnes)
         EXPECT_TRUE(settings.at(key).is_boolean()) << key;
     }
     for (const char *key : {"AudioInputDevice", "AudioOutputDevice", "MicrophoneHotkey", "StreamingHotkey",
-                            "DanmukuAssistantHotkey", "RecordingPath"}) {
+                            "DanmukuAssistantHotkey", "RecordingPath", "VideoEncoder"}) {
         EXPECT_TRUE(settings.at(key).is_string()) << key;
     }
     EXPECT_EQ(settings.at("VideoInformationColor").as_integer(), 0xFFABCDEF) << "written as a positive number";

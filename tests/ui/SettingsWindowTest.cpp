@@ -177,6 +177,31 @@ TEST_F(SettingsWindowTest, AnUnknownMicrophoneSelectsTheFirstDeviceAndAClearedHo
     EXPECT_EQ(ConfigurationStore::Instance().DanmukuAssistantHotkey, "");
 }
 
+// The encoder and the bitrate mode are the streamer's: shown as stored, stored as chosen.
+TEST_F(SettingsWindowTest, TheEncoderAndTheBitrateModeAreKept)
+{
+    ConfigurationStore &store = ConfigurationStore::Instance();
+    ASSERT_EQ(store.VideoEncoder, "auto");
+    ASSERT_TRUE(store.EnableDynamicBitrate);
+    QString codecLine;
+    RunSettings([&](QWidget *window) {
+        auto *encoder = window->findChild<QComboBox *>("VideoEncoderComboBox");
+        EXPECT_EQ(encoder->currentText(), "自动");
+        encoder->setCurrentIndex(encoder->findText(QStringLiteral("硬件 VAAPI")));
+        codecLine = window->findChild<QLineEdit *>("CodecLineEdit")->text();
+        window->findChild<QRadioButton *>("FixedOutputBitrateRadioButton")->setChecked(true);
+        Click(window, "OkButton");
+    });
+    EXPECT_EQ(store.VideoEncoder, "vaapi");
+    EXPECT_FALSE(store.EnableDynamicBitrate);
+    EXPECT_TRUE(codecLine.contains(QStringLiteral("动态码率需要软件 x264"))) << codecLine.toStdString();
+    RunSettings([&](QWidget *window) {
+        EXPECT_EQ(window->findChild<QComboBox *>("VideoEncoderComboBox")->currentText(), "硬件 VAAPI");
+        EXPECT_TRUE(window->findChild<QRadioButton *>("FixedOutputBitrateRadioButton")->isChecked());
+        Click(window, "CancelButton");
+    });
+}
+
 TEST_F(SettingsWindowTest, AnotherPresetResetsVideoAndTheEncoderBitrate)
 {
     VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));

@@ -51,4 +51,3 @@ private:
     QTimer timer;
     int frame = 0;
 };
-
