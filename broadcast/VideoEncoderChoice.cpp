@@ -35,7 +35,6 @@ std::vector<std::string> VideoEncodersToTry(VideoEncoderChoice choice, const Har
 
 bool FallbackIsNews(VideoEncoderChoice choice, const HardwareEncoding &hardware)
 {
-    return choice == VideoEncoderChoice::Hardware ||
-           (choice == VideoEncoderChoice::Automatic && hardware.renderNode && hardware.encoderRegistered &&
-            hardware.failed);
+    return choice == VideoEncoderChoice::Hardware || (choice == VideoEncoderChoice::Automatic && hardware.renderNode &&
+                                                      hardware.encoderRegistered && hardware.failed);
 }

@@ -17,9 +17,9 @@ std::string VideoEncoderChoiceName(VideoEncoderChoice choice);
 VideoEncoderChoice VideoEncoderChoiceFromName(const std::string &name);
 
 struct HardwareEncoding {
-    bool renderNode = false;      // /dev/dri/renderD* is there
+    bool renderNode = false;        // /dev/dri/renderD* is there
     bool encoderRegistered = false; // libobs has ffmpeg_vaapi
-    bool failed = false;          // it failed to open or while live in this session
+    bool failed = false;            // it failed to open or while live in this session
 };
 
 // The encoders to try, best first (the last is always x264).

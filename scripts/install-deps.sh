@@ -17,7 +17,7 @@ packages=(
   qt6-wayland qt6-base-private-dev libwayland-dev obs-plugins libxkbcommon-dev
   # tests, the simulator and the local demo
   libgtest-dev libcpp-httplib-dev python3-dbus python3-gi xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
-  nginx libnginx-mod-rtmp ffmpeg openbox trayer curl strace iproute2
+  nginx libnginx-mod-rtmp libnginx-mod-stream ffmpeg openbox trayer curl strace iproute2 openssl
   # a sound server of the tests' own with null sinks, and speech for the voice filters
   pulseaudio pulseaudio-utils espeak-ng
   # the headless Wayland session of the tests, and the patched portal backend's build

@@ -423,6 +423,99 @@ TEST_F(FaultTest, ANarrowUplinkLowersTheBitrateAndAWideOneRaisesItAgain)
     ExpectOrderlyExit();
 }
 
+// A TLS front before the RTMP server, with a certificate of a test authority. The program runs in a
+// mount namespace of its own whose certificate folder holds that authority alone and whose hosts file
+// names the front, so that nothing outside the test trusts it.
+class TlsFront {
+public:
+    TlsFront(const RtmpServer &server, bool signedByAuthority) : port(FreeLoopbackPort())
+    {
+        EXPECT_EQ(Script("certificates " + folder.Path() + " " + Host), 0);
+        std::ofstream(folder / "hosts") << "127.0.0.1 localhost\n127.0.0.1 " << Host << "\n";
+        const std::string name = signedByAuthority ? "server" : "stranger";
+        EXPECT_EQ(Script("start " + folder.Path() + " " + std::to_string(port) + " " + std::to_string(server.Port()) +
+                         " " + folder / (name + ".pem") + " " + folder / (name + ".key")),
+                  0);
+    }
+    ~TlsFront() { Script("stop " + folder.Path()); }
+
+    std::string Base() const { return "rtmps://" + std::string(Host) + ":" + std::to_string(port) + "/live"; }
+    // The command before the program that gives it the test's trust and host name.
+    std::vector<std::string> Wrapper() const
+    {
+        return {"/usr/bin/unshare",
+                "-m",
+                "sh",
+                "-c",
+                "mount --bind \"$0\" /etc/ssl/certs && mount --bind \"$1\" /etc/hosts && exec \"$2\"",
+                folder / "authority",
+                folder / "hosts"};
+    }
+
+private:
+    static constexpr const char *Host = "rtmp.vesk.test";
+
+    // A port the system chose, given back at once.
+    static int FreeLoopbackPort()
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        const bool bound = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+                           getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+        close(fd);
+        return bound ? ntohs(address.sin_port) : 0;
+    }
+
+    static int Script(const std::string &arguments)
+    {
+        return std::system((VESK_SOURCE_DIR "/tests/support/tls-front.sh " + arguments).c_str());
+    }
+
+    TemporaryFolder folder;
+    int port;
+};
+
+TEST_F(FaultTest, AnRtmpsAddressStreamsThroughTls)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "trusting the test authority in a private mount namespace needs root";
+    }
+    RtmpServer server;
+    TlsFront front(server, true);
+    ASSERT_NO_FATAL_FAILURE(GoLiveTo(front.Base(), front.Wrapper()));
+    EXPECT_TRUE(WaitFor([&] { return server.BytesIn(streamKey) > 50000; }, 15000)) << Log();
+    ExpectOrderlyExit();
+}
+
+TEST_F(FaultTest, AnRtmpsServerWithAnUntrustedCertificateIsRefusedInChinese)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "trusting the test authority in a private mount namespace needs root";
+    }
+    RtmpServer server;
+    TlsFront front(server, false);
+    ASSERT_NO_FATAL_FAILURE(StartSimulator(front.Base()));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(front.Wrapper()));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            PressStreamingHotkey();
+            return WaitForLog("broadcast: connecting", 3000);
+        },
+        20000))
+        << Log();
+    ASSERT_TRUE(WaitForLog("status: 直播已中断", 30000)) << Log();
+    const std::string log = Log();
+    const size_t at = log.find("status: 直播已中断");
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find("证书"), std::string::npos) << line;
+    EXPECT_EQ(line.find("certificate"), std::string::npos) << line;
+    std::printf("%s\n", line.c_str());
+    ExpectOrderlyExit();
+}
+
 TEST_F(FaultTest, AServerThatNeverAnswersNeitherFreezesTheWindowNorHoldsTheExit)
 {
     SilentServer silent;
