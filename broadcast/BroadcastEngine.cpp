@@ -450,6 +450,8 @@ void BroadcastEngine::WatchStream()
 void BroadcastEngine::ConnectionLost(const QString &reason)
 {
     if (streamOutput) {
+        // Given up: how its end is reported later is no news.
+        reportedStops.insert(streamOutput->id);
         CarryFigures(streamOutput->output.Get());
         Retire(std::move(streamOutput), false);
     }

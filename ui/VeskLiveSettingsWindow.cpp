@@ -55,7 +55,8 @@ VeskLiveSettingsWindow::VeskLiveSettingsWindow() : ui(std::make_unique<Ui::VeskL
     setStyleSheet(StyleBlocks::DialogPageHeader() + StyleBlocks::CheckBox() + StyleBlocks::RadioButton() +
                   StyleBlocks::ComboBox() + StyleBlocks::LineEdit() + StyleBlocks::HorizontalSlider() +
                   StyleBlocks::PushButton() + StyleBlocks::SpinBox() + StyleBlocks::KeySequenceEdit());
-    for (QComboBox *box : {ui->StreamQualityComboBox, ui->MicrophoneComboBox, ui->SystemAudioComboBox}) {
+    for (QComboBox *box :
+         {ui->StreamQualityComboBox, ui->VideoEncoderComboBox, ui->MicrophoneComboBox, ui->SystemAudioComboBox}) {
         box->setStyleSheet(StyleBlocks::ComboBox30());
     }
     for (QComboBox *box : {ui->PresentGivingSelectionComboBox, ui->VideoInformationFontSizeComboBox}) {
@@ -213,12 +214,13 @@ void VeskLiveSettingsWindow::ShowEncoderChoice(int index)
         break;
     case VideoEncoderChoice::Hardware:
         // libobs's VAAPI encoder keeps its bitrate while it runs.
-        ui->CodecLineEdit->setText(QStringLiteral("H.264硬件编码（VAAPI）：动态码率需要软件 x264"));
+        ui->CodecLineEdit->setText(QStringLiteral("H.264硬件编码（动态码率需要软件 x264）"));
         break;
     case VideoEncoderChoice::Automatic:
-        ui->CodecLineEdit->setText(QStringLiteral("有硬件编码器（VAAPI）时使用，否则软件编码"));
+        ui->CodecLineEdit->setText(QStringLiteral("H.264，有硬件编码器（VAAPI）时用它"));
         break;
     }
+    ui->CodecLineEdit->setCursorPosition(0);
     ui->CodecLineEdit->setToolTip(ui->CodecLineEdit->text());
 }
 
