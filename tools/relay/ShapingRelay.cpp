@@ -20,7 +20,7 @@ namespace {
 
 constexpr size_t ChunkBytes = 8192;
 // What the relay holds for each direction before it stops reading from the sender.
-constexpr size_t QueueLimitBytes = 64 * 1024;
+constexpr size_t QueueLimitBytes = size_t{64} * 1024;
 // Small socket buffers keep what the kernels hold on the relay's behalf small, so that a blackout
 // or a narrow rate reaches the sender soon, as on a real path.
 constexpr int SocketBufferBytes = 32 * 1024;
