@@ -414,6 +414,9 @@ TEST_F(FaultTest, ANarrowUplinkLowersTheBitrateAndAWideOneRaisesItAgain)
         << "lowest video bitrate " << lowest() << " kbit/s\n"
         << Log();
     EXPECT_TRUE(WaitForLog("status: 网络拥堵，已降低码率", 5000, narrowed)) << Log();
+    // The server goes on receiving the lowered stream.
+    const long long before = server.BytesIn(streamKey);
+    EXPECT_TRUE(WaitFor([&] { return server.BytesIn(streamKey) > before + 100000; }, 15000));
 
     const size_t widened = Log().size();
     relay.SetRate(0);
