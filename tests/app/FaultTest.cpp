@@ -240,12 +240,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(GoLiveTo("rtmp://127.0.0.1:" + std::to_string(relay.Port()) + "/live", {}));
     }
 
-    void GoLiveTo(const std::string &rtmpBase, std::vector<std::string> wrapper)
+    // Starts the simulator and the program and presses the streaming hotkey until the broadcast
+    // starts connecting (a key pressed while the program still settles on the display can be lost).
+    void StartConnecting(const std::string &rtmpBase, std::vector<std::string> wrapper)
     {
         ASSERT_NO_FATAL_FAILURE(StartSimulator(rtmpBase));
         ASSERT_NO_FATAL_FAILURE(StartProgram(std::move(wrapper)));
-        // A key pressed while the program is still settling on the display can be lost: pressed
-        // again until the broadcast starts connecting.
         ASSERT_TRUE(WaitFor(
             [&] {
                 PressStreamingHotkey();
@@ -253,6 +253,11 @@ protected:
             },
             20000))
             << Log();
+    }
+
+    void GoLiveTo(const std::string &rtmpBase, std::vector<std::string> wrapper)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartConnecting(rtmpBase, std::move(wrapper)));
         ASSERT_TRUE(WaitForLog("broadcast: live", 20000)) << Log();
         streamKey = StreamKey();
     }
@@ -500,15 +505,7 @@ TEST_F(FaultTest, AnRtmpsServerWithAnUntrustedCertificateIsRefusedInChinese)
     }
     RtmpServer server;
     TlsFront front(server, false);
-    ASSERT_NO_FATAL_FAILURE(StartSimulator(front.Base()));
-    ASSERT_NO_FATAL_FAILURE(StartProgram(front.Wrapper()));
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            PressStreamingHotkey();
-            return WaitForLog("broadcast: connecting", 3000);
-        },
-        20000))
-        << Log();
+    ASSERT_NO_FATAL_FAILURE(StartConnecting(front.Base(), front.Wrapper()));
     ASSERT_TRUE(WaitForLog("status: 直播已中断", 30000)) << Log();
     const std::string log = Log();
     const size_t at = log.find("status: 直播已中断");

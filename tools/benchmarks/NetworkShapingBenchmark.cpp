@@ -5,6 +5,7 @@
 // and the bitrate the server received.
 //   NetworkShapingBenchmark <rtmp port> <stat URL> [seconds per case]
 #include "MovingPicture.h"
+#include "ServerBytesIn.h"
 #include "ShapingRelay.h"
 #include "app/MediaStartup.h"
 #include "broadcast/BroadcastEngine.h"
@@ -29,21 +30,6 @@ namespace {
 
 constexpr int PresetIndex = 2; // "高清"
 constexpr int SettleSeconds = 20;
-
-long long ServerBytesIn(const std::string &statUrl, const std::string &key)
-{
-    std::string xml;
-    if (FILE *pipe = popen(("curl -s --max-time 2 '" + statUrl + "'").c_str(), "r")) {
-        char buffer[4096];
-        for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            xml.append(buffer, got);
-        }
-        pclose(pipe);
-    }
-    std::smatch match;
-    const std::regex stream("<stream>\\s*<name>" + key + "</name>[\\s\\S]*?<bytes_in>(\\d+)</bytes_in>");
-    return std::regex_search(xml, match, stream) ? std::stoll(match[1]) : -1;
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // per preset: CPU time per second of this process, frames rendered, lagged and dropped, and the
 // bitrate the server received.
 //   PresetStreamingBenchmark <rtmp base, e.g. rtmp://127.0.0.1:1935/live> <stat URL> [seconds]
+#include "ServerBytesIn.h"
 #include "app/MediaStartup.h"
 #include "broadcast/BroadcastEngine.h"
 #include "media/MediaPipeline.h"
@@ -29,21 +30,6 @@ double ProcessCpuSeconds()
     timespec used{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
     return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
-}
-
-long long ServerBytesIn(const std::string &statUrl, const std::string &key)
-{
-    std::string xml;
-    if (FILE *pipe = popen(("curl -s --max-time 2 '" + statUrl + "'").c_str(), "r")) {
-        char buffer[4096];
-        for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            xml.append(buffer, got);
-        }
-        pclose(pipe);
-    }
-    std::smatch match;
-    const std::regex stream("<stream>\\s*<name>" + key + "</name>[\\s\\S]*?<bytes_in>(\\d+)</bytes_in>");
-    return std::regex_search(xml, match, stream) ? std::stoll(match[1]) : -1;
 }
 
 } // namespace

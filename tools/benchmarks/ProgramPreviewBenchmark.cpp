@@ -14,6 +14,7 @@
 #include "MovingPicture.h"
 #include "app/MediaStartup.h"
 #include "broadcast/BroadcastEngine.h"
+#include "broadcast/RtmpServer.h"
 #include "media/MediaPipeline.h"
 #include "media/ObsHandles.h"
 #include "media/ObsRuntime.h"
@@ -116,19 +117,6 @@ bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return true;
-}
-
-std::string Capture(const std::string &command)
-{
-    std::string output;
-    if (FILE *pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            output.append(buffer, got);
-        }
-        pclose(pipe);
-    }
-    return output;
 }
 
 // ---- the child processes' own work -------------------------------------------------------------
@@ -385,8 +373,8 @@ private:
         Process program(
             {work / "app/VeskLive"}, work / "program.log",
             {"HOME=" + (work / "home"), "XDG_DATA_HOME=" + (work / "home/data"), "VESK_REPORT_RENDERING=1000"});
-        const std::string window =
-            Capture(std::string("timeout 30 xdotool search --sync --onlyvisible --name '") + WindowName + "'");
+        const std::string window = RtmpServer::Capture(
+            std::string("timeout 30 xdotool search --sync --onlyvisible --name '") + WindowName + "'");
         const std::string id = window.substr(0, window.find('\n'));
         if (id.empty()) {
             std::fprintf(stderr, "the program's window did not show:\n%s\n", Log().c_str());
