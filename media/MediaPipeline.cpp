@@ -1,6 +1,7 @@
 #include "media/MediaPipeline.h"
 
 #include "media/ObsHandles.h"
+#include "media/ProgrammeFrameTap.h"
 #include "media/SourceKindIds.h"
 
 #include <obs.h>
@@ -56,6 +57,7 @@ int ResetVideo(uint32_t width, uint32_t height, uint32_t fpsNumerator, uint32_t 
     info.colorspace = VIDEO_CS_709;
     info.range = VIDEO_RANGE_PARTIAL;
     info.scale_type = OBS_SCALE_BICUBIC;
+    const PausedFrameTaps paused; // libobs keeps its format while frames are tapped
     return obs_reset_video(&info);
 }
 

@@ -1,6 +1,7 @@
 #include "preview/ObsDisplayWidget.h"
 
 #include "media/ObsNixPlatform.h"
+#include "media/SoftwareRendering.h"
 #include "platform/DisplaySession.h"
 #include "platform/Guarded.h"
 
@@ -10,24 +11,9 @@
 #include <obs.h>
 
 #include <cmath>
-#include <cstring>
-#include <dlfcn.h>
 #include <limits>
 
 namespace {
-
-// Mesa's software rasterisers, as the GL driver names its renderer.
-bool SoftwareRenderer()
-{
-    // The draw callback runs with libobs's GL context current; the symbol comes with the GL library
-    // libobs loaded. Without it the renderer counts as a GPU.
-    using GetString = const unsigned char *(*)(unsigned int);
-    constexpr unsigned int GlRenderer = 0x1F01;
-    const auto getString = reinterpret_cast<GetString>(dlsym(RTLD_DEFAULT, "glGetString"));
-    const auto *name = getString != nullptr ? reinterpret_cast<const char *>(getString(GlRenderer)) : nullptr;
-    return name != nullptr && (std::strstr(name, "llvmpipe") != nullptr || std::strstr(name, "softpipe") != nullptr ||
-                               std::strstr(name, "Software Rasterizer") != nullptr);
-}
 
 int ScaledDimension(double value)
 {
@@ -67,8 +53,25 @@ ObsDisplayWidget::~ObsDisplayWidget()
 
 void ObsDisplayWidget::DestroyDisplay()
 {
+    if (paintedByQt) {
+        framesWanted = false;
+        PaintedFramesWanted(false);
+    }
     drawnDisplay.store(nullptr);
     display.Reset(); // waits for a frame being drawn
+}
+
+void ObsDisplayWidget::PaintWithQt()
+{
+    paintedByQt = true;
+    pace.stop(); // the subclass paces its frames
+    setAttribute(Qt::WA_PaintOnScreen, false);
+}
+
+void ObsDisplayWidget::CountFrameDrawn()
+{
+    framesDrawn.fetch_add(1, std::memory_order_release);
+    framesDrawnByAll.fetch_add(1, std::memory_order_relaxed);
 }
 
 void ObsDisplayWidget::SetFullRate(bool full)
@@ -136,7 +139,10 @@ bool ObsDisplayWidget::Seen() const
 
 void ObsDisplayWidget::UpdateDrawing()
 {
-    if (display) {
+    if (paintedByQt) {
+        framesWanted = !stoppedForGood && Seen();
+        PaintedFramesWanted(framesWanted);
+    } else if (display) {
         obs_display_set_enabled(display.Get(), !stoppedForGood && Seen());
     }
 }
@@ -173,7 +179,7 @@ bool ObsDisplayWidget::eventFilter(QObject *watched, QEvent *event)
 void ObsDisplayWidget::CreateDisplay()
 {
     WatchWindow();
-    if (display || windowHandle() == nullptr || !windowHandle()->isExposed()) {
+    if (paintedByQt || display || windowHandle() == nullptr || !windowHandle()->isExposed()) {
         return;
     }
     const QSize pixels = DisplaySize(size());
@@ -220,6 +226,12 @@ void ObsDisplayWidget::resizeEvent(QResizeEvent *event)
 
 void ObsDisplayWidget::paintEvent(QPaintEvent *event)
 {
+    if (paintedByQt) {
+        if (!stoppedForGood) {
+            PaintFrame();
+        }
+        return;
+    }
     CreateDisplay();
     QWidget::paintEvent(event);
 }
@@ -228,6 +240,10 @@ void ObsDisplayWidget::StopDrawingForGood()
 {
     stoppedForGood = true;
     pace.stop();
+    if (paintedByQt) {
+        framesWanted = false;
+        PaintedFramesWanted(false);
+    }
     if (display) {
         obs_display_set_enabled(display.Get(), false);
     }
@@ -239,11 +255,10 @@ void ObsDisplayWidget::Draw(void *data, uint32_t cx, uint32_t cy)
     auto *widget = static_cast<ObsDisplayWidget *>(data);
     platform::Guarded("the preview's drawing", [=] {
         if (widget->renderer.load() == Renderer::Unknown) {
-            widget->renderer.store(SoftwareRenderer() ? Renderer::Software : Renderer::Hardware);
+            widget->renderer.store(CurrentContextRendersInSoftware() ? Renderer::Software : Renderer::Hardware);
         }
         if (widget->DrawDisplay(cx, cy)) {
-            widget->framesDrawn.fetch_add(1, std::memory_order_release);
-            framesDrawnByAll.fetch_add(1, std::memory_order_relaxed);
+            widget->CountFrameDrawn();
         }
         // Drawn in software, one frame until the next tick lets it draw again.
         if (widget->renderer.load() == Renderer::Software && !widget->fullRate.load()) {

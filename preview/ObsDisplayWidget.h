@@ -16,7 +16,9 @@
 // does. What is drawn is the subclass's DrawDisplay, on libobs's graphics thread. Where libobs
 // renders in software (Mesa's llvmpipe or softpipe: no GPU), every frame of the display costs the
 // programme's frames processor time, so it draws at SoftwarePreviewFps unless the subclass asks
-// for the full rate (while the streamer drags something); with a GPU it draws every frame.
+// for the full rate (while the streamer drags something); with a GPU it draws every frame. A
+// subclass may instead paint the widget itself with Qt (PaintWithQt): it is then told when its
+// frames are wanted and paints them in PaintFrame.
 class ObsDisplayWidget : public QWidget {
     Q_OBJECT
 
@@ -28,12 +30,15 @@ public:
     // A subclass removes the display in its own destructor: no draw may reach a half-destroyed one.
     ~ObsDisplayWidget() override;
 
-    bool HasDisplay() const { return static_cast<bool>(display); }
+    // The display is made or, painted by Qt, the frames are coming.
+    bool HasDisplay() const { return paintedByQt ? framesWanted : static_cast<bool>(display); }
     // Whether the display draws (at its pace): only while the preview can be seen (not minimised,
     // hidden to the tray, unmapped).
-    bool Drawing() const { return display && !stoppedForGood && Seen(); }
-    // libobs renders in software here: the display is drawn at SoftwarePreviewFps.
-    bool Paced() const { return renderer.load() == Renderer::Software; }
+    bool Drawing() const { return (display || paintedByQt) && !stoppedForGood && Seen(); }
+    // Drawn at SoftwarePreviewFps: libobs renders in software here.
+    bool Paced() const { return paintedByQt || renderer.load() == Renderer::Software; }
+    // Painted by Qt rather than drawn by libobs.
+    bool PaintedByQt() const { return paintedByQt; }
     // Frames drawn so far; tests wait on it to see the picture after a change.
     uint64_t FramesDrawn() const { return framesDrawn.load(std::memory_order_acquire); }
     // Frames drawn by every display of the process so far (the diagnostic report counts them).
@@ -51,12 +56,22 @@ protected:
     obs_display_t *Display() const { return display.Get(); }
     // While set, a display drawn in software is drawn every frame (a drag shows smoothly).
     void SetFullRate(bool full);
+    bool FullRate() const { return fullRate.load(); }
+    // From now on the subclass paints the widget with Qt; libobs makes no display for it. Call
+    // from the subclass's constructor.
+    void PaintWithQt();
+    // Painted by Qt: whether frames are wanted (only while the widget can be seen and the display
+    // is there), and a frame to paint (GUI thread).
+    virtual void PaintedFramesWanted(bool /*wanted*/) {}
+    virtual void PaintFrame() {}
+    // Counts a frame drawn or painted.
+    void CountFrameDrawn();
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    QPaintEngine *paintEngine() const override { return nullptr; }
+    QPaintEngine *paintEngine() const override { return paintedByQt ? QWidget::paintEngine() : nullptr; }
 
 private:
     static void Draw(void *data, uint32_t cx, uint32_t cy);
@@ -80,6 +95,8 @@ private:
     std::atomic_bool fullRate{false};
     QTimer pace;
     bool stoppedForGood = false;
+    bool paintedByQt = false;
+    bool framesWanted = false;
     std::atomic<uint64_t> framesDrawn{0};
     static inline std::atomic<uint64_t> framesDrawnByAll{0};
     bool watchingWindow = false;

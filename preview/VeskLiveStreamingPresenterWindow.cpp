@@ -1,15 +1,19 @@
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 
+#include "media/SoftwareRendering.h"
 #include "scenes/ItemArranging.h"
 #include "scenes/SceneDocument.h"
 #include "scenes/SceneHistory.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPolygonF>
+#include <QTransform>
 
 #include <graphics/graphics.h>
 #include <graphics/matrix4.h>
 #include <graphics/vec4.h>
+#include <media-io/video-io.h>
 #include <obs.h>
 
 #include <bit>
@@ -43,6 +47,30 @@ obs_scene_t *SceneOf(const ObsSource &programme)
     return programme ? obs_scene_from_source(programme.Get()) : nullptr;
 }
 
+// Whether a box maps the unit square to an area that maps back: an item squeezed to a line gets
+// no frame.
+bool Invertible(const BoxTransform &transform)
+{
+    CanvasPoint unit;
+    for (const CanvasPoint corner : {CanvasPoint{0, 0}, CanvasPoint{1, 0}, CanvasPoint{0, 1}, CanvasPoint{1, 1}}) {
+        if (!transform.Invert(transform.Apply(corner), &unit) || std::fabs(unit.x - corner.x) > 0.01f ||
+            std::fabs(unit.y - corner.y) > 0.01f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const QColor FrameColour(255, 216, 0);
+const QColor GuideColour(255, 77, 115);
+constexpr float HandleSize = 8.0f;
+constexpr float HandleAt[8][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
+
+bool PaintedByLibobsAnyway()
+{
+    return qEnvironmentVariableIsSet("VESK_PREVIEW_DRAWN_BY_LIBOBS");
+}
+
 struct PickRecord {
     CanvasPoint position;
     float scale = 1;
@@ -57,12 +85,155 @@ VeskLiveStreamingPresenterWindow::VeskLiveStreamingPresenterWindow(QWidget *pare
 {
     setMouseTracking(true); // the item under the pointer gets a thin frame
     setFocusPolicy(Qt::ClickFocus);
+    if (LibobsRendersInSoftware() && !PaintedByLibobsAnyway()) {
+        frames = std::make_unique<ProgrammeFrameTap>([this](const video_data &frame) { TakeFrame(frame); });
+        PaintWithQt();
+    }
 }
 
 VeskLiveStreamingPresenterWindow::~VeskLiveStreamingPresenterWindow()
 {
     // No draw callback may run on a widget that is going away.
     DestroyDisplay();
+    frames.reset();
+}
+
+void VeskLiveStreamingPresenterWindow::PaintedFramesWanted(bool wanted)
+{
+    if (frames) {
+        wanted ? frames->Open() : frames->Close();
+    }
+}
+
+// libobs's video thread.
+void VeskLiveStreamingPresenterWindow::TakeFrame(const video_data &frame)
+{
+    const uint64_t interval = 1000000000ull / SoftwarePreviewFps;
+    // A timestamp far before the due one comes from a video restarted since.
+    if (!FullRate() && frame.timestamp < nextFrameDue && nextFrameDue - frame.timestamp <= 2 * interval) {
+        return;
+    }
+    const uint64_t size = pictureSize.load(std::memory_order_relaxed);
+    const QSize wanted(static_cast<int>(size >> 32), static_cast<int>(size & 0xffffffffu));
+    video_t *video = obs_get_video();
+    const video_output_info *format = video != nullptr ? video_output_get_info(video) : nullptr;
+    if (wanted.isEmpty() || format == nullptr) {
+        return;
+    }
+    nextFrameDue = frame.timestamp + interval;
+    if (sparePicture.size() != wanted) {
+        sparePicture = QImage(wanted, QImage::Format_RGB32);
+    }
+    if (!scaler.Scale(frame, *format, sparePicture)) {
+        return;
+    }
+    {
+        const std::lock_guard lock(pictureMutex);
+        std::swap(picture, sparePicture);
+    }
+    QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+}
+
+void VeskLiveStreamingPresenterWindow::PaintFrame()
+{
+    QPainter painter(this);
+    const double ratio = devicePixelRatio();
+    const auto cx = static_cast<uint32_t>(std::lround(width() * ratio));
+    const auto cy = static_cast<uint32_t>(std::lround(height() * ratio));
+    // Display pixels, as libobs draws.
+    painter.setTransform(QTransform::fromScale(1.0 / ratio, 1.0 / ratio));
+    painter.fillRect(QRectF(0, 0, cx, cy), Qt::black);
+    obs_video_info video{};
+    if (!obs_get_video_info(&video) || cx == 0 || cy == 0) {
+        return;
+    }
+    const PreviewFit fit = FitCanvas(cx, cy, video.base_width, video.base_height);
+    previewView.store(PackView(fit.scale, fit.offsetX, fit.offsetY), std::memory_order_relaxed);
+    const int viewW = static_cast<int>(static_cast<float>(video.base_width) * fit.scale);
+    const int viewH = static_cast<int>(static_cast<float>(video.base_height) * fit.scale);
+    pictureSize.store(static_cast<uint64_t>(std::max(viewW, 0)) << 32 | static_cast<uint32_t>(std::max(viewH, 0)),
+                      std::memory_order_relaxed);
+    QImage shown;
+    {
+        const std::lock_guard lock(pictureMutex);
+        shown = picture;
+    }
+    if (shown.isNull()) {
+        return;
+    }
+    painter.drawImage(QRect(fit.offsetX, fit.offsetY, viewW, viewH), shown);
+    PaintOverlay(painter, fit);
+    CountFrameDrawn();
+}
+
+void VeskLiveStreamingPresenterWindow::PaintOverlay(QPainter &painter, const PreviewFit &fit)
+{
+    const QTransform toDisplay =
+        QTransform::fromScale(fit.scale, fit.scale) * QTransform::fromTranslate(fit.offsetX, fit.offsetY);
+    const auto frameItem = [&](obs_sceneitem_t *item, float thickness, bool withHandles) {
+        matrix4 box;
+        obs_sceneitem_get_box_transform(item, &box);
+        if (!Invertible(ToBoxTransform(box))) {
+            return;
+        }
+        const QTransform toCanvas(box.x.x, box.x.y, box.y.x, box.y.y, box.t.x, box.t.y);
+        const QTransform boxToDisplay = toCanvas * toDisplay;
+        QPen pen(FrameColour, thickness);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolygon(boxToDisplay.map(QPolygonF(QRectF(0, 0, 1, 1))));
+        if (withHandles) {
+            for (const auto &handle : HandleAt) {
+                const QPointF at = boxToDisplay.map(QPointF(handle[0], handle[1]));
+                painter.fillRect(QRectF(at.x() - HandleSize / 2, at.y() - HandleSize / 2, HandleSize, HandleSize),
+                                 FrameColour);
+            }
+        }
+    };
+    // The picked and the hovered item, read under the scene's lock and framed after it (items
+    // leave their scene on this thread only).
+    struct Framed {
+        const VeskLiveStreamingPresenterWindow *window;
+        obs_sceneitem_t *picked = nullptr;
+        obs_sceneitem_t *hovered = nullptr;
+    } framed{this};
+    const ObsSource programme = ProgrammeSource();
+    if (obs_scene_t *scene = SceneOf(programme)) {
+        obs_scene_enum_items(
+            scene,
+            [](obs_scene_t *, obs_sceneitem_t *item, void *data) {
+                auto *framed = static_cast<Framed *>(data);
+                if (!obs_sceneitem_locked(item)) {
+                    if (item == framed->window->SelectedItem()) {
+                        framed->picked = item;
+                    } else if (item == framed->window->hoveredItem.load(std::memory_order_relaxed)) {
+                        framed->hovered = item;
+                    }
+                }
+                return true;
+            },
+            &framed);
+    }
+    if (framed.hovered != nullptr) {
+        frameItem(framed.hovered, 1.0f, false);
+    }
+    if (framed.picked != nullptr) {
+        frameItem(framed.picked, 2.0f, true);
+    }
+    // One display pixel wide, on whole pixels.
+    obs_video_info video{};
+    if (!obs_get_video_info(&video)) {
+        return;
+    }
+    const float width = static_cast<float>(video.base_width) * fit.scale;
+    const float height = static_cast<float>(video.base_height) * fit.scale;
+    if (const std::optional<float> x = GuideX()) {
+        painter.fillRect(QRectF(fit.offsetX + std::floor(*x * fit.scale), fit.offsetY, 1, height), GuideColour);
+    }
+    if (const std::optional<float> y = GuideY()) {
+        painter.fillRect(QRectF(fit.offsetX, fit.offsetY + std::floor(*y * fit.scale), width, 1), GuideColour);
+    }
 }
 
 float VeskLiveStreamingPresenterWindow::PreviewScale() const
@@ -153,13 +324,8 @@ void VeskLiveStreamingPresenterWindow::DrawFrame(obs_sceneitem_t *item, float th
 {
     matrix4 box;
     obs_sceneitem_get_box_transform(item, &box);
-    CanvasPoint unit;
-    const BoxTransform transform = ToBoxTransform(box);
-    for (const CanvasPoint corner : {CanvasPoint{0, 0}, CanvasPoint{1, 0}, CanvasPoint{0, 1}, CanvasPoint{1, 1}}) {
-        if (!transform.Invert(transform.Apply(corner), &unit) || std::fabs(unit.x - corner.x) > 0.01f ||
-            std::fabs(unit.y - corner.y) > 0.01f) {
-            return; // a box that cannot be inverted gets no frame
-        }
+    if (!Invertible(ToBoxTransform(box))) {
+        return;
     }
 
     matrix4 current;
@@ -191,8 +357,7 @@ void VeskLiveStreamingPresenterWindow::DrawFrame(obs_sceneitem_t *item, float th
         gs_vertex2f(1, 1);
         gs_vertbuffer_t *square = gs_render_save();
         gs_load_vertexbuffer(square);
-        const float handles[8][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
-        for (const auto &handle : handles) {
+        for (const auto &handle : HandleAt) {
             matrix4 now;
             gs_matrix_get(&now);
             vec3 position;
@@ -201,8 +366,8 @@ void VeskLiveStreamingPresenterWindow::DrawFrame(obs_sceneitem_t *item, float th
             gs_matrix_push();
             gs_matrix_identity();
             gs_matrix_translate(&position);
-            gs_matrix_translate3f(-4.0f, -4.0f, 0.0f);
-            gs_matrix_scale3f(8.0f, 8.0f, 1.0f);
+            gs_matrix_translate3f(-HandleSize / 2, -HandleSize / 2, 0.0f);
+            gs_matrix_scale3f(HandleSize, HandleSize, 1.0f);
             gs_draw(GS_TRISTRIP, 0, 0);
             gs_matrix_pop();
         }

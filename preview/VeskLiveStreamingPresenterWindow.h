@@ -1,11 +1,17 @@
 #pragma once
 
+#include "media/FrameScaler.h"
 #include "media/ObsHandles.h"
+#include "media/ProgrammeFrameTap.h"
 #include "preview/ObsDisplayWidget.h"
 #include "scenes/PreviewGeometry.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -20,7 +26,10 @@ Q_DECLARE_OPAQUE_POINTER(obs_sceneitem_t *)
 // a handle, resizes it; Shift keeps a corner drag's aspect; edges and middles snap to the canvas
 // and to other items (a guide line shows where), Ctrl turns snapping off. Arrow keys move the
 // picked item (Shift: ten pixels), Delete removes it, Esc lets go of it. A right click asks for
-// the item's menu. Changes go into the scene history.
+// the item's menu. Changes go into the scene history. Where libobs renders in software, the
+// preview is painted by Qt from the programme's frames as the encoders get them, scaled on the CPU
+// to its size at SoftwarePreviewFps: drawing them through libobs's software renderer costs several
+// times as much.
 class VeskLiveStreamingPresenterWindow : public ObsDisplayWidget {
     Q_OBJECT
 
@@ -54,12 +63,18 @@ protected:
     void leaveEvent(QEvent *event) override;
 
     bool DrawDisplay(uint32_t cx, uint32_t cy) override;
+    void PaintedFramesWanted(bool wanted) override;
+    void PaintFrame() override;
 
 private:
     static bool DrawItem(obs_scene_t *scene, obs_sceneitem_t *item, void *data);
     static bool PickItem(obs_scene_t *scene, obs_sceneitem_t *item, void *data);
     static void DrawFrame(obs_sceneitem_t *item, float thickness, bool withHandles);
     void DrawGuides(float scale);
+    // libobs's video thread: keeps a frame scaled to the picture's size when one is due.
+    void TakeFrame(const video_data &frame);
+    // Painted by Qt: the frames of the picked and hovered items, and the guides.
+    void PaintOverlay(QPainter &painter, const PreviewFit &fit);
     // The topmost item under a widget position and the handle there.
     std::pair<obs_sceneitem_t *, PreviewHandle> ItemAt(const QPointF &position) const;
     void Drag(const QPointF &position, Qt::KeyboardModifiers modifiers);
@@ -78,6 +93,15 @@ private:
     ItemPlacement pressPlacement; // the picked item's when the drag began
     ObsData placeBeforeDrag;
     PreviewHandle activeHandle = PreviewHandle::None;
+    // Painted by Qt: the programme's frames, the latest scaled to the picture's size (pictureSize,
+    // packed as width << 32 | height) and when the next one is due (the video thread's alone).
+    std::unique_ptr<ProgrammeFrameTap> frames;
+    std::mutex pictureMutex;
+    QImage picture;
+    QImage sparePicture; // the video thread's
+    FrameScaler scaler;  // the video thread's
+    std::atomic<uint64_t> pictureSize{0};
+    uint64_t nextFrameDue = 0;
     mutable std::mutex guidesMutex;
     std::optional<float> guideX, guideY;
 };

@@ -1,12 +1,20 @@
 #include "ObsTestEnvironment.h"
+#include "media/FrameScaler.h"
 #include "media/MediaPipeline.h"
 #include "media/ObsHandles.h"
 #include "media/ObsRuntime.h"
+#include "media/ProgrammeFrameTap.h"
 #include "media/StreamingConfiguration.h"
 
+#include <QTest>
+
+#include <media-io/video-io.h>
+
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 TEST(MediaPipeline, EachPresetResetsVideoToItsSizeAndRate)
 {
@@ -28,6 +36,91 @@ TEST(MediaPipeline, EachPresetResetsVideoToItsSizeAndRate)
     EXPECT_EQ(StreamingConfigurationAt(3).fpsNumerator, 25u);
     EXPECT_STREQ(StreamingConfigurationAt(7).name, "超清") << "an index outside the table selects the default";
     EXPECT_STREQ(StreamingConfigurationAt(-1).name, "超清");
+}
+
+// An open tap gets the programme's frames in the output size; a preset change goes through while it
+// is open (libobs refuses one while frames are taken) and its frames come in the new size after it;
+// a closed tap gets none.
+TEST(MediaPipeline, AFrameTapFollowsAPresetChangeAndGetsNothingOnceClosed)
+{
+    ASSERT_EQ(ResetVideo(1280, 720, 30, 1), OBS_VIDEO_SUCCESS);
+    std::atomic<int> frames{0};
+    std::atomic<uint32_t> width{0};
+    ProgrammeFrameTap tap([&](const video_data &) {
+        width = video_output_get_info(obs_get_video())->width;
+        ++frames;
+    });
+    tap.Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames >= 3; }, 5000));
+    EXPECT_EQ(width, 1280u);
+
+    ASSERT_EQ(ResetVideo(960, 540, 30, 1), OBS_VIDEO_SUCCESS) << "not refused while the tap is open";
+    EXPECT_TRUE(tap.IsOpen());
+    const int before = frames;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames >= before + 3; }, 5000)) << "open again after the change";
+    EXPECT_EQ(width, 960u);
+
+    tap.Close();
+    const int closedAt = frames;
+    const uint32_t target = obs_get_total_frames() + 10;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return obs_get_total_frames() >= target; }, 5000));
+    EXPECT_EQ(frames, closedAt) << "ten programme frames, none handed over";
+    EXPECT_EQ(ResetVideo(1280, 720, 30, 1), OBS_VIDEO_SUCCESS);
+}
+
+// The frames as libobs hands them over (NV12, BT.709, limited range) become the colours they stand
+// for, at the size asked for; a new size or format makes a new scaler.
+TEST(MediaPipeline, TheFrameScalerTurnsLimitedRangeFramesIntoTheirColours)
+{
+    struct Case {
+        const char *name;
+        uint8_t y, cb, cr;
+        QRgb expected;
+    };
+    const Case cases[] = {
+        {"black", 16, 128, 128, qRgb(0, 0, 0)},
+        {"white", 235, 128, 128, qRgb(255, 255, 255)},
+        {"red", 63, 102, 240, qRgb(255, 0, 0)},
+        {"blue", 32, 240, 118, qRgb(0, 0, 255)},
+    };
+    FrameScaler scaler;
+    for (const QSize size : {QSize(320, 180), QSize(640, 360)}) {
+        for (const Case &sample : cases) {
+            SCOPED_TRACE(std::string(sample.name) + " at " + std::to_string(size.width()));
+            std::vector<uint8_t> luma(size_t{1280} * 720, sample.y), chroma(size_t{1280} * 360);
+            for (size_t at = 0; at < chroma.size(); at += 2) {
+                chroma[at] = sample.cb;
+                chroma[at + 1] = sample.cr;
+            }
+            video_data frame{};
+            frame.data[0] = luma.data();
+            frame.data[1] = chroma.data();
+            frame.linesize[0] = 1280;
+            frame.linesize[1] = 1280;
+            video_output_info format{};
+            format.format = VIDEO_FORMAT_NV12;
+            format.width = 1280;
+            format.height = 720;
+            format.colorspace = VIDEO_CS_709;
+            format.range = VIDEO_RANGE_PARTIAL;
+            QImage picture(size, QImage::Format_RGB32);
+            ASSERT_TRUE(scaler.Scale(frame, format, picture));
+            for (const QPoint at : {QPoint(0, 0), QPoint(size.width() / 2, size.height() / 2),
+                                    QPoint(size.width() - 1, size.height() - 1)}) {
+                const QRgb pixel = picture.pixel(at);
+                EXPECT_LE(std::abs(qRed(pixel) - qRed(sample.expected)), 3) << std::hex << pixel;
+                EXPECT_LE(std::abs(qGreen(pixel) - qGreen(sample.expected)), 3) << std::hex << pixel;
+                EXPECT_LE(std::abs(qBlue(pixel) - qBlue(sample.expected)), 3) << std::hex << pixel;
+            }
+        }
+    }
+    QImage wrong(QSize(16, 16), QImage::Format_ARGB32);
+    video_data frame{};
+    video_output_info format{};
+    format.format = VIDEO_FORMAT_NV12;
+    format.width = 1280;
+    format.height = 720;
+    EXPECT_FALSE(scaler.Scale(frame, format, wrong)) << "only pictures without alpha";
 }
 
 TEST(MediaPipeline, AudioCapturesSitOnChannelsOneAndTwo)
