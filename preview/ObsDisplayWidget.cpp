@@ -227,7 +227,8 @@ void ObsDisplayWidget::resizeEvent(QResizeEvent *event)
 void ObsDisplayWidget::paintEvent(QPaintEvent *event)
 {
     if (paintedByQt) {
-        if (!stoppedForGood) {
+        // Nothing is painted for nobody (a repaint asked for just before the window went).
+        if (framesWanted) {
             PaintFrame();
         }
         return;

@@ -34,7 +34,7 @@ public:
     bool HasDisplay() const { return paintedByQt ? framesWanted : static_cast<bool>(display); }
     // Whether the display draws (at its pace): only while the preview can be seen (not minimised,
     // hidden to the tray, unmapped).
-    bool Drawing() const { return (display || paintedByQt) && !stoppedForGood && Seen(); }
+    bool Drawing() const { return paintedByQt ? framesWanted : display && !stoppedForGood && Seen(); }
     // Drawn at SoftwarePreviewFps: libobs renders in software here.
     bool Paced() const { return paintedByQt || renderer.load() == Renderer::Software; }
     // Painted by Qt rather than drawn by libobs.

@@ -745,3 +745,29 @@ TEST_F(PreviewTest, ScenesComeBackAfterARestartAndAnUnreadableDocumentIsKeptAsid
 }
 
 VESK_OBS_TEST_MAIN()
+
+// Switching scenes back and forth through a long show leaves no widgets or objects behind: the rows
+// of the scene shown are made again, the old ones go.
+TEST_F(PreviewTest, SceneSwitchesLeaveNothingBehind)
+{
+    auto *tabs = window->findChild<QTabWidget *>("SceneTabWidget");
+    tabs->setCurrentIndex(1);
+    AddColour("green", 0xFF00FF00, 200, 100, 640, 360, 1.0f);
+    const auto cycle = [&] {
+        for (int index : {1, 2, 0}) {
+            tabs->setCurrentIndex(index);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto objects = [&] { return window->findChildren<QObject *>().size(); };
+    cycle();
+    const qsizetype widgets = QApplication::allWidgets().size();
+    const qsizetype children = objects();
+    for (int round = 0; round < 30; ++round) {
+        cycle();
+    }
+    EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+    EXPECT_EQ(objects(), children);
+}
