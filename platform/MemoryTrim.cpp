@@ -1,5 +1,6 @@
 #include "platform/MemoryTrim.h"
 
+#include <dlfcn.h>
 #include <malloc.h>
 
 namespace platform {
@@ -11,13 +12,24 @@ constexpr int HeapArenas = 4;
 
 } // namespace
 
+bool HeapIsJemalloc()
+{
+    static const bool jemalloc = dlsym(RTLD_DEFAULT, "mallctl") != nullptr;
+    return jemalloc;
+}
+
 void LimitHeapArenas()
 {
-    mallopt(M_ARENA_MAX, HeapArenas);
+    if (!HeapIsJemalloc()) {
+        mallopt(M_ARENA_MAX, HeapArenas);
+    }
 }
 
 MemoryTrim::MemoryTrim(QObject *parent) : QObject(parent)
 {
+    if (HeapIsJemalloc()) {
+        return;
+    }
     pool.setMaxThreadCount(1);
     pool.setObjectName(QStringLiteral("MemoryTrim"));
     connect(&timer, &QTimer::timeout, this, [this] {

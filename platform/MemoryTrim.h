@@ -6,6 +6,11 @@
 
 namespace platform {
 
+// Whether the process's memory comes from jemalloc (the program links it in; builds with
+// sanitizers and the test programs use the C library's allocator). jemalloc gives freed memory
+// back by itself: the two helpers below then do nothing.
+bool HeapIsJemalloc();
+
 // Keeps the C library to a few heaps for all threads instead of one per thread that ever
 // allocated (up to eight per core): libobs, x264 and the renderer start dozens of threads, and
 // memory freed in one heap is never reused by another, so each heap keeps its own high-water

@@ -9,7 +9,7 @@ packages=(
   # program
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev
   libobs-dev obs-studio libavformat-dev libavcodec-dev libavutil-dev
-  libtoml11-dev libqrcodegencpp-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev
+  libtoml11-dev libqrcodegencpp-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libjemalloc-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-composite0-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-damage0-dev
   libxcb-randr0-dev libx11-dev fonts-wqy-microhei
   # Wayland sessions: Qt's Wayland platform and its private header for the surfaces, libobs's

@@ -1,11 +1,14 @@
 // Whether the program's memory grows over a long show: the main window signed in against the
 // simulator goes live with the automatic recording to a local nginx, each scene showing a looping
 // moving picture and a text; every 3 s the next scene tab is picked and every 2 s the text changes.
-// Prints the resident memory (VmRSS) every minute, with the C library's heap split into what is in
-// use and what is free but kept (a leak grows the first, fragmentation the second).
+// Prints the resident memory (VmRSS) every minute, split by where it lives, with the allocator's
+// figures: what is in use and what it keeps beside (a leak grows the first, fragmentation the
+// second). It allocates as the program does (jemalloc, but for sanitizer builds).
 //   MemorySoakBenchmark [minutes]
-// VESK_SOAK_NO_TRIM leaves out the program's limit on the C library's heaps and its periodic return
-// of freed memory to the system.
+// With the C library's allocator, VESK_SOAK_NO_TRIM leaves out the program's limit on its heaps and
+// its periodic return of freed memory to the system.
+// With jemalloc's profiling on (MALLOC_CONF=prof:true,...), VESK_SOAK_PROFILE has it write a heap
+// profile every minute, which jeprof --base=<earlier> compares.
 // With VESK_SOAK_NO_TEARDOWN set it ends at once after the last figure, so that a heap profiler
 // (heaptrack) reports everything the show still holds.
 #include "PlatformSimulator.h"
@@ -32,11 +35,14 @@
 
 #include <obs.h>
 
+#include <cctype>
 #include <cstdio>
+#include <dlfcn.h>
 #include <malloc.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -49,9 +55,91 @@ double ResidentMegabytes()
     return at == std::string::npos ? 0.0 : std::strtod(status.c_str() + at + 6, nullptr) / 1024.0;
 }
 
+// The resident memory split by where it lives: the main heap, anonymous mappings (the other
+// heaps, large blocks, the renderer's buffers), shared memory and files mapped in.
+struct ResidentSplit {
+    double heap = 0;
+    double anonymous = 0;
+    double shared = 0;
+    double files = 0;
+};
+
+ResidentSplit ResidentByMapping()
+{
+    ResidentSplit split;
+    const std::string maps = platform::ReadWholeFile("/proc/self/smaps");
+    double *kind = nullptr;
+    size_t line = 0;
+    while (line < maps.size()) {
+        size_t end = maps.find('\n', line);
+        if (end == std::string::npos) {
+            end = maps.size();
+        }
+        const std::string text = maps.substr(line, end - line);
+        line = end + 1;
+        if (!text.empty() && std::isxdigit(static_cast<unsigned char>(text[0])) && text.find('-') < text.find(' ')) {
+            // "start-end perms offset dev inode [path]"
+            size_t field = 0;
+            size_t at = 0;
+            while (field < 5 && at != std::string::npos) {
+                at = text.find_first_not_of(' ', text.find(' ', at));
+                ++field;
+            }
+            const std::string path = at == std::string::npos ? std::string() : text.substr(at);
+            if (path == "[heap]") {
+                kind = &split.heap;
+            } else if (path.empty()) {
+                kind = &split.anonymous;
+            } else if (path[0] == '/' && path.rfind("/dev/", 0) != 0 && path.rfind("/memfd:", 0) != 0 &&
+                       path.rfind("/SYSV", 0) != 0) {
+                kind = &split.files;
+            } else {
+                kind = &split.shared;
+            }
+        } else if (kind != nullptr && text.rfind("Rss:", 0) == 0) {
+            *kind += std::strtod(text.c_str() + 4, nullptr) / 1024.0;
+        }
+    }
+    return split;
+}
+
 double Megabytes(size_t bytes)
 {
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+using Mallctl = int (*)(const char *, void *, size_t *, void *, size_t);
+
+Mallctl JemallocControl()
+{
+    static const auto mallctl = reinterpret_cast<Mallctl>(dlsym(RTLD_DEFAULT, "mallctl"));
+    return mallctl;
+}
+
+void DumpHeapProfile()
+{
+    if (Mallctl mallctl = JemallocControl()) {
+        mallctl("prof.dump", nullptr, nullptr, nullptr, 0);
+    }
+}
+
+// The allocator's bytes in use and those it keeps mapped beside them.
+std::pair<double, double> HeapFigures()
+{
+    const Mallctl mallctl = JemallocControl();
+    if (mallctl == nullptr) {
+        const struct mallinfo2 heap = mallinfo2();
+        return {Megabytes(heap.uordblks + heap.hblkhd), Megabytes(heap.fordblks)};
+    }
+    uint64_t epoch = 1;
+    size_t length = sizeof epoch;
+    mallctl("epoch", &epoch, &length, &epoch, length); // refreshes the statistics
+    size_t allocated = 0, resident = 0;
+    length = sizeof allocated;
+    mallctl("stats.allocated", &allocated, &length, nullptr, 0);
+    length = sizeof resident;
+    mallctl("stats.resident", &resident, &length, nullptr, 0);
+    return {Megabytes(allocated), Megabytes(resident > allocated ? resident - allocated : 0)};
 }
 
 int Run(const std::string &command)
@@ -149,16 +237,23 @@ int main(int argc, char **argv)
         });
         textChange.start(2000);
 
-        std::printf("| minute | VmRSS MB | heap in use MB | heap free MB | lagged frames | live |\n"
-                    "|---|---|---|---|---|---|\n");
+        std::printf("| minute | VmRSS MB | main heap | anonymous | shared | files | allocated MB | kept free MB | "
+                    "lagged frames | live |\n"
+                    "|---|---|---|---|---|---|---|---|---|---|\n");
         for (int minute = 0; minute <= minutes; ++minute) {
             if (minute > 0) {
                 QTest::qWait(60000);
             }
-            const struct mallinfo2 heap = mallinfo2();
-            std::printf("| %d | %.1f | %.1f | %.1f | %u | %s |\n", minute, ResidentMegabytes(),
-                        Megabytes(heap.uordblks + heap.hblkhd), Megabytes(heap.fordblks), obs_get_lagged_frames(),
-                        window->Live().OnAir() ? "yes" : "no");
+            const auto [inUse, kept] = HeapFigures();
+            // The simulator keeps every request the program made; that is not the program's memory.
+            simulator.ClearRequestLog();
+            if (qEnvironmentVariableIsSet("VESK_SOAK_PROFILE")) {
+                DumpHeapProfile();
+            }
+            const ResidentSplit split = ResidentByMapping();
+            std::printf("| %d | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %u | %s |\n", minute,
+                        ResidentMegabytes(), split.heap, split.anonymous, split.shared, split.files, inUse, kept,
+                        obs_get_lagged_frames(), window->Live().OnAir() ? "yes" : "no");
             std::fflush(stdout);
         }
         sceneSwitch.stop();
