@@ -108,19 +108,13 @@ void VeskLiveStreamingPresenterWindow::PaintedFramesWanted(bool wanted)
 // libobs's video thread.
 void VeskLiveStreamingPresenterWindow::TakeFrame(const video_data &frame)
 {
-    const uint64_t interval = 1000000000ull / SoftwarePreviewFps;
-    // A timestamp far before the due one comes from a video restarted since.
-    if (!FullRate() && frame.timestamp < nextFrameDue && nextFrameDue - frame.timestamp <= 2 * interval) {
-        return;
-    }
     const uint64_t size = pictureSize.load(std::memory_order_relaxed);
     const QSize wanted(static_cast<int>(size >> 32), static_cast<int>(size & 0xffffffffu));
     video_t *video = obs_get_video();
     const video_output_info *format = video != nullptr ? video_output_get_info(video) : nullptr;
-    if (wanted.isEmpty() || format == nullptr) {
+    if (wanted.isEmpty() || format == nullptr || !pace.Take(frame.timestamp, FullRate())) {
         return;
     }
-    nextFrameDue = frame.timestamp + interval;
     if (sparePicture.size() != wanted) {
         sparePicture = QImage(wanted, QImage::Format_RGB32);
     }

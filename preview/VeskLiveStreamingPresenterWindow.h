@@ -4,6 +4,7 @@
 #include "media/ObsHandles.h"
 #include "media/ProgrammeFrameTap.h"
 #include "preview/ObsDisplayWidget.h"
+#include "preview/PreviewPace.h"
 #include "scenes/PreviewGeometry.h"
 
 #include <QImage>
@@ -94,14 +95,14 @@ private:
     ObsData placeBeforeDrag;
     PreviewHandle activeHandle = PreviewHandle::None;
     // Painted by Qt: the programme's frames, the latest scaled to the picture's size (pictureSize,
-    // packed as width << 32 | height) and when the next one is due (the video thread's alone).
+    // packed as width << 32 | height) and which frames are taken.
     std::unique_ptr<ProgrammeFrameTap> frames;
     std::mutex pictureMutex;
     QImage picture;
     QImage sparePicture; // the video thread's
     FrameScaler scaler;  // the video thread's
     std::atomic<uint64_t> pictureSize{0};
-    uint64_t nextFrameDue = 0;
+    PreviewPace pace{1000000000ull / SoftwarePreviewFps}; // the video thread's
     mutable std::mutex guidesMutex;
     std::optional<float> guideX, guideY;
 };

@@ -6,7 +6,8 @@
 // every other window, so that all cases capture and encode the same picture; the X server tells no
 // program that its window is covered, so the preview draws beneath it as it does when seen. For
 // each case: the process's CPU time per second, the X server's, the programme's lagged frames and
-// the preview's frames per second; rounds interleave the cases and the table gives the medians.
+// the preview's frames per second; rounds interleave the cases and the table gives the medians, and
+// the median of each case's difference from libobs alone in the same round.
 //   ProgramPreviewBenchmark <rtmp base, e.g. rtmp://127.0.0.1:1935/live> [seconds per case] [rounds]
 // Needs an X display of its own (xvfb-run -a -s "-screen 0 1920x1080x24"), on which it starts
 // openbox, trayer and the moving picture. The simulator runs on the development ports: no test may
@@ -294,16 +295,25 @@ public:
         return Program();
     }
 
+    // The medians of each case, and of its difference from libobs alone in the same round: the
+    // machine drifts between rounds by more than the cases differ, so the pairs say more.
     void PrintTable() const
     {
-        std::printf("| 720p30 live, full-screen capture | CPU s per s | X server CPU s per s | lagged frames | "
-                    "preview fps |\n|---|---|---|---|---|\n");
+        std::printf("| 720p30 live, full-screen capture | CPU s per s | against libobs alone | X server CPU s per s | "
+                    "lagged frames | preview fps |\n|---|---|---|---|---|---|\n");
+        const auto alone = figures.find(Cases[0]);
         for (const char *name : Cases) {
             const auto found = figures.find(name);
             if (found == figures.end() || found->second.empty()) {
                 continue;
             }
-            std::printf("| %s | %.3f | %.3f | %.0f | %.1f |\n", name, Median(found->second, &Figures::cpu),
+            std::vector<Figures> differences;
+            for (size_t round = 0;
+                 alone != figures.end() && round < found->second.size() && round < alone->second.size(); ++round) {
+                differences.push_back({found->second[round].cpu - alone->second[round].cpu, 0, 0, 0});
+            }
+            std::printf("| %s | %.3f | %+.3f | %.3f | %.0f | %.1f |\n", name, Median(found->second, &Figures::cpu),
+                        differences.empty() ? 0.0 : Median(differences, &Figures::cpu),
                         Median(found->second, &Figures::server), Median(found->second, &Figures::lagged),
                         Median(found->second, &Figures::previewFps));
         }
