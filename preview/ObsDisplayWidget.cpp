@@ -53,12 +53,17 @@ ObsDisplayWidget::~ObsDisplayWidget()
 
 void ObsDisplayWidget::DestroyDisplay()
 {
+    StopPaintedFrames();
+    drawnDisplay.store(nullptr);
+    display.Reset(); // waits for a frame being drawn
+}
+
+void ObsDisplayWidget::StopPaintedFrames()
+{
     if (paintedByQt) {
         framesWanted = false;
         PaintedFramesWanted(false);
     }
-    drawnDisplay.store(nullptr);
-    display.Reset(); // waits for a frame being drawn
 }
 
 void ObsDisplayWidget::PaintWithQt()
@@ -241,10 +246,7 @@ void ObsDisplayWidget::StopDrawingForGood()
 {
     stoppedForGood = true;
     pace.stop();
-    if (paintedByQt) {
-        framesWanted = false;
-        PaintedFramesWanted(false);
-    }
+    StopPaintedFrames();
     if (display) {
         obs_display_set_enabled(display.Get(), false);
     }

@@ -82,6 +82,8 @@ private:
     bool Seen() const;
     // Draws while seen, not otherwise.
     void UpdateDrawing();
+    // Painted by Qt: no more frames, until UpdateDrawing asks again.
+    void StopPaintedFrames();
     void CreateDisplay();
     void ResizeDisplay(QSize size);
     QSize DisplaySize(QSize size) const;
