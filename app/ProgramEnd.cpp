@@ -3,13 +3,23 @@
 #include "app/DeadDisplayStandIns.h"
 #include "config/ConfigurationStore.h"
 #include "platform/DebugOutput.h"
+#include "platform/TerminationSignals.h"
 #include "ui/VeskLiveMainWindow.h"
+
+#include "broadcast/LiveSession.h"
 
 #include <QApplication>
 
+#include <obs.h>
+
 #include <VeskUai/VeskUai.h>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <thread>
+#include <vector>
 #include <cstdlib>
 #include <pthread.h>
 #include <unistd.h>
@@ -42,6 +52,7 @@ void EndOnDisplayLoss()
         return;
     }
     ending.store(true);
+    platform::TerminationSignals::BeginOrderlyEnd();
     platform::WriteDebugLine("the display is gone: ending the program the orderly way");
     window->DisplayGone();
     FinishProgram(*window, armedSession);
@@ -52,6 +63,48 @@ void EndOnDisplayLoss()
 }
 
 } // namespace
+
+int EndWithGuiStuck(VeskLiveMainWindow &window, IVeskUaiSession *session)
+{
+    constexpr auto OutputsWait = std::chrono::seconds(5);
+    constexpr auto PlatformWait = std::chrono::seconds(3);
+    const bool onAir = window.Live().CurrentState() != LiveSession::State::OffAir;
+    // libobs's outputs may be stopped from any thread; the muxer closes what it has written.
+    std::vector<obs_output_t *> outputs;
+    obs_enum_outputs(
+        [](void *param, obs_output_t *output) {
+            if (obs_output_t *held = obs_output_get_ref(output)) {
+                static_cast<std::vector<obs_output_t *> *>(param)->push_back(held);
+            }
+            return true;
+        },
+        &outputs);
+    for (obs_output_t *output : outputs) {
+        obs_output_stop(output);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + OutputsWait;
+    const auto anyActive = [&] {
+        return std::any_of(outputs.begin(), outputs.end(), [](obs_output_t *output) { return obs_output_active(output); });
+    };
+    while (anyActive() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    platform::WriteDebugLine(anyActive() ? "stuck end: an output was still active" : "stuck end: the outputs stopped");
+    for (obs_output_t *output : outputs) {
+        obs_output_release(output);
+    }
+    if (onAir && session != nullptr) {
+        // A platform that does not answer is not waited for: the thread ends with the process.
+        auto told = std::async(std::launch::async, [session] { return session->CloseLive(); });
+        const bool answered = told.wait_for(PlatformWait) == std::future_status::ready;
+        platform::WriteDebugLine(answered ? "stuck end: the platform was told the broadcast ended"
+                                          : "stuck end: the platform did not answer CloseLive in time");
+        if (!answered) {
+            platform::ExitNow(StuckEndExitCode); // a future's destructor would wait for the request
+        }
+    }
+    return StuckEndExitCode;
+}
 
 bool FinishProgram(VeskLiveMainWindow &window, IVeskUaiSession *session)
 {

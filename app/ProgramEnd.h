@@ -17,6 +17,16 @@ constexpr int RecordingExitWaitMs = 60000;
 // (libobs cannot be shut down under it).
 bool FinishProgram(VeskLiveMainWindow &window, IVeskUaiSession *session);
 
+// A termination signal that the GUI thread has not taken within this long: the GUI thread is stuck.
+constexpr int StuckEndGraceMs = 5000;
+// The exit code of a program ended while its GUI thread was stuck.
+constexpr int StuckEndExitCode = 3;
+
+// The end that matters when the GUI thread is stuck, from another thread: the outputs stopped (a
+// recording keeps what was written), the platform told that a broadcast ended (waited for a short
+// while only). Returns the exit code.
+int EndWithGuiStuck(VeskLiveMainWindow &window, IVeskUaiSession *session);
+
 // While armed, an exit() on the GUI thread ends the program this orderly way with code 0 and
 // nothing else: Qt calls exit() from inside its event loop when the connection to the X server or
 // the Wayland compositor breaks (a logout, a crashed Xwayland), and the usual teardown would then

@@ -5,6 +5,7 @@
 #include "app/ProgramEnd.h"
 #include "app/QtTranslation.h"
 #include "app/RenderingReport.h"
+#include "app/TestHooks.h"
 #include "config/ConfigurationStore.h"
 #include "media/MediaPipeline.h"
 #include "media/ObsRuntime.h"
@@ -81,6 +82,7 @@ int main(int argc, char **argv)
     // Logging out of the desktop or Ctrl+C ends the program as "退出" does.
     platform::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &platform::TerminationSignals::Requested, [](int signalNumber) {
+        platform::TerminationSignals::BeginOrderlyEnd();
         platform::WriteDebugLine("signal " + std::to_string(signalNumber) + ": ending the program");
         QCoreApplication::exit(0);
     });
@@ -114,6 +116,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet("VESK_REPORT_RENDERING")) {
         renderingReport = std::make_unique<RenderingReport>(qEnvironmentVariableIntValue("VESK_REPORT_RENDERING"),
                                                             &ObsDisplayWidget::FramesDrawnByAll);
+    }
+    terminationSignals.SetStuckEnd([window = mainWindow.get()] { return EndWithGuiStuck(*window, processSession); },
+                                   StuckEndGraceMs);
+    if (DevelopmentEnvironment) {
+        InstallTestHooks();
     }
     ArmEndOnDisplayLoss(mainWindow.get(), processSession);
     const int result = application.exec();

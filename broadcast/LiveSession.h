@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -52,7 +53,8 @@ public:
     ~LiveSession() override;
 
     State CurrentState() const { return state; }
-    // Connecting, live or reconnecting: the broadcast button ends the broadcast.
+    // Connecting, live or reconnecting: the broadcast button ends the broadcast. Both may be asked
+    // from any thread.
     bool OnAir() const;
 
     // Starts the go-live sequence when a token is stored; the result arrives as StateChanged.
@@ -109,7 +111,7 @@ private:
     Surroundings surroundings;
     // Platform calls run one at a time, in the order they were made.
     QThreadPool *platformCalls;
-    State state = State::OffAir;
+    std::atomic<State> state{State::OffAir}; // read from any thread (the end of a program whose GUI is stuck)
     uint64_t attempt = 0;
     uint64_t streamingStartTime = 0;
     uint64_t recordingStartTime = 0;

@@ -10,12 +10,23 @@
 
 namespace {
 
-// Debian's obs-studio package also ships frontend plugins built against Qt 5 and the OBS
-// frontend API; loading them aborts the process or pulls Qt 5 into it. rtmp-services asks a
-// remote host for its service list at every start: the program talks to its platform and its
-// RTMP server only, and brings its own "rtmp_custom" kind instead (RtmpCustomService).
-constexpr std::array<const char *, 5> DeniedModules = {"frontend-tools", "obs-websocket", "decklink-output-ui",
-                                                       "decklink-captions", "rtmp-services"};
+// The modules the program uses, and nothing else: a plugin installed for another program (a
+// frontend plugin built for another Qt, say) can neither end nor change this one.
+struct AllowedModule {
+    const char *name;
+    const char *why;
+};
+constexpr std::array<AllowedModule, 9> AllowedModules = {{
+    {"linux-capture", "the full-screen and screen-region captures on X11 (xshm_input)"},
+    {"linux-pipewire", "screen and window captures through the desktop portal on Wayland"},
+    {"linux-pulseaudio", "the desktop sound and the microphone"},
+    {"linux-v4l2", "cameras"},
+    {"image-source", "images and the watermark"},
+    {"obs-ffmpeg", "videos and network streams, the AAC encoder, the MP4 muxer, VAAPI"},
+    {"obs-x264", "the x264 video encoder"},
+    {"obs-outputs", "the RTMP output"},
+    {"obs-filters", "the crop filter and the voice filters"},
+}};
 
 // Screen and window captures through the desktop portal: a Wayland session's only way to see the
 // screen. An X11 session captures through X11 and does not load it.
@@ -23,7 +34,12 @@ constexpr const char *PortalCaptureModule = "linux-pipewire";
 
 void LoadModule(void *, const obs_module_info2 *info)
 {
-    if (info == nullptr || info->name == nullptr || IsDeniedModule(info->name)) {
+    if (info == nullptr || info->name == nullptr || info->bin_path == nullptr || !IsAllowedModule(info->name)) {
+        return;
+    }
+    // libobs also looks in a folder relative to the working directory; only installed modules count.
+    if (info->bin_path[0] != '/') {
+        blog(LOG_WARNING, "module %s outside an installed folder is not loaded: %s", info->name, info->bin_path);
         return;
     }
     if (obs_get_nix_platform() != OBS_NIX_PLATFORM_WAYLAND && std::string(info->name) == PortalCaptureModule) {
@@ -50,9 +66,10 @@ bool StartObs(bool wayland, void *display, const std::string &moduleConfigFolder
     return obs_startup("zh-CN", moduleConfigFolder.c_str(), nullptr);
 }
 
-bool IsDeniedModule(const std::string &name)
+bool IsAllowedModule(const std::string &name)
 {
-    return std::find(DeniedModules.begin(), DeniedModules.end(), name) != DeniedModules.end();
+    return std::any_of(AllowedModules.begin(), AllowedModules.end(),
+                       [&](const AllowedModule &allowed) { return name == allowed.name; });
 }
 
 void LoadPluginModules()

@@ -10,11 +10,11 @@
 // folder (made when missing).
 bool StartObs(bool wayland, void *display, const std::string &moduleConfigFolder);
 
-// Modules built for another frontend that must never be loaded into this process.
-bool IsDeniedModule(const std::string &name);
+// Whether the program uses the module (by its name, "obs-x264"): only those are ever loaded.
+bool IsAllowedModule(const std::string &name);
 
-// Loads every plugin module found except the denied ones (and, on X11, the PipeWire capture, which
-// only a Wayland session uses), logs them and finishes loading.
+// Loads the allowed plugin modules found in libobs's installed module folders (on X11 without the
+// PipeWire capture, which only a Wayland session uses), logs them and finishes loading.
 void LoadPluginModules();
 
 // Names of the loaded modules ("obs-x264", "linux-capture", ...).

@@ -19,6 +19,16 @@ namespace {
 
 // What the platform said when it refused the calling thread's last request.
 thread_local std::string lastRefusal;
+// How the calling thread's last request went on the way.
+thread_local int32_t lastTransportOutcome = VeskUaiTransportNone;
+
+int32_t OutcomeOf(const HttpReply &reply)
+{
+    if (reply.transportError) {
+        return reply.timedOut ? VeskUaiTransportTimedOut : VeskUaiTransportUnreachable;
+    }
+    return reply.status >= 500 ? VeskUaiTransportServerError : VeskUaiTransportAnswered;
+}
 
 } // namespace
 
@@ -31,6 +41,11 @@ HRESULT VeskUaiSession::QueryInterface(REFIID riid, void **object)
     }
     if (object != nullptr && riid == IID_IVeskUaiRefusal) {
         *object = static_cast<IVeskUaiRefusal *>(&refusal);
+        AddRef();
+        return S_OK;
+    }
+    if (object != nullptr && riid == IID_IVeskUaiTransport) {
+        *object = static_cast<IVeskUaiTransport *>(&transportReport);
         AddRef();
         return S_OK;
     }
@@ -68,7 +83,15 @@ RequestContext VeskUaiSession::Context()
 
 HttpReply VeskUaiSession::Transport(const HttpRequest &request, const std::function<bool()> &abandoned) const
 {
-    return Send(request, UserAgent(), limits, [&] { return closing.load() || (abandoned && abandoned()); });
+    HttpReply reply =
+        Send(request, UserAgent(), limits, [&] { return closing.load() || (abandoned && abandoned()); });
+    lastTransportOutcome = OutcomeOf(reply);
+    return reply;
+}
+
+int32_t VeskUaiSession::TransportReport::GetLastTransportOutcome()
+{
+    return lastTransportOutcome;
 }
 
 HRESULT VeskUaiSession::SendWithCodeTest(const HttpRequest &request) const
@@ -108,7 +131,8 @@ HRESULT VeskUaiSession::LoginByToken(const char *tokenArgument)
     return Guarded([&] {
         const std::string newToken(tokenArgument);
         const HttpReply reply = Transport(AccountInfoRequest(Context(), newToken));
-        if (reply.transportError) {
+        // A platform that is down says nothing of the token, whatever its error page holds.
+        if (reply.transportError || reply.status >= 500) {
             return E_FAIL;
         }
         const AccountInfo info = ReadAccountInfo(reply.body);

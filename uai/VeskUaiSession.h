@@ -70,6 +70,18 @@ private:
         VeskUaiSession &session;
     };
 
+    class TransportReport final : public IVeskUaiTransport {
+    public:
+        explicit TransportReport(VeskUaiSession &session) : session(session) {}
+        HRESULT QueryInterface(REFIID riid, void **object) override { return session.QueryInterface(riid, object); }
+        ULONG AddRef() override { return session.AddRef(); }
+        ULONG Release() override { return session.Release(); }
+        int32_t GetLastTransportOutcome() override;
+
+    private:
+        VeskUaiSession &session;
+    };
+
     RequestContext Context();
     // Every request ends at once when the session is closing; a login's also when it is cancelled.
     HttpReply Transport(const HttpRequest &request, const std::function<bool()> &abandoned = {}) const;
@@ -87,6 +99,7 @@ private:
     const int qrPollIntervalMs;
     LoginControl loginControl{*this};
     Refusal refusal{*this};
+    TransportReport transportReport{*this};
 
     std::mutex stateMutex;
     bool development = false;

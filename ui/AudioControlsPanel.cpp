@@ -2,6 +2,7 @@
 
 #include "config/ConfigurationStore.h"
 #include "media/MediaPipeline.h"
+#include "platform/MonotonicClock.h"
 #include "scenes/AudioControls.h"
 #include "scenes/AudioLevelWatch.h"
 #include "scenes/AudioScales.h"
@@ -9,7 +10,6 @@
 #include "ui/AudioLevelMeter.h"
 
 #include <QBoxLayout>
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -124,6 +124,23 @@ void AudioControlsPanel::ApplyPreferences()
     ApplyProgramme();
 }
 
+void AudioControlsPanel::ReleaseCaptures()
+{
+    SetDesktopAudioDevice(std::string());
+    SetMicrophoneDevice(std::string());
+    // The meters follow the empty channels and let their sources go.
+    microphoneLevels->Read();
+    desktopLevels->Read();
+}
+
+void AudioControlsPanel::RestoreCaptures()
+{
+    const ConfigurationStore &store = ConfigurationStore::Instance();
+    SetDesktopAudioDevice(store.AudioOutputDevice);
+    SetMicrophoneDevice(store.AudioInputDevice);
+    ApplyPreferences();
+}
+
 void AudioControlsPanel::ApplyProgramme()
 {
     const ConfigurationStore &store = ConfigurationStore::Instance();
@@ -133,7 +150,7 @@ void AudioControlsPanel::ApplyProgramme()
 
 void AudioControlsPanel::ShowLevels()
 {
-    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    const auto now = static_cast<int64_t>(platform::MonotonicMilliseconds()); // holds never jump with the wall clock
     const AudioLevelWatch::Reading microphone = microphoneLevels->Read();
     microphoneMeter->ShowLevel(microphone.peakDb, microphone.muted || !microphone.attached, now);
     const AudioLevelWatch::Reading desktop = desktopLevels->Read();

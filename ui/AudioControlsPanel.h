@@ -29,6 +29,11 @@ public:
     void ApplyPreferences();
     // The programme's volume and mute on every audio source of the scenes (after items came).
     void ApplyProgramme();
+    // Lets go of the desktop-sound and microphone captures (the channels and the meters), so that
+    // libobs can drop its connection to a sound server that went away.
+    void ReleaseCaptures();
+    // Captures the chosen devices again, with the stored volumes, mutes and voice filters.
+    void RestoreCaptures();
 
     AudioLevelMeter *MicrophoneMeter() const { return microphoneMeter; }
     AudioLevelMeter *ProgrammeMeter() const { return programmeMeter; }

@@ -20,7 +20,9 @@
 #include "ui/MainMenus.h"
 #include "ui/MainWindowStyle.h"
 #include "ui/RoomInfoFetcher.h"
+#include "ui/SoundServerRecovery.h"
 #include "ui/SourceAdding.h"
+#include "ui/StoredLoginCheck.h"
 #include "ui/StatusLine.h"
 #include "ui/VeskLiveAboutWindow.h"
 #include "ui/VeskLiveExitNoticeWindow.h"
@@ -40,6 +42,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QLabel>
 #include <QListWidget>
 #include <QScreen>
 #include <QShortcut>
@@ -57,18 +60,6 @@
 
 namespace {
 
-// The live session reads the stored settings and the program's clock.
-LiveSession::Surroundings StoredSurroundings()
-{
-    return {[] {
-                const ConfigurationStore &store = ConfigurationStore::Instance();
-                return LiveSession::Settings{!store.Token.empty(), store.EnableAutomaticRecording, store.RecordingPath,
-                                             store.EnableDynamicBitrate,
-                                             VideoEncoderChoiceFromName(store.VideoEncoder)};
-            },
-            MillisecondClock};
-}
-
 // The most the room title may take in the panel.
 constexpr int RoomTitleWidthPx = 480;
 } // namespace
@@ -79,6 +70,15 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     ui->setupUi(this);
     setStyleSheet(MainWindowStyleSheet());
     ui->RoomInformationPanel->setVisible(false);
+    // Where the room panel goes: what keeps the platform from signing the streamer in.
+    platformStateLabel = new QLabel(ui->RightPanel);
+    platformStateLabel->setObjectName(QStringLiteral("PlatformStateLabel"));
+    platformStateLabel->setTextFormat(Qt::PlainText);
+    platformStateLabel->setFixedHeight(ui->RoomInformationPanel->minimumHeight());
+    platformStateLabel->setIndent(20);
+    platformStateLabel->setVisible(false);
+    ui->verticalLayout_2->insertWidget(ui->verticalLayout_2->indexOf(ui->RoomInformationPanel) + 1,
+                                       platformStateLabel);
 
     agent = new FramelessWindowAgent(this);
     agent->setup(this);
@@ -117,7 +117,17 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
             &QToolButton::click);
     RegisterHotkeys();
 
-    live = new LiveSession(session, new BroadcastEngine, StoredSurroundings(), this);
+    // The live session reads the stored settings, whether the platform has signed the streamer in,
+    // and the program's clock.
+    live = new LiveSession(session, new BroadcastEngine,
+                           {[this] {
+                                const ConfigurationStore &store = ConfigurationStore::Instance();
+                                return LiveSession::Settings{signIn == SignIn::SignedIn, store.EnableAutomaticRecording,
+                                                             store.RecordingPath, store.EnableDynamicBitrate,
+                                                             VideoEncoderChoiceFromName(store.VideoEncoder)};
+                            },
+                            MillisecondClock},
+                           this);
     ApplyEncoderSettings();
     connect(live, &LiveSession::StateChanged, this, [this] {
         ui->StreamingButton->setText(live->OnAir() ? QStringLiteral("关闭直播") : QStringLiteral("开始直播"));
@@ -336,27 +346,58 @@ void VeskLiveMainWindow::AddedItem(const ObsSceneItem &item)
 
 void VeskLiveMainWindow::CheckStoredLogin()
 {
-    ConfigurationStore &store = ConfigurationStore::Instance();
-    const std::string token = store.Token;
-    if (!token.empty() && SUCCEEDED(session->LoginByToken(token.c_str()))) {
-        SetSignedIn(true);
+    const std::string token = ConfigurationStore::Instance().Token;
+    if (token.empty()) {
+        SetSignedIn(false);
+        // Opens the login window by itself once the main window is up.
+        QTimer::singleShot(500, ui->LoginButton, &QPushButton::click);
         return;
     }
-    store.Token.clear(); // in memory only; the documents keep it until the next save
-    SetSignedIn(false);
-    // Opens the login window by itself once the main window is up.
-    QTimer::singleShot(500, ui->LoginButton, &QPushButton::click);
+    // The window shows at once; the platform's answer signs the streamer in later.
+    signIn = SignIn::Checking;
+    ui->RoomButton->setVisible(false);
+    ui->LoginButton->setVisible(false);
+    ShowPlatformState(QStringLiteral("正在连接平台…"));
+    storedLogin = new StoredLoginCheck(session, token, this);
+    connect(storedLogin, &StoredLoginCheck::SignedIn, this, [this] {
+        if (signIn == SignIn::Checking) {
+            SetSignedIn(true);
+        }
+    });
+    connect(storedLogin, &StoredLoginCheck::Refused, this, [this] {
+        if (signIn != SignIn::Checking) {
+            return;
+        }
+        // Only the platform's refusal forgets the token (kept on disk at the next save).
+        ConfigurationStore::Instance().Token.clear();
+        SetSignedIn(false);
+        QTimer::singleShot(500, ui->LoginButton, &QPushButton::click);
+    });
+    connect(storedLogin, &StoredLoginCheck::Waiting, this, [this](int retryInMs) {
+        if (signIn == SignIn::Checking) {
+            ShowPlatformState(QStringLiteral("无法连接平台，%1 秒后重试…").arg((retryInMs + 999) / 1000));
+        }
+    });
+    storedLogin->Start();
+}
+
+void VeskLiveMainWindow::ShowPlatformState(const QString &line)
+{
+    platformStateLabel->setText(line);
+    platformStateLabel->setVisible(!line.isEmpty());
 }
 
 void VeskLiveMainWindow::SetSignedIn(bool signedIn)
 {
+    signIn = signedIn ? SignIn::SignedIn : SignIn::SignedOut;
+    ShowPlatformState(QString());
     ui->RoomButton->setVisible(signedIn);
     ui->LoginButton->setVisible(!signedIn);
 }
 
 void VeskLiveMainWindow::ClickedLoginButton()
 {
-    if (!ConfigurationStore::Instance().Token.empty()) {
+    if (signIn != SignIn::SignedOut) {
         return;
     }
     if (loginWindow != nullptr && loginWindow->isVisible()) {
@@ -378,6 +419,10 @@ void VeskLiveMainWindow::ClickedLoginButton()
 
 void VeskLiveMainWindow::LoginSucceeded(const QString &Token)
 {
+    if (signIn == SignIn::SignedIn) {
+        return;
+    }
+    platform::WriteDebugLine("login: signed in with the QR code");
     SetSignedIn(true);
     ConfigurationStore::Instance().Token = Token.toStdString();
     ConfigurationStore::Save();
@@ -395,6 +440,9 @@ void VeskLiveMainWindow::DisplayGone()
 
 void VeskLiveMainWindow::SignOut()
 {
+    if (storedLogin != nullptr) {
+        storedLogin->Stop();
+    }
     live->SignOut(); // the platform hears of the end before the sign-out
     ConfigurationStore::Instance().Token.clear();
     ConfigurationStore::Save();
@@ -430,7 +478,7 @@ void VeskLiveMainWindow::UpdateUsage()
 
 void VeskLiveMainWindow::RefreshRoomPanel()
 {
-    if (ConfigurationStore::Instance().Token.empty()) {
+    if (signIn != SignIn::SignedIn) {
         ApplyRoomPanel(RoomPanelState{});
         return;
     }
@@ -440,7 +488,7 @@ void VeskLiveMainWindow::RefreshRoomPanel()
 void VeskLiveMainWindow::ApplyRoomPanel(const RoomPanelState &fetched)
 {
     // An answer that arrives after sign-out shows nothing.
-    const bool shown = fetched.shown && !ConfigurationStore::Instance().Token.empty();
+    const bool shown = fetched.shown && signIn == SignIn::SignedIn;
     if (shown) {
         roomPageUrl = fetched.roomUrl;
         // A long title is cut with "…" (all of it in the tooltip), so it never widens the window.
@@ -734,4 +782,6 @@ void VeskLiveMainWindow::SetUpAudioControls()
 {
     audioControls = new AudioControlsPanel(ui->MicrophoneButton, ui->MicrophoneSlider, ui->VolumeButton,
                                            ui->VolumeSlider, *scenes, this);
+    auto *recovery = new SoundServerRecovery(*audioControls, this);
+    connect(recovery, &SoundServerRecovery::Message, this, &VeskLiveMainWindow::ShowStatusMessage);
 }

@@ -30,6 +30,8 @@ class GlobalHotkey;
 class MainMenus;
 class WindowTray;
 class RoomInfoFetcher;
+class StoredLoginCheck;
+class QLabel;
 class VeskLiveQrCodeLoginWindow;
 struct IVeskUaiSession;
 
@@ -115,6 +117,8 @@ private:
     // A new item: recorded for undo, and fitted into the canvas when it turns out larger.
     void AddedItem(const ObsSceneItem &item);
     void SetSignedIn(bool signedIn);
+    // A line where the room panel goes (empty: none).
+    void ShowPlatformState(const QString &line);
     void RefreshRoomPanel();
     void ApplyRoomPanel(const RoomPanelState &state);
     void OpenRoomPage();
@@ -152,6 +156,12 @@ private:
     platform::GlobalHotkey *danmukuAssistantHotkey = nullptr;
     RoomInfoFetcher *roomInfoFetcher = nullptr;
     QPointer<VeskLiveQrCodeLoginWindow> loginWindow;
+    // Checking: a stored token waits for the platform's answer (the streamer is neither signed in
+    // nor out, and the token stays).
+    enum class SignIn { SignedOut, Checking, SignedIn };
+    SignIn signIn = SignIn::SignedOut;
+    StoredLoginCheck *storedLogin = nullptr;
+    QLabel *platformStateLabel = nullptr;
     // The open "关播提示", while it is asked.
     QPointer<QWidget> stopNotice;
 };

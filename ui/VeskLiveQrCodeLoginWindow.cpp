@@ -1,5 +1,7 @@
 #include "ui/VeskLiveQrCodeLoginWindow.h"
 
+#include "platform/DebugOutput.h"
+#include "platform/MonotonicClock.h"
 #include "ui_VeskLiveQrCodeLoginWindow.h"
 #include "widgets/FramelessWindowAgent.h"
 
@@ -7,6 +9,8 @@
 #include <QPainter>
 #include <QStyleOption>
 #include <QSvgRenderer>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +34,10 @@ QLabel {
 }
 QLabel#ScanQrCodeTitleLabel {
     font-size: 16px;
+    color: #3C3C3C;
+}
+QLabel#QrCodePresenterLabel {
+    font-size: 13px;
     color: #3C3C3C;
 }
 QLabel#ScanQrCodeSubtitleLabel {
@@ -56,6 +64,12 @@ VeskLiveQrCodeLoginWindow::VeskLiveQrCodeLoginWindow(IVeskUaiSession *session)
             &VeskLiveQrCodeLoginWindow::QrCodeUpdated);
     connect(&worker, &VeskLiveQrCodeLoginWindowWorkerThread::LoginSucceededSignal, this,
             &VeskLiveQrCodeLoginWindow::LoginSucceeded);
+    connect(&worker, &VeskLiveQrCodeLoginWindowWorkerThread::WaitingSignal, this,
+            &VeskLiveQrCodeLoginWindow::Waiting);
+    ui->QrCodePresenterLabel->setTextFormat(Qt::PlainText);
+    ui->QrCodePresenterLabel->setAlignment(Qt::AlignCenter);
+    ui->QrCodePresenterLabel->setWordWrap(true);
+    connect(&countdown, &QTimer::timeout, this, &VeskLiveQrCodeLoginWindow::ShowCountdown);
     worker.start();
 }
 
@@ -78,8 +92,33 @@ void VeskLiveQrCodeLoginWindow::ClickedCloseButton()
     close();
 }
 
+void VeskLiveQrCodeLoginWindow::Waiting(int retryInMs, bool platformUnreachable)
+{
+    unreachable = platformUnreachable;
+    platform::WriteDebugLine(std::string("login: no QR code: ") +
+                             (unreachable ? "the platform could not be reached" : "the platform refused it") +
+                             "; trying again in " + std::to_string(retryInMs) + " ms");
+    retryAtMs = platform::MonotonicMilliseconds() + static_cast<uint64_t>(std::max(retryInMs, 0));
+    ShowCountdown();
+    countdown.start(250);
+}
+
+void VeskLiveQrCodeLoginWindow::ShowCountdown()
+{
+    const uint64_t now = platform::MonotonicMilliseconds();
+    const uint64_t seconds = now < retryAtMs ? (retryAtMs - now + 999) / 1000 : 0;
+    const QString why = unreachable ? QStringLiteral("无法连接平台") : QStringLiteral("二维码获取失败");
+    ui->QrCodePresenterLabel->setText(seconds > 0 ? QStringLiteral("%1\n%2 秒后重试").arg(why).arg(seconds)
+                                                  : QStringLiteral("%1\n正在重试…").arg(why));
+    if (seconds == 0) {
+        countdown.stop();
+    }
+}
+
 void VeskLiveQrCodeLoginWindow::QrCodeUpdated(const QByteArray &QrCodeSvgContent)
 {
+    countdown.stop();
+    platform::WriteDebugLine("login: QR code shown");
     QSvgRenderer renderer(QrCodeSvgContent);
     QPixmap picture(ui->QrCodePresenterLabel->size());
     picture.fill(Qt::transparent);

@@ -3,6 +3,7 @@
 #include "ui/VeskLiveQrCodeLoginWindowWorkerThread.h"
 
 #include <QDialog>
+#include <QTimer>
 
 #include <memory>
 
@@ -30,6 +31,8 @@ public slots:
     void ClickedCloseButton();
     void QrCodeUpdated(const QByteArray &QrCodeSvgContent);
     void LoginSucceeded(const QString &Token);
+    // The login failed and is tried again after retryInMs: the code area says why, counting down.
+    void Waiting(int retryInMs, bool unreachable);
 
     // Every way the window ends (close button, Esc, close(), a finished login) ends the login.
     void done(int result) override;
@@ -39,6 +42,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void ShowCountdown();
+
     std::unique_ptr<Ui::VeskLiveQrCodeLoginWindow> ui;
+    QTimer countdown;
+    uint64_t retryAtMs = 0;
+    bool unreachable = false;
     VeskLiveQrCodeLoginWindowWorkerThread worker;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/Guarded.h"
 #include "ui/QrCodeSvg.h"
+#include "ui/StoredLoginDecision.h"
 
 #include <VeskUai/VeskUai.h>
 
@@ -13,9 +14,13 @@ VeskLiveQrCodeLoginWindowWorkerThread::VeskLiveQrCodeLoginWindowWorkerThread(IVe
 void VeskLiveQrCodeLoginWindowWorkerThread::Stop()
 {
     // Once only: a later cancel would end the login of a newer window.
-    if (stopFlag.exchange(true)) {
-        return;
+    {
+        std::lock_guard lock(stopMutex);
+        if (stopFlag.exchange(true)) {
+            return;
+        }
     }
+    stopped.notify_all();
     IVeskUaiLoginControl *control = nullptr;
     if (SUCCEEDED(session->QueryInterface(IID_IVeskUaiLoginControl, reinterpret_cast<void **>(&control)))) {
         control->CancelQrCodeLogin();
@@ -45,21 +50,45 @@ int32_t VeskLiveQrCodeLoginWindowWorkerThread::ShowQrCode(const char *url, void 
 
 void VeskLiveQrCodeLoginWindowWorkerThread::run()
 {
-    platform::Guarded("the QR code login", [this] { Login(); });
+    platform::Guarded("the QR code login", [this] {
+        for (int failedAttempts = 1; !Login(); ++failedAttempts) {
+            if (!WaitBeforeRetry(PlatformRetryDelayMs(failedAttempts))) {
+                return;
+            }
+        }
+    });
 }
 
-void VeskLiveQrCodeLoginWindowWorkerThread::Login()
+bool VeskLiveQrCodeLoginWindowWorkerThread::WaitBeforeRetry(int waitMs)
 {
-    if (FAILED(session->LoginByQrCode(&VeskLiveQrCodeLoginWindowWorkerThread::OnQrCode, this))) {
-        return;
+    int32_t outcome = VeskUaiTransportNone;
+    IVeskUaiTransport *transport = nullptr;
+    if (SUCCEEDED(session->QueryInterface(IID_IVeskUaiTransport, reinterpret_cast<void **>(&transport)))) {
+        outcome = transport->GetLastTransportOutcome(); // of this thread's last request
+        transport->Release();
+    }
+    emit WaitingSignal(waitMs, outcome != VeskUaiTransportAnswered);
+    std::unique_lock lock(stopMutex);
+    return !stopped.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return stopFlag.load(); });
+}
+
+bool VeskLiveQrCodeLoginWindowWorkerThread::Login()
+{
+    const HRESULT result = session->LoginByQrCode(&VeskLiveQrCodeLoginWindowWorkerThread::OnQrCode, this);
+    if (stopFlag || result == E_ABORT) {
+        return true; // given up (a code no QR code can hold gives up too)
+    }
+    if (FAILED(result)) {
+        return false;
     }
     char *token = nullptr;
     if (FAILED(session->GetToken(&token))) {
-        return;
+        return false;
     }
     const QString text = QString::fromUtf8(token);
     session->FreeMemory(token);
     if (!stopFlag) {
         emit LoginSucceededSignal(text);
     }
+    return true;
 }

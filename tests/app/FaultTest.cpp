@@ -4,6 +4,7 @@
 #include "RtmpServer.h"
 #include "ShapingRelay.h"
 #include "support/Mp4Boxes.h"
+#include "support/PrivatePulse.h"
 #include "support/Process.h"
 #include "support/TemporaryFolder.h"
 
@@ -142,12 +143,12 @@ protected:
         std::ofstream(work / "app/UserData/Credential") << "Token = \"" << Token << "\"\n";
     }
 
-    void StartSimulator(const std::string &rtmpBase)
+    void StartSimulator(const std::string &rtmpBase, const std::vector<std::string> &more = {})
     {
-        simulator = std::make_unique<Process>(std::vector<std::string>{VESK_SIMULATOR, "--api-port", VESK_API_PORT,
-                                                                       "--site-port", VESK_SITE_PORT, "--rtmp",
-                                                                       rtmpBase, "--token", Token},
-                                              work / "simulator.log");
+        std::vector<std::string> arguments{VESK_SIMULATOR, "--api-port", VESK_API_PORT, "--site-port", VESK_SITE_PORT,
+                                           "--rtmp",       rtmpBase,     "--token",    Token};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        simulator = std::make_unique<Process>(arguments, work / "simulator.log");
         ASSERT_TRUE(WaitFor([&] { return Api().Get("/sim/state") != nullptr; }, 10000));
         ASSERT_FALSE(simulator->WaitForExit(300)) << "the simulator could not start (development ports in use?)";
     }
@@ -156,7 +157,7 @@ protected:
     // variables, and waits for its window.
     void StartProgram(std::vector<std::string> wrapper = {}, const std::vector<std::string> &environment = {})
     {
-        wrapper.push_back(work / "app/VeskLive");
+        wrapper.push_back(programFolder + "/VeskLive");
         std::vector<std::string> variables{"HOME=" + (work / "home"), "XDG_DATA_HOME=" + (work / "home/data"),
                                            "VESK_WATCH_GUI_STALLS=20"};
         if (!display.empty()) {
@@ -169,6 +170,32 @@ protected:
                                   .c_str()),
                   0)
             << Log();
+    }
+
+    // Sets one key of the stored preferences before the program starts.
+    void SetPreference(const std::string &key, const std::string &value) const
+    {
+        const std::string path = work / "app/UserData/Preference";
+        std::istringstream lines(ReadFile(path));
+        std::string kept;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(key + " =", 0) != 0) {
+                kept += line + "\n";
+            }
+        }
+        std::ofstream(path) << kept << key << " = " << value << "\n";
+    }
+
+    // Every path the platform was asked for, the login's too.
+    std::vector<std::string> AllPlatformPaths() const
+    {
+        std::vector<std::string> paths;
+        if (const auto reply = Api().Get("/sim/log")) {
+            for (const json &entry : json::parse(reply->body, nullptr, false)) {
+                paths.push_back(entry.value("path", ""));
+            }
+        }
+        return paths;
     }
 
     // The prefix that runs a command on the program's display.
@@ -282,6 +309,7 @@ protected:
     TemporaryFolder work;
     const std::string recordings = work / "rec";
     std::string display; // the program's X display when not the test's own
+    std::string programFolder = work / "app"; // the program and its UserData; the library in ../uai
     std::unique_ptr<Process> simulator;
     std::unique_ptr<Process> program;
     std::string streamKey;
@@ -876,4 +904,211 @@ TEST_F(FaultTest, TalksToItsPlatformAndItsRtmpServerOnly)
     EXPECT_TRUE(elsewhere.empty()) << "connections elsewhere:\n" << ::testing::PrintToString(elsewhere);
     EXPECT_TRUE(reached.count(VESK_API_PORT) == 1 && reached.count(rtmpPort) == 1)
         << "the log holds the platform's and the RTMP server's connections: " << ReadFile(connects);
+}
+
+// The platform cannot be reached at start (the network still coming up): the window shows, the
+// stored login is kept through an exit, and the program signs in by itself once the platform
+// answers, with no QR code.
+TEST_F(FaultTest, APlatformUnreachableAtStartKeepsTheStoredLoginAndSignsInWhenItAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(WaitForLog("login: the platform could not be reached", 10000)) << Log();
+    ExpectOrderlyExit();
+    EXPECT_EQ(Log().find("login: the platform refused"), std::string::npos) << Log();
+
+    // The next start finds the token still there, and signs in once the platform is back.
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(WaitForLog("login: the platform could not be reached", 10000)) << Log();
+    RtmpServer server;
+    ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
+    ASSERT_TRUE(WaitForLog("login: the stored token was accepted", 40000)) << Log();
+    const std::vector<std::string> paths = AllPlatformPaths();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "/api/v1/account/info"), paths.end());
+    EXPECT_EQ(std::find(paths.begin(), paths.end(), "/api/v2/account/qr_code/generate"), paths.end())
+        << "no QR code was asked for";
+    ExpectOrderlyExit();
+
+    // And the start after that signs in at once.
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    EXPECT_TRUE(WaitForLog("login: the stored token was accepted", 20000)) << Log();
+    ExpectOrderlyExit();
+}
+
+// A platform that takes the connection and never answers (a captive portal, a dead route): the
+// window shows while the stored login is still being checked, and once the check has given up the
+// next one signs in.
+TEST_F(FaultTest, APlatformHangingAtStartDoesNotHoldTheWindowBack)
+{
+    RtmpServer server;
+    ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
+    ASSERT_TRUE(Api().Post("/sim/fault", R"({"path": "/api/v1/account/info", "hang": true, "times": 1})",
+                           "application/json"));
+    const auto started = Clock::now();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const double shownAfter = std::chrono::duration<double>(Clock::now() - started).count();
+    // The window is there before the check has come to anything (its request gives up after 15 s).
+    const std::string shown = Log();
+    EXPECT_EQ(shown.find("login: the"), std::string::npos) << shown;
+    EXPECT_TRUE(WaitForLog("login: the platform could not be reached", 30000)) << Log();
+    EXPECT_TRUE(WaitForLog("login: the stored token was accepted", 30000)) << Log();
+    std::printf("the window showed after %.2f s with the platform hanging\n", shownAfter);
+    ExpectOrderlyExit();
+}
+
+// Without a stored login and without a platform, the QR window says why it has no code and tries
+// again by itself; once the platform is there the code shows and the login goes through, with no
+// click.
+TEST_F(FaultTest, TheQrLoginSaysWhyWithoutAPlatformAndGoesOnByItself)
+{
+    std::filesystem::remove(work / "app/UserData/Credential");
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(WaitForLog("login: no QR code: the platform could not be reached", 15000)) << Log();
+    RtmpServer server;
+    ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base(), {"--auto-confirm", "0"}));
+    ASSERT_TRUE(WaitForLog("login: QR code shown", 40000)) << Log();
+    EXPECT_TRUE(WaitForLog("login: signed in with the QR code", 20000)) << Log();
+    ExpectOrderlyExit();
+}
+
+namespace {
+
+// The sound level (RMS, dBFS) of each of the given bands of what the RTMP server hands its players,
+// over two seconds after the first three (a player starts at the last key frame).
+std::vector<double> ReceivedBandLevels(const std::string &address, const std::string &file,
+                                       const std::vector<int> &bandsHz)
+{
+    RtmpServer::Capture("ffmpeg -hide_banner -loglevel error -y -i '" + address + "' -ss 3 -t 2 -vn -ac 1 '" + file +
+                        "' 2>&1");
+    std::vector<double> levels;
+    for (const int hz : bandsHz) {
+        const std::string stats =
+            RtmpServer::Capture("ffmpeg -hide_banner -nostats -i '" + file + "' -af bandpass=f=" + std::to_string(hz) +
+                                ":width_type=q:w=8,astats=measure_perchannel=none -f null - 2>&1");
+        const size_t at = stats.rfind("RMS level dB: ");
+        levels.push_back(at == std::string::npos ? -200.0 : std::strtod(stats.c_str() + at + 14, nullptr));
+    }
+    return levels;
+}
+
+} // namespace
+
+// The sound server dies and comes back while live and recording (an update, a crash, a Bluetooth
+// headset): the program captures the desktop sound and the microphone again by itself, and both
+// reach the server again.
+TEST_F(FaultTest, TheSoundComesBackWhenTheSoundServerRestarts)
+{
+    PrivatePulse pulse;
+    ASSERT_TRUE(pulse.Start());
+    SetPreference("AudioInputDevice", "\"default\"");
+    SetPreference("AudioOutputDevice", "\"default\"");
+    SetPreference("EnableNoiseSuppression", "false"); // a steady tone is what a denoiser takes out
+    RtmpServer server;
+    ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
+    ASSERT_NO_FATAL_FAILURE(StartProgram({}, pulse.Environment()));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            PressStreamingHotkey();
+            return WaitForLog("broadcast: live", 5000);
+        },
+        30000))
+        << Log();
+    streamKey = StreamKey();
+    const std::string address = server.Base() + "/" + streamKey;
+    // The desktop sound at 440 Hz, the microphone at 2 kHz: each is told apart in what arrives.
+    const std::vector<int> bands{440, 2000};
+    const auto playBoth = [&] {
+        return std::make_pair(pulse.PlaySine("desktop", bands[0], 0.5), pulse.PlaySine("voice", bands[1], 0.5));
+    };
+    {
+        const auto players = playBoth();
+        const std::vector<double> before = ReceivedBandLevels(address, work / "before.wav", bands);
+        ASSERT_GT(before[0], -30.0) << "the desktop sound arrives before the restart";
+        ASSERT_GT(before[1], -30.0) << "the microphone arrives before the restart\n" << Log();
+    }
+
+    const size_t killed = Log().size();
+    pulse.Kill();
+    ASSERT_TRUE(WaitForLog("sound server: lost", 10000, killed)) << Log();
+    ASSERT_TRUE(pulse.Start());
+    const auto restarted = Clock::now();
+    ASSERT_TRUE(WaitForLog("sound server: the captures were made anew", 10000, killed)) << Log();
+    const double rebuiltAfter = std::chrono::duration<double>(Clock::now() - restarted).count();
+    const auto players = playBoth();
+    const std::vector<double> after = ReceivedBandLevels(address, work / "after.wav", bands);
+    EXPECT_GT(after[0], -30.0) << "the desktop sound arrives after the restart\n" << Log();
+    EXPECT_GT(after[1], -30.0) << "the microphone arrives after the restart";
+    EXPECT_TRUE(WaitForLog("status: 声音服务已恢复", 1000, killed)) << Log();
+    std::printf("captures made anew %.1f s after the sound server was back; desktop %.1f dB, microphone %.1f dB\n",
+                rebuiltAfter, after[0], after[1]);
+    ExpectOrderlyExit();
+}
+
+// A libobs plugin installed for another program, in libobs's own module folder or in the folder
+// libobs also looks in relative to the working directory, is never loaded: the program starts.
+TEST_F(FaultTest, APluginForAnotherProgramIsNeverLoaded)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "putting a plugin into libobs's module folder (in a private mount namespace) needs root";
+    }
+    // libobs's module folder as installed (seen through a second mount of it), with one more
+    // module, seen only by the program.
+    const std::string installed = work / "installed-plugins", modules = work / "obs-plugins";
+    std::filesystem::create_directories(installed);
+    std::filesystem::create_directories(modules);
+    for (const auto &entry : std::filesystem::directory_iterator(VESK_SYSTEM_OBS_PLUGINS)) {
+        std::filesystem::create_symlink(installed + "/" + entry.path().filename().string(),
+                                        modules + "/" + entry.path().filename().string());
+    }
+    std::filesystem::copy_file(VESK_ABORTING_PLUGIN, modules + "/vesk-test-aborting.so");
+    // libobs also looks in "../../obs-plugins/64bit" from the working directory, which is the
+    // program's folder: a module there under the name of one in use.
+    std::filesystem::create_directories(work / "nested");
+    std::filesystem::rename(work / "app", work / "nested/app");
+    std::filesystem::rename(work / "uai", work / "nested/uai");
+    programFolder = work / "nested/app";
+    std::filesystem::create_directories(work / "obs-plugins/64bit");
+    std::filesystem::copy_file(VESK_ABORTING_PLUGIN, work / "obs-plugins/64bit/image-source.so");
+
+    ASSERT_NO_FATAL_FAILURE(StartProgram({"/usr/bin/unshare", "-m", "sh", "-c",
+                                          "mount --bind " VESK_SYSTEM_OBS_PLUGINS " \"$0\" && mount --bind \"$1\" "
+                                          VESK_SYSTEM_OBS_PLUGINS " && exec \"$2\"",
+                                          installed, modules}));
+    const std::string log = Log();
+    EXPECT_EQ(log.find("vesk-test-aborting"), std::string::npos) << log;
+    EXPECT_NE(log.find("module image-source outside an installed folder is not loaded"), std::string::npos) << log;
+    EXPECT_NE(log.find("image-source.so"), std::string::npos) << "the installed one is loaded\n" << log;
+    ExpectOrderlyExit();
+}
+
+// A termination signal ends the program even while its GUI thread is stuck: the outputs are
+// stopped (the recording keeps what was written) and the platform is told the broadcast ended.
+TEST_F(FaultTest, ASignalEndsTheProgramWhoseGuiThreadIsStuck)
+{
+    RtmpServer server;
+    ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
+    ASSERT_NO_FATAL_FAILURE(StartProgram({}, {"VESK_TEST_HOLD_GUI_ON_SIGUSR1=1"}));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            PressStreamingHotkey();
+            return WaitForLog("broadcast: live", 5000);
+        },
+        30000))
+        << Log();
+    ASSERT_TRUE(WaitFor([&] { return !RecordingFile().empty(); }, 20000)) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(3)); // a few seconds of show to keep
+
+    program->Signal(SIGUSR1);
+    ASSERT_TRUE(WaitForLog("test hook: holding the GUI thread", 10000)) << Log();
+    const size_t held = Log().size();
+    program->Signal(SIGTERM);
+    const std::optional<int> code = program->WaitForExit(30000);
+    ASSERT_TRUE(code) << Log();
+    EXPECT_EQ(*code, 3) << Log();
+    EXPECT_TRUE(WaitForLog("ended from another thread with exit code 3", 0, held)) << Log();
+    const std::vector<std::string> calls = PlatformCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "/api/v1/room/close_live");
+    const Probed probed = Probe(RecordingFile());
+    EXPECT_GT(probed.seconds, 2.0);
+    EXPECT_EQ(probed.streams, (std::vector<std::string>{"h264", "aac"}));
 }

@@ -144,17 +144,20 @@ TEST(MediaPipeline, AudioCapturesSitOnChannelsOneAndTwo)
     EXPECT_EQ(ObsSource::Adopt(obs_get_output_source(MicrophoneChannel)).Get(), nullptr);
 }
 
-TEST(MediaPipeline, LoadsThePluginModulesButNotTheDeniedOnes)
+TEST(MediaPipeline, LoadsTheModulesItUsesAndNoOther)
 {
     const std::vector<std::string> loaded = LoadedModuleNames();
     for (const char *name : {"obs-x264", "obs-ffmpeg", "obs-outputs", "linux-capture", "linux-pulseaudio", "linux-v4l2",
                              "image-source", "obs-filters"}) {
         EXPECT_NE(std::find(loaded.begin(), loaded.end(), name), loaded.end()) << name;
     }
-    for (const char *name :
-         {"frontend-tools", "obs-websocket", "decklink-output-ui", "decklink-captions", "rtmp-services"}) {
-        EXPECT_TRUE(IsDeniedModule(name));
-        EXPECT_EQ(std::find(loaded.begin(), loaded.end(), name), loaded.end()) << name;
+    for (const std::string &name : loaded) {
+        EXPECT_TRUE(IsAllowedModule(name)) << name;
+    }
+    // Frontend plugins, the remote service list, and what the program has no use for.
+    for (const char *name : {"frontend-tools", "obs-websocket", "decklink-output-ui", "decklink-captions",
+                             "rtmp-services", "text-freetype2", "vlc-video"}) {
+        EXPECT_FALSE(IsAllowedModule(name)) << name;
     }
     // The modules speak Chinese: their own zh-CN texts are loaded.
     EXPECT_STREQ(obs_get_locale(), "zh-CN");

@@ -13,7 +13,7 @@
 
 extern char **environ;
 
-// A program run as a process of its own, its output going to a file. Killed with SIGKILL at the
+// A program (by its full path) run as a process of its own, its output going to a file. Killed with SIGKILL at the
 // end of the object unless it has ended.
 class Process {
 public:

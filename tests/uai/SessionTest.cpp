@@ -308,3 +308,59 @@ TEST(SessionCancelTest, CancellingAllRequestsEndsAHangingOneAtOnce)
     session->Release();
     close(listener);
 }
+
+// A stored login is kept unless the platform itself refused it: the calling thread learns how its
+// last request went on the way, apart from what the operation returns.
+TEST_F(SessionTest, TheLastTransportOutcomeTellsAnUnreachablePlatformFromARefusal)
+{
+    IVeskUaiTransport *transport = nullptr;
+    ASSERT_EQ(session->QueryInterface(IID_IVeskUaiTransport, reinterpret_cast<void **>(&transport)), S_OK);
+
+    // A port that refuses connections: one just released by a listener of this test.
+    const int closed = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(closed, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(closed, reinterpret_cast<sockaddr *>(&address), &length);
+    const std::string refusing = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    close(closed);
+    VeskUaiSession *unreachable = new VeskUaiSession(Hosts{refusing, refusing, refusing, refusing});
+    EXPECT_EQ(unreachable->LoginByToken("tok-1"), E_FAIL);
+    EXPECT_EQ(transport->GetLastTransportOutcome(), VeskUaiTransportUnreachable); // the thread's, any session's
+    unreachable->Release();
+
+    const struct {
+        const char *body;
+        int status;
+        HRESULT result;
+        int32_t outcome;
+    } cases[] = {
+        {R"({"uid":7,"roomId":12345})", 200, S_OK, VeskUaiTransportAnswered},
+        {R"({"code":401,"msg":"token expired"})", 200, E_FAIL, VeskUaiTransportAnswered},
+        {R"({"code":401})", 401, E_FAIL, VeskUaiTransportAnswered},
+        {"<html>Bad Gateway</html>", 502, E_FAIL, VeskUaiTransportServerError},
+        // A platform that is down says nothing of the token, whatever its error page holds.
+        {R"({"uid":7,"roomId":12345})", 503, E_FAIL, VeskUaiTransportServerError},
+    };
+    for (const auto &row : cases) {
+        server.Reply("/api/api/v1/account/info", row.body, row.status);
+        EXPECT_EQ(session->LoginByToken("tok-1"), row.result) << row.status << " " << row.body;
+        EXPECT_EQ(transport->GetLastTransportOutcome(), row.outcome) << row.status << " " << row.body;
+    }
+
+    // No answer within the request's limit (1.5 s here).
+    server.On("/api/api/v1/account/info", [](const httplib::Request &, httplib::Response &response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        response.set_content("{}", "application/json");
+    });
+    EXPECT_EQ(session->LoginByToken("tok-1"), E_FAIL);
+    EXPECT_EQ(transport->GetLastTransportOutcome(), VeskUaiTransportTimedOut);
+
+    // Each thread has its own: one that has asked nothing has none.
+    int32_t otherThread = -1;
+    std::thread([&] { otherThread = transport->GetLastTransportOutcome(); }).join();
+    EXPECT_EQ(otherThread, VeskUaiTransportNone);
+    transport->Release();
+}

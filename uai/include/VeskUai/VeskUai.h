@@ -187,3 +187,27 @@ struct IVeskUaiRefusal : IUnknown {
 protected:
     ~IVeskUaiRefusal() = default;
 };
+
+// How the calling thread's last request to the platform went on the way, told apart from what the
+// platform answered. Lets a caller keep a stored login when the platform could not be reached (a
+// network still coming up, a captive portal) and give it up only when the platform refused it.
+enum VeskUaiTransportOutcome : int32_t {
+    VeskUaiTransportAnswered = 0,    // the platform answered (what it said is the operation's result)
+    VeskUaiTransportUnreachable = 1, // no connection could be made, or it broke before an answer
+    VeskUaiTransportTimedOut = 2,    // no answer within the request's time limit
+    VeskUaiTransportServerError = 3, // an answer with an HTTP status of 500 or more
+    VeskUaiTransportNone = 4,        // the thread has made no request (or it was cancelled at once)
+};
+
+// Optional fourth interface of a session, reached with QueryInterface.
+// {3D9A4F6E-71C2-4B58-8E0D-6A1B2C7F9E35}
+inline constexpr GUID IID_IVeskUaiTransport = {
+    0x3D9A4F6E, 0x71C2, 0x4B58, {0x8E, 0x0D, 0x6A, 0x1B, 0x2C, 0x7F, 0x9E, 0x35}};
+
+struct IVeskUaiTransport : IUnknown {
+    // The outcome of the calling thread's last request (a VeskUaiTransportOutcome).
+    virtual int32_t GetLastTransportOutcome() = 0;
+
+protected:
+    ~IVeskUaiTransport() = default;
+};
