@@ -1,12 +1,11 @@
 #include "app/ProgramEnd.h"
 
 #include "app/DeadDisplayStandIns.h"
+#include "broadcast/LiveSession.h"
 #include "config/ConfigurationStore.h"
 #include "platform/DebugOutput.h"
 #include "platform/TerminationSignals.h"
 #include "ui/VeskLiveMainWindow.h"
-
-#include "broadcast/LiveSession.h"
 
 #include <QApplication>
 
@@ -17,12 +16,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <future>
-#include <thread>
-#include <vector>
 #include <cstdlib>
+#include <future>
 #include <pthread.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -84,7 +83,8 @@ int EndWithGuiStuck(VeskLiveMainWindow &window, IVeskUaiSession *session)
     }
     const auto deadline = std::chrono::steady_clock::now() + OutputsWait;
     const auto anyActive = [&] {
-        return std::any_of(outputs.begin(), outputs.end(), [](obs_output_t *output) { return obs_output_active(output); });
+        return std::any_of(outputs.begin(), outputs.end(),
+                           [](obs_output_t *output) { return obs_output_active(output); });
     };
     while (anyActive() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

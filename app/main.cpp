@@ -13,6 +13,7 @@
 #include "platform/DisplaySession.h"
 #include "platform/MemoryTrim.h"
 #include "platform/TerminationSignals.h"
+#include "platform/Utf8Locale.h"
 #include "preview/ObsDisplayWidget.h"
 #include "ui/VeskLiveMainWindow.h"
 
@@ -61,6 +62,7 @@ int ReportVideoFailure()
 
 int main(int argc, char **argv)
 {
+    platform::UseUtf8Characters();
     platform::LimitHeapArenas();
     platform::IgnoreBrokenPipes();
     if (FAILED(VeskUaiCreateSession(&processSession))) {

@@ -25,7 +25,7 @@ std::string FormatUserAgent(const std::string &kernelRelease)
         ++cursor;
     }
     char text[96];
-    std::snprintf(text, sizeof text, "VeskUai/%s (Windows/%d.%d.%d)", VESKUAI_VERSION, parts[0], parts[1], parts[2]);
+    std::snprintf(text, sizeof text, "VeskUai/%s (Linux/%d.%d.%d)", VESKUAI_VERSION, parts[0], parts[1], parts[2]);
     return text;
 }
 

@@ -4,7 +4,8 @@
 
 namespace uai {
 
-// "VeskUai/<version> (Windows/<major>.<minor>.<build>)", the numbers from the kernel release.
+// "VeskUai/<version> (Linux/<major>.<minor>.<build>)", the numbers from the kernel release: the
+// system it runs on, in the format the platform knows.
 std::string FormatUserAgent(const std::string &kernelRelease);
 
 // Built once per process.

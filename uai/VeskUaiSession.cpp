@@ -83,8 +83,7 @@ RequestContext VeskUaiSession::Context()
 
 HttpReply VeskUaiSession::Transport(const HttpRequest &request, const std::function<bool()> &abandoned) const
 {
-    HttpReply reply =
-        Send(request, UserAgent(), limits, [&] { return closing.load() || (abandoned && abandoned()); });
+    HttpReply reply = Send(request, UserAgent(), limits, [&] { return closing.load() || (abandoned && abandoned()); });
     lastTransportOutcome = OutcomeOf(reply);
     return reply;
 }

@@ -9,7 +9,7 @@ StoredLoginStep DecideStoredLogin(HRESULT result, int32_t transportOutcome)
     }
     // A refusal needs an answer; anything short of one (no request made at all included) keeps the token.
     return transportOutcome == VeskUaiTransportAnswered && result != E_OUTOFMEMORY ? StoredLoginStep::SignedOut
-                                                                                    : StoredLoginStep::TryAgainLater;
+                                                                                   : StoredLoginStep::TryAgainLater;
 }
 
 int PlatformRetryDelayMs(int failedAttempts)

@@ -22,8 +22,8 @@
 #include "ui/RoomInfoFetcher.h"
 #include "ui/SoundServerRecovery.h"
 #include "ui/SourceAdding.h"
-#include "ui/StoredLoginCheck.h"
 #include "ui/StatusLine.h"
+#include "ui/StoredLoginCheck.h"
 #include "ui/VeskLiveAboutWindow.h"
 #include "ui/VeskLiveExitNoticeWindow.h"
 #include "ui/VeskLiveModifyRoomNameWindow.h"
@@ -68,6 +68,9 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     : QMainWindow(nullptr), session(session), siteHost(siteHost), ui(std::make_unique<Ui::VeskLiveMainWindow>())
 {
     ui->setupUi(this);
+    // Window managers (and the tests) tell the main window from the dialogs by its role, which
+    // unlike its Chinese title reads the same in any locale.
+    setWindowRole(QStringLiteral("main"));
     setStyleSheet(MainWindowStyleSheet());
     ui->RoomInformationPanel->setVisible(false);
     // Where the room panel goes: what keeps the platform from signing the streamer in.
@@ -77,8 +80,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     platformStateLabel->setFixedHeight(ui->RoomInformationPanel->minimumHeight());
     platformStateLabel->setIndent(20);
     platformStateLabel->setVisible(false);
-    ui->verticalLayout_2->insertWidget(ui->verticalLayout_2->indexOf(ui->RoomInformationPanel) + 1,
-                                       platformStateLabel);
+    ui->verticalLayout_2->insertWidget(ui->verticalLayout_2->indexOf(ui->RoomInformationPanel) + 1, platformStateLabel);
 
     agent = new FramelessWindowAgent(this);
     agent->setup(this);
@@ -373,9 +375,9 @@ void VeskLiveMainWindow::CheckStoredLogin()
         SetSignedIn(false);
         QTimer::singleShot(500, ui->LoginButton, &QPushButton::click);
     });
-    connect(storedLogin, &StoredLoginCheck::Waiting, this, [this](int retryInMs) {
+    connect(storedLogin, &StoredLoginCheck::Waiting, this, [this] {
         if (signIn == SignIn::Checking) {
-            ShowPlatformState(QStringLiteral("无法连接平台，%1 秒后重试…").arg((retryInMs + 999) / 1000));
+            ShowPlatformState(QStringLiteral("无法连接平台，正在自动重试…（登录信息已保留）"));
         }
     });
     storedLogin->Start();

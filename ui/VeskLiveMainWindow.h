@@ -79,6 +79,9 @@ public:
     void ToggleFromTray();
     void ShowMobileGameMenu();
 
+    // The platform has signed the streamer in (the stored login is checked after the window shows).
+    bool SignedIn() const { return signIn == SignIn::SignedIn; }
+
     SceneModel &Scenes() { return *scenes; }
     LiveSession &Live() { return *live; }
 

@@ -64,8 +64,7 @@ VeskLiveQrCodeLoginWindow::VeskLiveQrCodeLoginWindow(IVeskUaiSession *session)
             &VeskLiveQrCodeLoginWindow::QrCodeUpdated);
     connect(&worker, &VeskLiveQrCodeLoginWindowWorkerThread::LoginSucceededSignal, this,
             &VeskLiveQrCodeLoginWindow::LoginSucceeded);
-    connect(&worker, &VeskLiveQrCodeLoginWindowWorkerThread::WaitingSignal, this,
-            &VeskLiveQrCodeLoginWindow::Waiting);
+    connect(&worker, &VeskLiveQrCodeLoginWindowWorkerThread::WaitingSignal, this, &VeskLiveQrCodeLoginWindow::Waiting);
     ui->QrCodePresenterLabel->setTextFormat(Qt::PlainText);
     ui->QrCodePresenterLabel->setAlignment(Qt::AlignCenter);
     ui->QrCodePresenterLabel->setWordWrap(true);

@@ -146,7 +146,7 @@ protected:
     void StartSimulator(const std::string &rtmpBase, const std::vector<std::string> &more = {})
     {
         std::vector<std::string> arguments{VESK_SIMULATOR, "--api-port", VESK_API_PORT, "--site-port", VESK_SITE_PORT,
-                                           "--rtmp",       rtmpBase,     "--token",    Token};
+                                           "--rtmp",       rtmpBase,     "--token",     Token};
         arguments.insert(arguments.end(), more.begin(), more.end());
         simulator = std::make_unique<Process>(arguments, work / "simulator.log");
         ASSERT_TRUE(WaitFor([&] { return Api().Get("/sim/state") != nullptr; }, 10000));
@@ -154,8 +154,20 @@ protected:
     }
 
     // Runs the program, through a command in front of it when given and with more environment
-    // variables, and waits for its window.
+    // variables, and waits for its main window.
     void StartProgram(std::vector<std::string> wrapper = {}, const std::vector<std::string> &environment = {})
+    {
+        Launch(std::move(wrapper), environment);
+        // By its role: its Chinese title reads differently in each locale.
+        ASSERT_EQ(std::system((OnDisplay() + VESK_SOURCE_DIR "/tests/support/program-window.sh " +
+                               std::to_string(program->Pid()) + " main 30 >/dev/null")
+                                  .c_str()),
+                  0)
+            << Log();
+    }
+
+    // Runs the program without waiting for anything.
+    void Launch(std::vector<std::string> wrapper, const std::vector<std::string> &environment)
     {
         wrapper.push_back(programFolder + "/VeskLive");
         std::vector<std::string> variables{"HOME=" + (work / "home"), "XDG_DATA_HOME=" + (work / "home/data"),
@@ -165,11 +177,6 @@ protected:
         }
         variables.insert(variables.end(), environment.begin(), environment.end());
         program = std::make_unique<Process>(wrapper, work / "program.log", variables);
-        ASSERT_EQ(std::system((OnDisplay() + "timeout 30 xdotool search --sync --onlyvisible --name '^维斯克直播伴侣$' "
-                                             ">/dev/null")
-                                  .c_str()),
-                  0)
-            << Log();
     }
 
     // Sets one key of the stored preferences before the program starts.
@@ -308,7 +315,7 @@ protected:
 
     TemporaryFolder work;
     const std::string recordings = work / "rec";
-    std::string display; // the program's X display when not the test's own
+    std::string display;                      // the program's X display when not the test's own
     std::string programFolder = work / "app"; // the program and its UserData; the library in ../uai
     std::unique_ptr<Process> simulator;
     std::unique_ptr<Process> program;
@@ -643,9 +650,13 @@ TEST_F(FaultTest, SigtermWhileLiveAndRecordingEndsTheOrderlyWay)
 // why, not a crash, and the program ends when it is read.
 TEST_F(FaultTest, WithoutAGraphicsDriverTheProgramSaysWhyAndEnds)
 {
-    ASSERT_NO_FATAL_FAILURE(StartProgram({}, {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/vendor.json"}));
+    Launch({}, {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/vendor.json"});
     ASSERT_TRUE(WaitForLog("无法启动视频：没有可用的 OpenGL 图形驱动", 10000)) << Log();
-    ASSERT_EQ(std::system("xdotool search --onlyvisible --name '^维斯克直播伴侣$' windowfocus --sync"), 0);
+    // The message box is the program's only window.
+    ASSERT_EQ(std::system(("xdotool search --sync --onlyvisible --pid " + std::to_string(program->Pid()) +
+                           " --class VeskLive windowfocus --sync")
+                              .c_str()),
+              0);
     ASSERT_EQ(std::system("xdotool key Return"), 0);
     EXPECT_EQ(program->WaitForExit(30000), std::optional<int>(1)) << Log();
 }
@@ -941,8 +952,8 @@ TEST_F(FaultTest, APlatformHangingAtStartDoesNotHoldTheWindowBack)
 {
     RtmpServer server;
     ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
-    ASSERT_TRUE(Api().Post("/sim/fault", R"({"path": "/api/v1/account/info", "hang": true, "times": 1})",
-                           "application/json"));
+    ASSERT_TRUE(
+        Api().Post("/sim/fault", R"({"path": "/api/v1/account/info", "hang": true, "times": 1})", "application/json"));
     const auto started = Clock::now();
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     const double shownAfter = std::chrono::duration<double>(Clock::now() - started).count();
@@ -992,19 +1003,21 @@ std::vector<double> ReceivedBandLevels(const std::string &address, const std::st
 
 } // namespace
 
-// The sound server dies and comes back while live and recording (an update, a crash, a Bluetooth
-// headset): the program captures the desktop sound and the microphone again by itself, and both
-// reach the server again.
+// A sound server that starts after the program, then dies and comes back while live and
+// recording (an update, a crash, a Bluetooth headset): the program captures the desktop sound and
+// the microphone again by itself each time, and both reach the server.
 TEST_F(FaultTest, TheSoundComesBackWhenTheSoundServerRestarts)
 {
     PrivatePulse pulse;
-    ASSERT_TRUE(pulse.Start());
     SetPreference("AudioInputDevice", "\"default\"");
     SetPreference("AudioOutputDevice", "\"default\"");
     SetPreference("EnableNoiseSuppression", "false"); // a steady tone is what a denoiser takes out
     RtmpServer server;
     ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
     ASSERT_NO_FATAL_FAILURE(StartProgram({}, pulse.Environment()));
+    ASSERT_TRUE(WaitForLog("sound server: none to connect to", 10000)) << Log();
+    ASSERT_TRUE(pulse.Start());
+    ASSERT_TRUE(WaitForLog("sound server: the captures were made anew", 10000)) << Log();
     ASSERT_TRUE(WaitFor(
         [&] {
             PressStreamingHotkey();
@@ -1070,8 +1083,8 @@ TEST_F(FaultTest, APluginForAnotherProgramIsNeverLoaded)
     std::filesystem::copy_file(VESK_ABORTING_PLUGIN, work / "obs-plugins/64bit/image-source.so");
 
     ASSERT_NO_FATAL_FAILURE(StartProgram({"/usr/bin/unshare", "-m", "sh", "-c",
-                                          "mount --bind " VESK_SYSTEM_OBS_PLUGINS " \"$0\" && mount --bind \"$1\" "
-                                          VESK_SYSTEM_OBS_PLUGINS " && exec \"$2\"",
+                                          "mount --bind " VESK_SYSTEM_OBS_PLUGINS
+                                          " \"$0\" && mount --bind \"$1\" " VESK_SYSTEM_OBS_PLUGINS " && exec \"$2\"",
                                           installed, modules}));
     const std::string log = Log();
     EXPECT_EQ(log.find("vesk-test-aborting"), std::string::npos) << log;
@@ -1100,8 +1113,11 @@ TEST_F(FaultTest, ASignalEndsTheProgramWhoseGuiThreadIsStuck)
     program->Signal(SIGUSR1);
     ASSERT_TRUE(WaitForLog("test hook: holding the GUI thread", 10000)) << Log();
     const size_t held = Log().size();
+    const auto signalled = Clock::now();
     program->Signal(SIGTERM);
     const std::optional<int> code = program->WaitForExit(30000);
+    std::printf("a stuck program ended %.1f s after SIGTERM\n",
+                std::chrono::duration<double>(Clock::now() - signalled).count());
     ASSERT_TRUE(code) << Log();
     EXPECT_EQ(*code, 3) << Log();
     EXPECT_TRUE(WaitForLog("ended from another thread with exit code 3", 0, held)) << Log();

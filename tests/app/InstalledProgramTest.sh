@@ -7,10 +7,13 @@
 set -euo pipefail
 # shellcheck source=../support/simulator-ready.sh
 source "$(dirname "$0")/../support/simulator-ready.sh"
+# shellcheck source=../support/end-on-exit.sh
+source "$(dirname "$0")/../support/end-on-exit.sh"
 build=$1 simulator=$2 api_port=$3 site_port=$4
 
 work=$(mktemp -d)
-trap 'kill $simulator_pid 2>/dev/null || true; chmod -R u+w "$work"; rm -rf "$work"' EXIT
+trap 'end_started_processes; chmod -R u+w "$work"; rm -rf "$work"' EXIT
+script_deadline 90
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" > "$work/install.log"
 chmod -R a-w "$prefix"
@@ -33,11 +36,13 @@ printf 'Token = "install-test-token"\n' > "$user_data/Credential"
 
 "$simulator" --api-port "$api_port" --site-port "$site_port" --token install-test-token > "$work/simulator.log" 2>&1 &
 simulator_pid=$!
+ends_with_script "$simulator_pid" "the simulator"
 wait_for_simulator "$simulator_pid" "$api_port" "$work/simulator.log"
 
 (cd "$work" && HOME="$work/home" XDG_CONFIG_HOME="$config" XDG_DATA_HOME="$work/data" "$prefix/bin/VeskLive") 2> "$work/stderr.log" &
 program_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^维斯克直播伴侣$' | head -n 1)
+ends_with_script "$program_pid" "VeskLive"
+window=$("$(dirname "$0")/../support/program-window.sh" "$program_pid" main 20)
 wait_for_signed_in "$api_port"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove --window "$window" $((WIDTH - 43)) 35 click 1

@@ -5,10 +5,13 @@
 set -euo pipefail
 # shellcheck source=../support/simulator-ready.sh
 source "$(dirname "$0")/../support/simulator-ready.sh"
+# shellcheck source=../support/end-on-exit.sh
+source "$(dirname "$0")/../support/end-on-exit.sh"
 program=$1 library=$2 simulator=$3 api_port=$4 site_port=$5
 
 work=$(mktemp -d)
-trap 'kill $simulator_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'end_started_processes; rm -rf "$work"' EXIT
+script_deadline 90
 mkdir -p "$work/app/UserData" "$work/uai" "$work/home"
 cp "$program" "$work/app/VeskLive"
 cp "$library" "$work/uai/"
@@ -17,12 +20,14 @@ printf 'Token = "exit-test-token"\n' > "$work/app/UserData/Credential"
 
 "$simulator" --api-port "$api_port" --site-port "$site_port" --token exit-test-token > "$work/simulator.log" 2>&1 &
 simulator_pid=$!
+ends_with_script "$simulator_pid" "the simulator"
 wait_for_simulator "$simulator_pid" "$api_port" "$work/simulator.log"
 
 HOME="$work/home" XDG_DATA_HOME="$work/home/data" "$work/app/VeskLive" 2> "$work/stderr.log" &
 program_pid=$!
+ends_with_script "$program_pid" "VeskLive"
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^维斯克直播伴侣$' | head -n 1)
+window=$("$(dirname "$0")/../support/program-window.sh" "$program_pid" main 20)
 wait_for_signed_in "$api_port" # and running: its timers tick while it asks
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove --window "$window" $((WIDTH - 43)) 35 click 1

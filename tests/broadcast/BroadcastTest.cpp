@@ -74,6 +74,8 @@ protected:
         auto window = std::make_unique<VeskLiveMainWindow>(platform.session,
                                                            QString::fromStdString(platform.simulator.SiteOrigin()));
         window->show();
+        // The stored token is checked once the window shows.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->SignedIn(); }, 20000));
         return window;
     }
 

@@ -30,12 +30,11 @@ public:
     bool Start()
     {
         server = std::make_unique<Process>(
-            std::vector<std::string>{"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                     "--load=module-native-protocol-unix socket=" + (folder / "native") +
-                                         " auth-anonymous=1",
-                                     "--load=module-null-sink sink_name=desktop rate=48000",
-                                     "--load=module-null-sink sink_name=voice rate=48000",
-                                     "--load=module-always-sink"},
+            std::vector<std::string>{
+                "/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                "--load=module-native-protocol-unix socket=" + (folder / "native") + " auth-anonymous=1",
+                "--load=module-null-sink sink_name=desktop rate=48000",
+                "--load=module-null-sink sink_name=voice rate=48000", "--load=module-always-sink"},
             folder / "pulse.log", Environment());
         for (int attempt = 0; attempt < 100; ++attempt) {
             if (Control("set-default-sink desktop") == 0 && Control("set-default-source voice.monitor") == 0) {
@@ -72,11 +71,11 @@ public:
     std::unique_ptr<Process> PlaySine(const std::string &sink, int hz, double peak) const
     {
         const std::string wave = std::to_string(peak) + "*sin(2*PI*" + std::to_string(hz) + "*t)";
-        return std::make_unique<Process>(
-            std::vector<std::string>{"/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
-                                     "aevalsrc=" + wave + "|" + wave + ":s=48000", "-t", "300", "-f", "pulse",
-                                     "-device", sink, "player"},
-            folder / ("player-" + sink + ".log"), Environment());
+        return std::make_unique<Process>(std::vector<std::string>{"/usr/bin/ffmpeg", "-hide_banner", "-loglevel",
+                                                                  "error", "-re", "-f", "lavfi", "-i",
+                                                                  "aevalsrc=" + wave + "|" + wave + ":s=48000", "-t",
+                                                                  "300", "-f", "pulse", "-device", sink, "player"},
+                                         folder / ("player-" + sink + ".log"), Environment());
     }
 
 private:

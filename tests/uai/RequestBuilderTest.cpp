@@ -104,7 +104,7 @@ TEST(RequestBuilder, PathAndQueryValuesArePercentEncoded)
 
 TEST(UserAgent, KeepsItsFormatWithTheKernelNumbers)
 {
-    const std::string product = "VeskUai/" VESK_PROJECT_VERSION ".0 (Windows/";
+    const std::string product = "VeskUai/" VESK_PROJECT_VERSION ".0 (Linux/";
     EXPECT_EQ(FormatUserAgent("6.1.0-13-amd64"), product + "6.1.0)");
     EXPECT_EQ(FormatUserAgent("5.15"), product + "5.15.0)");
     EXPECT_EQ(FormatUserAgent(""), product + "0.0.0)");

@@ -57,13 +57,22 @@ struct SimulatedPlatform {
     uai::VeskUaiSession *session = nullptr;
 };
 
-// The main window signed in against the simulator, shown and exposed.
+// Waits until the window has signed in with the stored token (checked once it shows).
+inline bool WaitForSignIn(const VeskLiveMainWindow &window)
+{
+    return QTest::qWaitFor([&] { return window.SignedIn(); }, 20000);
+}
+
+// The main window signed in against the simulator (when a token is stored), shown and exposed.
 inline std::unique_ptr<VeskLiveMainWindow> ShowMainWindow(SimulatedPlatform &platform)
 {
     auto window =
         std::make_unique<VeskLiveMainWindow>(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    if (!ConfigurationStore::Instance().Token.empty()) {
+        EXPECT_TRUE(WaitForSignIn(*window));
+    }
     return window;
 }
 

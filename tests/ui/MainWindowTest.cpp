@@ -55,7 +55,13 @@ TEST_F(MainWindowTest, StoredValidTokenSignsInAndFillsTheRoomPanel)
     LoadConfiguration("valid-token");
     VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
     window.show();
+    // The platform's answer comes later, through the event loop: meanwhile the window says so.
+    EXPECT_EQ(Find<QLabel>(&window, "PlatformStateLabel")->text(), "正在连接平台…");
+    EXPECT_TRUE(Find(&window, "PlatformStateLabel")->isVisibleTo(&window));
+    EXPECT_FALSE(Find(&window, "LoginButton")->isVisibleTo(&window));
+    ASSERT_TRUE(WaitForSignIn(window));
 
+    EXPECT_FALSE(Find(&window, "PlatformStateLabel")->isVisibleTo(&window));
     EXPECT_TRUE(Find(&window, "RoomButton")->isVisibleTo(&window));
     EXPECT_FALSE(Find(&window, "LoginButton")->isVisibleTo(&window));
     ASSERT_TRUE(WaitFor([&] { return Find(&window, "RoomInformationPanel")->isVisible(); }, 3000));
@@ -98,7 +104,7 @@ TEST_F(MainWindowTest, RejectedOrMissingTokenOpensTheLoginWindowByItself)
         {
             VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
             window.show();
-            EXPECT_TRUE(Find(&window, "LoginButton")->isVisibleTo(&window));
+            ASSERT_TRUE(WaitFor([&] { return Find(&window, "LoginButton")->isVisibleTo(&window); }, 20000));
             EXPECT_FALSE(Find(&window, "RoomButton")->isVisibleTo(&window));
             EXPECT_EQ(ConfigurationStore::Instance().Token, "");
             QTest::qWait(200);
@@ -150,7 +156,9 @@ TEST_F(MainWindowTest, LoginButtonDoesNothingWhileATokenIsStored)
     LoadConfiguration("valid-token");
     VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
     window.show();
-    window.ClickedLoginButton();
+    window.ClickedLoginButton(); // while the token is checked
+    ASSERT_TRUE(WaitForSignIn(window));
+    window.ClickedLoginButton(); // and once signed in
     QTest::qWait(100);
     EXPECT_EQ(FindTopLevel<VeskLiveQrCodeLoginWindow>(), nullptr);
 }

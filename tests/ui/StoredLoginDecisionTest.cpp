@@ -12,14 +12,14 @@ TEST(StoredLoginDecision, OnlyARefusalFromAnAnsweringPlatformSignsOut)
         StoredLoginStep step;
     } cases[] = {
         {S_OK, VeskUaiTransportAnswered, StoredLoginStep::SignedIn},
-        {E_FAIL, VeskUaiTransportAnswered, StoredLoginStep::SignedOut},           // refused
-        {E_FAIL, VeskUaiTransportUnreachable, StoredLoginStep::TryAgainLater},    // no network yet
-        {E_FAIL, VeskUaiTransportTimedOut, StoredLoginStep::TryAgainLater},       // a dead route
+        {E_FAIL, VeskUaiTransportAnswered, StoredLoginStep::SignedOut},        // refused
+        {E_FAIL, VeskUaiTransportUnreachable, StoredLoginStep::TryAgainLater}, // no network yet
+        {E_FAIL, VeskUaiTransportTimedOut, StoredLoginStep::TryAgainLater},    // a dead route
         {E_TIMEOUT_ELAPSED, VeskUaiTransportTimedOut, StoredLoginStep::TryAgainLater},
-        {E_FAIL, VeskUaiTransportServerError, StoredLoginStep::TryAgainLater},    // 5xx
-        {E_FAIL, VeskUaiTransportNone, StoredLoginStep::TryAgainLater},           // no request made
+        {E_FAIL, VeskUaiTransportServerError, StoredLoginStep::TryAgainLater},     // 5xx
+        {E_FAIL, VeskUaiTransportNone, StoredLoginStep::TryAgainLater},            // no request made
         {E_OUTOFMEMORY, VeskUaiTransportAnswered, StoredLoginStep::TryAgainLater}, // our failure, not theirs
-        {E_FAIL, 99, StoredLoginStep::TryAgainLater},                             // an outcome not known
+        {E_FAIL, 99, StoredLoginStep::TryAgainLater},                              // an outcome not known
     };
     for (const auto &row : cases) {
         EXPECT_EQ(DecideStoredLogin(row.result, row.outcome), row.step) << std::hex << row.result << " " << row.outcome;

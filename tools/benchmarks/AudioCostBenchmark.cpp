@@ -11,6 +11,7 @@
 #include "config/ConfigurationStore.h"
 #include "media/MediaPipeline.h"
 #include "media/ObsRuntime.h"
+#include "platform/MonotonicClock.h"
 #include "platform/X11Display.h"
 #include "scenes/AudioLevelWatch.h"
 #include "uai/VeskUaiSession.h"
@@ -19,7 +20,6 @@
 #include "ui/VeskLiveMainWindow.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -117,7 +117,7 @@ struct ExtraMeters {
     ExtraMeters() : microphone(MicrophoneChannel), desktop(DesktopAudioChannel)
     {
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            const int64_t now = QDateTime::currentMSecsSinceEpoch();
+            const auto now = static_cast<int64_t>(platform::MonotonicMilliseconds());
             const AudioLevelWatch::Reading a = microphone.Read();
             microphoneMeter.ShowLevel(a.peakDb, a.muted, now);
             const AudioLevelWatch::Reading b = desktop.Read();
@@ -189,6 +189,11 @@ int main(int argc, char **argv)
     {
         auto window = std::make_unique<VeskLiveMainWindow>(session, QString::fromStdString(simulator.SiteOrigin()));
         window->show();
+        // The stored token is checked once the window shows.
+        if (!QTest::qWaitFor([&] { return window->SignedIn(); }, 20000)) {
+            std::fprintf(stderr, "the window did not sign in\n");
+            return 1;
+        }
         auto *panel = window->findChild<AudioControlsPanel *>();
         window->findChild<QPushButton *>(QStringLiteral("StreamingButton"))->click();
         if (!QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::Live; }, 30000)) {

@@ -200,6 +200,11 @@ int main(int argc, char **argv)
     {
         auto window = std::make_unique<VeskLiveMainWindow>(session, QString::fromStdString(simulator.SiteOrigin()));
         window->show();
+        // The stored token is checked once the window shows.
+        if (!QTest::qWaitFor([&] { return window->SignedIn(); }, 20000)) {
+            std::fprintf(stderr, "the window did not sign in\n");
+            return 1;
+        }
         auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("SceneTabWidget"));
         std::vector<ObsSource> texts;
         for (int scene = 0; scene < SceneModel::SceneCount; ++scene) {

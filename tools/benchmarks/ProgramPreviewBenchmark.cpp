@@ -55,7 +55,6 @@ namespace {
 
 constexpr int PresetIndex = 2; // "高清"
 constexpr const char *Token = "benchmark-token";
-constexpr const char *WindowName = "^维斯克直播伴侣$";
 
 using Clock = std::chrono::steady_clock;
 
@@ -383,8 +382,9 @@ private:
         Process program(
             {work / "app/VeskLive"}, work / "program.log",
             {"HOME=" + (work / "home"), "XDG_DATA_HOME=" + (work / "home/data"), "VESK_REPORT_RENDERING=1000"});
-        const std::string window = RtmpServer::Capture(
-            std::string("timeout 30 xdotool search --sync --onlyvisible --name '") + WindowName + "'");
+        // By its role: its Chinese title reads differently in each locale.
+        const std::string window = RtmpServer::Capture(VESK_SOURCE_DIR "/tests/support/program-window.sh " +
+                                                       std::to_string(program.Pid()) + " main 30");
         const std::string id = window.substr(0, window.find('\n'));
         if (id.empty()) {
             std::fprintf(stderr, "the program's window did not show:\n%s\n", Log().c_str());
@@ -414,7 +414,8 @@ private:
 
         // Closing the window with a tray host running hides it to the tray.
         states = OnDisplay("xdotool windowactivate --sync " + id + " key alt+F4") == 0 && WaitForPreview(false) &&
-                 OnDisplay(std::string("xdotool search --onlyvisible --name '") + WindowName + "' >/dev/null") != 0 &&
+                 OnDisplay(VESK_SOURCE_DIR "/tests/support/program-window.sh " + std::to_string(program.Pid()) +
+                           " main 0 >/dev/null 2>&1") != 0 &&
                  states;
         Record(Cases[4], pid);
 

@@ -110,7 +110,12 @@ int main(int argc, char **argv)
         uai::Hosts{simulator.ApiOrigin(), simulator.SiteOrigin(), simulator.ApiOrigin(), simulator.SiteOrigin()});
     auto window = std::make_unique<VeskLiveMainWindow>(session, QString::fromStdString(simulator.SiteOrigin()));
     window->show();
-    QTest::qWait(1000); // after start-up
+    // The stored token is checked once the window shows.
+    if (!QTest::qWaitFor([&] { return window->SignedIn(); }, 20000)) {
+        std::fprintf(stderr, "the window did not sign in\n");
+        return 1;
+    }
+    QTest::qWait(1000);                                         // after start-up
     LiveSession &live = window->Live();
     auto *button = window->findChild<QPushButton *>(QStringLiteral("StreamingButton"));
     StallProbe probe;
