@@ -27,4 +27,4 @@ fi
 
 cd "$build"
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-  ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@"
+  ctest --output-on-failure --no-tests=error --timeout 600 -j "$(nproc)" "$@"

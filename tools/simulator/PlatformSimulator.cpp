@@ -348,6 +348,10 @@ void PlatformSimulator::RouteApi(httplib::Server &server)
             }
             live = nowLive;
             SendJson(response, {{"code", 0}});
+            const json body = ParseJsonOrNull(request.body);
+            if (nowLive && options.liveStarted && body.is_object() && body.value("stream_id", json()).is_string()) {
+                options.liveStarted(options.rtmpBase + "/" + body["stream_id"].get<std::string>());
+            }
         };
     };
     server.Post("/api/v1/room/start_live", liveChange(true));

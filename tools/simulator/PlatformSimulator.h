@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,8 @@ public:
         int qrExpirySeconds = 120;
         int autoConfirmSeconds = -1;     // confirm a code by itself after this many seconds; -1: never
         std::vector<std::string> tokens; // tokens valid from the start
+        // Told of every broadcast that starts, with the address a player watches it at.
+        std::function<void(const std::string &playAddress)> liveStarted;
     };
 
     explicit PlatformSimulator(Options options);

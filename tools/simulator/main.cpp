@@ -59,6 +59,10 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    options.liveStarted = [](const std::string &playAddress) {
+        std::printf("live: watch with ffplay %s\n", playAddress.c_str());
+        std::fflush(stdout);
+    };
     PlatformSimulator simulator(options);
     if (!simulator.Start()) {
         std::fprintf(stderr, "VeskPlatformSimulator: cannot listen on %s ports %d and %d\n",
