@@ -34,7 +34,7 @@ public:
 
     // What the session reads of the streamer's settings when it needs them.
     struct Settings {
-        bool signedIn = false; // a token is stored
+        bool signedIn = false; // the platform has signed the streamer in
         bool automaticRecording = false;
         std::string recordingFolder;
         bool dynamicBitrate = true; // lower the bitrate while the network is congested

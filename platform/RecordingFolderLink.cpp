@@ -19,8 +19,13 @@ RecordingFolderLink::RecordingFolderLink(std::string folder)
         path = std::move(folder);
         return;
     }
-    // mkdtemp's letters and digits: plain text for the shell. Made with mode 0700.
-    std::string pattern = "/tmp/vesklive-recording-XXXXXX";
+    // mkdtemp's letters and digits: plain text for the shell. Made with mode 0700, in the user's
+    // temporary folder when its name is plain text too.
+    const char *temporary = std::getenv("TMPDIR");
+    const std::string parent = temporary != nullptr && temporary[0] == '/' && !ShellChangesQuotedText(temporary)
+                                   ? std::string(temporary)
+                                   : std::string("/tmp");
+    std::string pattern = parent + "/vesklive-recording-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) {

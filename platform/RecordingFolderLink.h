@@ -8,8 +8,8 @@ namespace platform {
 // libobs starts its muxer helper through a shell with the file's path in double quotes, where "$",
 // a backquote, a backslash and a double quote would change the command. A recording folder whose
 // name holds one of them is reached through a link with a plain name in a private folder (made for
-// one recording, removed with this object), so the shell only ever sees plain text and no folder
-// name can run anything. Other folders are used as they are.
+// one recording in $TMPDIR, else /tmp, and removed with this object), so the shell only ever sees
+// plain text and no folder name can run anything. Other folders are used as they are.
 class RecordingFolderLink {
 public:
     explicit RecordingFolderLink(std::string folder);

@@ -17,6 +17,7 @@ suppressions="$root/tests/sanitizers"
 # The tests that need no display, the GUI and libobs: they also run under LeakSanitizer.
 plain="PlatformTest ConfigurationStoreTest UaiRepliesTest UaiSessionTest UaiBoundaryTest SimulatorEndToEndTest"
 plain+=" BroadcastFormulasTest LiveSessionTest Mp4RemuxTest VideoCaptureModesTest PreviewGeometryTest EditorFormulasTest ReplyFuzz"
+plain+=" StoredLoginDecisionTest"
 plainPattern="^(${plain// /|})\$"
 sanitizer=${kind%%-*}
 export VESK_BUILD_DIR="${VESK_BUILD_DIR:-$root/build-$sanitizer}"

@@ -44,42 +44,36 @@ public:
     HRESULT ModifyDialect(const char *dialect) override;
 
 private:
-    // The login-control interface, a tear-off that shares the session's reference count.
-    class LoginControl final : public IVeskUaiLoginControl {
+    // The session's further interfaces: tear-offs that share its reference count and its
+    // QueryInterface.
+    template <typename Interface> class TearOff : public Interface {
     public:
-        explicit LoginControl(VeskUaiSession &session) : session(session) {}
+        explicit TearOff(VeskUaiSession &session) : session(session) {}
         HRESULT QueryInterface(REFIID riid, void **object) override { return session.QueryInterface(riid, object); }
         ULONG AddRef() override { return session.AddRef(); }
         ULONG Release() override { return session.Release(); }
+
+    protected:
+        VeskUaiSession &session;
+    };
+
+    class LoginControl final : public TearOff<IVeskUaiLoginControl> {
+    public:
+        using TearOff::TearOff;
         void CancelQrCodeLogin() override;
         void CancelAllRequests() override;
-
-    private:
-        VeskUaiSession &session;
     };
 
-    class Refusal final : public IVeskUaiRefusal {
+    class Refusal final : public TearOff<IVeskUaiRefusal> {
     public:
-        explicit Refusal(VeskUaiSession &session) : session(session) {}
-        HRESULT QueryInterface(REFIID riid, void **object) override { return session.QueryInterface(riid, object); }
-        ULONG AddRef() override { return session.AddRef(); }
-        ULONG Release() override { return session.Release(); }
+        using TearOff::TearOff;
         HRESULT GetLastRefusal(char **message) override;
-
-    private:
-        VeskUaiSession &session;
     };
 
-    class TransportReport final : public IVeskUaiTransport {
+    class TransportReport final : public TearOff<IVeskUaiTransport> {
     public:
-        explicit TransportReport(VeskUaiSession &session) : session(session) {}
-        HRESULT QueryInterface(REFIID riid, void **object) override { return session.QueryInterface(riid, object); }
-        ULONG AddRef() override { return session.AddRef(); }
-        ULONG Release() override { return session.Release(); }
+        using TearOff::TearOff;
         int32_t GetLastTransportOutcome() override;
-
-    private:
-        VeskUaiSession &session;
     };
 
     RequestContext Context();

@@ -289,6 +289,20 @@ protected:
             << Log();
     }
 
+    // Presses the streaming hotkey of a running program until it is live (a key pressed while the
+    // program still settles on the display, or signs in, can be lost); the key goes into streamKey.
+    void PressUntilLive()
+    {
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                PressStreamingHotkey();
+                return WaitForLog("broadcast: live", 5000);
+            },
+            30000))
+            << Log();
+        streamKey = StreamKey();
+    }
+
     void GoLiveTo(const std::string &rtmpBase, std::vector<std::string> wrapper)
     {
         ASSERT_NO_FATAL_FAILURE(StartConnecting(rtmpBase, std::move(wrapper)));
@@ -1018,14 +1032,7 @@ TEST_F(FaultTest, TheSoundComesBackWhenTheSoundServerRestarts)
     ASSERT_TRUE(WaitForLog("sound server: none to connect to", 10000)) << Log();
     ASSERT_TRUE(pulse.Start());
     ASSERT_TRUE(WaitForLog("sound server: the captures were made anew", 10000)) << Log();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            PressStreamingHotkey();
-            return WaitForLog("broadcast: live", 5000);
-        },
-        30000))
-        << Log();
-    streamKey = StreamKey();
+    ASSERT_NO_FATAL_FAILURE(PressUntilLive());
     const std::string address = server.Base() + "/" + streamKey;
     // The desktop sound at 440 Hz, the microphone at 2 kHz: each is told apart in what arrives.
     const std::vector<int> bands{440, 2000};
@@ -1100,13 +1107,7 @@ TEST_F(FaultTest, ASignalEndsTheProgramWhoseGuiThreadIsStuck)
     RtmpServer server;
     ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
     ASSERT_NO_FATAL_FAILURE(StartProgram({}, {"VESK_TEST_HOLD_GUI_ON_SIGUSR1=1"}));
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            PressStreamingHotkey();
-            return WaitForLog("broadcast: live", 5000);
-        },
-        30000))
-        << Log();
+    ASSERT_NO_FATAL_FAILURE(PressUntilLive());
     ASSERT_TRUE(WaitFor([&] { return !RecordingFile().empty(); }, 20000)) << Log();
     std::this_thread::sleep_for(std::chrono::seconds(3)); // a few seconds of show to keep
 

@@ -373,6 +373,15 @@ TEST_F(BroadcastTest, RecordingFolderProblemsAndTwoRecordingsInOneMinute)
 // the file goes or run anything.
 TEST_F(BroadcastTest, RecordingsGoIntoAnyFolderAndRunNothing)
 {
+    // The links' private folders go into a temporary folder of the test's own, which no other
+    // program shares.
+    const std::string temporary = folder / "tmp";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(temporary)));
+    const bool hadTemporary = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray previousTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(temporary));
+    const std::shared_ptr<void> restoreTemporary(
+        nullptr, [&](void *) { hadTemporary ? qputenv("TMPDIR", previousTemporary) : qunsetenv("TMPDIR"); });
     auto window = OpenWindow();
     window->AddFullScreenSource();
     auto *button = Find<QPushButton>(window.get(), "RecordingButton");
@@ -403,7 +412,8 @@ TEST_F(BroadcastTest, RecordingsGoIntoAnyFolderAndRunNothing)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder / "pwned")));
     EXPECT_FALSE(QFileInfo::exists(QDir::home().filePath("pwned")));
     EXPECT_FALSE(QFileInfo::exists(QDir::home().filePath("../rec " + QDir::homePath() + " x")));
-    EXPECT_TRUE(QDir("/tmp").entryList({"vesklive-recording-*"}, QDir::Dirs).isEmpty()) << "the links are removed";
+    EXPECT_TRUE(QDir(QString::fromStdString(temporary)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+        << "the links are removed";
 }
 
 TEST_F(BroadcastTest, ARecordingThatFailsWhileEndingStillSaysSo)

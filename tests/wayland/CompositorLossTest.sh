@@ -4,10 +4,13 @@
 # its show the orderly way: exit code 0, the settings saved, nothing left running.
 #   CompositorLossTest.sh VESKLIVE VESKUAI_LIBRARY
 set -euo pipefail
+# shellcheck source=../support/end-on-exit.sh
+source "$(dirname "$0")/../support/end-on-exit.sh"
 program=$1
 library=$2
 work=$(mktemp -d /tmp/vesk-compositor-loss.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap 'end_started_processes; rm -rf "$work"' EXIT
+script_deadline 90
 mkdir -p "$work/app/UserData" "$work/uai" "$work/home"
 cp "$program" "$work/app/VeskLive"
 cp "$library" "$work/uai/"
@@ -15,6 +18,7 @@ printf '[GlobalSettings]\nEnableExitNotice = false\nEnableDirectExiting = true\n
 
 HOME=$work/home XDG_DATA_HOME=$work/home/data "$work/app/VeskLive" > "$work/program.log" 2>&1 &
 pid=$!
+ends_with_script "$pid" "VeskLive"
 # The program is up once its scenes exist and sway shows its window (the tree is read whole: grep -q
 # would end the pipe early).
 shown() {

@@ -115,7 +115,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the window did not sign in\n");
         return 1;
     }
-    QTest::qWait(1000);                                         // after start-up
+    QTest::qWait(1000); // after start-up
     LiveSession &live = window->Live();
     auto *button = window->findChild<QPushButton *>(QStringLiteral("StreamingButton"));
     StallProbe probe;

@@ -2,12 +2,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
