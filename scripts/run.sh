@@ -29,7 +29,9 @@ headless=false
 if [ -z "${DISPLAY:-}" ]; then
   headless=true
   display=:$((90 + RANDOM % 9))
-  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
+  # In sessions of their own, the display and the simulator outlast a Ctrl+C in the terminal until
+  # the program has ended its show; then cleanup ends them.
+  setsid Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
   pids+=($!)
   export DISPLAY=$display
   sleep 1
@@ -40,7 +42,7 @@ simulator_options=(--api-port "$api_port" --site-port "$site_port" --rtmp "rtmp:
 if $headless; then
   simulator_options+=(--auto-confirm 5)
 fi
-"$build/tools/simulator/VeskPlatformSimulator" "${simulator_options[@]}" >"$run/simulator.log" 2>&1 &
+setsid "$build/tools/simulator/VeskPlatformSimulator" "${simulator_options[@]}" >"$run/simulator.log" 2>&1 &
 pids+=($!)
 
 # The simulator says when a broadcast starts, and where to watch it (its key is new each time).
