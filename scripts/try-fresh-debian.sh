@@ -57,6 +57,10 @@ cleanup() {
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" 2> /dev/null || true; done
 }
 trap cleanup EXIT
+# The root is a mount of its own, as on a machine: the tests' private mount namespaces (unshare -m)
+# need one.
+mount --bind "$system" "$system"
+mounts+=("$system")
 for folder in proc sys dev dev/pts dev/shm; do
   mkdir -p "$system/$folder"
   mount --bind "/$folder" "$system/$folder"

@@ -1,5 +1,7 @@
 #include "uai/CurlRequest.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <curl/curl.h>
 #include <functional>
 #include <memory>
@@ -32,6 +34,12 @@ public:
     }
 
     bool Valid() const { return handle != nullptr && ok; }
+
+    void SetReplyLimit(size_t bytes, std::string forUrl)
+    {
+        maxReplyBytes = bytes;
+        url = std::move(forUrl);
+    }
 
     template <typename T> void Set(CURLoption option, T value)
     {
@@ -87,13 +95,18 @@ public:
         }
         Set(CURLOPT_HTTPHEADER, headers.get());
         Set(CURLOPT_ERRORBUFFER, errorBuffer);
+        Received received{&reply.body, maxReplyBytes};
         Set(CURLOPT_WRITEFUNCTION, &CurlEasy::Append);
-        Set(CURLOPT_WRITEDATA, &reply.body);
+        Set(CURLOPT_WRITEDATA, &received);
         const CURLcode code = ok ? curl_easy_perform(handle.get()) : CURLE_FAILED_INIT;
         if (code != CURLE_OK) {
             reply.transportError = true;
             reply.timedOut = code == CURLE_OPERATION_TIMEDOUT;
             reply.errorText = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+            if (received.tooLarge) {
+                reply.errorText = "the reply was larger than " + std::to_string(maxReplyBytes) + " bytes";
+                std::fprintf(stderr, "VeskUai: %s: %s; the request failed\n", url.c_str(), reply.errorText.c_str());
+            }
             reply.body.clear();
             return reply;
         }
@@ -107,15 +120,28 @@ private:
         return (*static_cast<const std::function<bool()> *>(user))() ? 1 : 0;
     }
 
+    // Where a reply goes, and how much of it may come.
+    struct Received {
+        std::string *body;
+        size_t limit;
+        bool tooLarge = false;
+    };
+
+    // Returning less than was handed makes curl stop with a write error.
     static size_t Append(char *data, size_t size, size_t count, void *user)
     {
-        auto *body = static_cast<std::string *>(user);
-        try {
-            body->append(data, size * count);
-        } catch (...) {
-            return 0; // makes curl stop with a write error
+        auto *received = static_cast<Received *>(user);
+        const size_t bytes = size * count;
+        if (bytes > received->limit - std::min(received->limit, received->body->size())) {
+            received->tooLarge = true;
+            return 0;
         }
-        return size * count;
+        try {
+            received->body->append(data, bytes);
+        } catch (...) {
+            return 0;
+        }
+        return bytes;
     }
 
     std::unique_ptr<CURL, EasyDeleter> handle;
@@ -123,6 +149,8 @@ private:
     std::unique_ptr<curl_mime, MimeDeleter> form;
     char errorBuffer[CURL_ERROR_SIZE];
     bool ok = true;
+    size_t maxReplyBytes = MaxReplyBytes;
+    std::string url; // for the line about a reply that was too large
 };
 
 } // namespace
@@ -133,6 +161,7 @@ HttpReply Send(const HttpRequest &request, const std::string &userAgent, const T
     CurlEasy curl;
     curl.SetAbandoned(abandoned);
     curl.Set(CURLOPT_URL, request.url.c_str());
+    curl.SetReplyLimit(limits.maxReplyBytes, request.url);
     curl.Set(CURLOPT_USERAGENT, userAgent.c_str());
     curl.Set(CURLOPT_NOSIGNAL, 1L);
     curl.Set(CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);

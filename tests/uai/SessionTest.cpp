@@ -4,6 +4,7 @@
 #include "uai/VeskUaiSession.h"
 
 #include <chrono>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <netinet/in.h>
@@ -362,5 +363,38 @@ TEST_F(SessionTest, TheLastTransportOutcomeTellsAnUnreachablePlatformFromARefusa
     int32_t otherThread = -1;
     std::thread([&] { otherThread = transport->GetLastTransportOutcome(); }).join();
     EXPECT_EQ(otherThread, VeskUaiTransportNone);
+    transport->Release();
+}
+
+// A reply larger than any of the platform's, or one that never ends, is cut off at the limit as a
+// transport error: no reply can take the program's memory or hold a request for its whole time.
+TEST_F(SessionTest, ARepliesSizeIsBounded)
+{
+    LogIn();
+    IVeskUaiTransport *transport = nullptr;
+    ASSERT_EQ(session->QueryInterface(IID_IVeskUaiTransport, reinterpret_cast<void **>(&transport)), S_OK);
+    std::string large(MaxReplyBytes + 1, ' ');
+    large.replace(0, std::strlen(RoomReply), RoomReply);
+    server.Reply("/api/api/v1/room/12345", large);
+    RoomInfo *room = nullptr;
+    EXPECT_EQ(session->GetRoomInfo(&room), E_FAIL);
+    EXPECT_EQ(room, nullptr);
+    EXPECT_EQ(transport->GetLastTransportOutcome(), VeskUaiTransportUnreachable);
+
+    // One that keeps sending, at once and for ever: cut off, not timed out.
+    server.On("/api/api/v1/room/12345", [](const httplib::Request &, httplib::Response &response) {
+        response.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink &sink) {
+            static const std::string chunk(64 * 1024, '[');
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
+    EXPECT_EQ(session->GetRoomInfo(&room), E_FAIL);
+    EXPECT_EQ(transport->GetLastTransportOutcome(), VeskUaiTransportUnreachable);
+
+    // A reply just within the limit is read.
+    large.resize(MaxReplyBytes);
+    server.Reply("/api/api/v1/room/12345", large);
+    ASSERT_EQ(session->GetRoomInfo(&room), S_OK);
+    session->FreeMemory(room);
     transport->Release();
 }
