@@ -11,12 +11,13 @@
 #include <pulse/mainloop-api.h>
 #include <pulse/rtclock.h>
 #include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
 
 namespace platform {
 
 namespace {
 
-constexpr pa_usec_t RetryUsec = 1000 * 1000;
+constexpr pa_usec_t RetryUsec = PA_USEC_PER_SEC;
 
 } // namespace
 

@@ -28,7 +28,7 @@ struct HttpReply {
 
 // The platform's largest replies (the category lists) are a few kilobytes; a reply that grows
 // past this is no reply of the platform's.
-constexpr size_t MaxReplyBytes = 4 * 1024 * 1024;
+constexpr size_t MaxReplyBytes = size_t{4} * 1024 * 1024;
 
 struct TransportLimits {
     long connectTimeoutMs = 5000;

@@ -384,7 +384,7 @@ TEST_F(SessionTest, ARepliesSizeIsBounded)
     // One that keeps sending, at once and for ever: cut off, not timed out.
     server.On("/api/api/v1/room/12345", [](const httplib::Request &, httplib::Response &response) {
         response.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink &sink) {
-            static const std::string chunk(64 * 1024, '[');
+            static const std::string chunk(size_t{64} * 1024, '[');
             return sink.write(chunk.data(), chunk.size());
         });
     });
