@@ -42,6 +42,7 @@ bool EndPageOnRoomChange(QWidget *page, QLabel *hint, const RoomChangeAnswer &an
         EndHostFrame(page, 1);
         return true;
     }
+    hint->setTextFormat(Qt::PlainText); // the platform's own words
     hint->setText(problem);
     return false;
 }

@@ -1,9 +1,12 @@
 #include "ui/StatusLine.h"
 
+#include "widgets/PlainText.h"
+
 #include <QMouseEvent>
 
 StatusLine::StatusLine(QWidget *parent) : QLabel(parent)
 {
+    setTextFormat(Qt::PlainText); // its messages carry file names and the platform's words
     // Takes the room the bar leaves, never more.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
@@ -53,5 +56,5 @@ void StatusLine::Elide()
     }
     const QString shown = fontMetrics().elidedText(fullText, Qt::ElideRight, contentsRect().width());
     setText(shown);
-    setToolTip(shown == fullText ? QString() : fullText);
+    setToolTip(shown == fullText ? QString() : PlainToolTip(fullText));
 }

@@ -36,6 +36,7 @@
 #include "ui_VeskLiveMainWindow.h"
 #include "widgets/FramelessWindowAgent.h"
 #include "widgets/HostedDialog.h"
+#include "widgets/PlainText.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -62,6 +63,9 @@ namespace {
 
 // The most the room title may take in the panel.
 constexpr int RoomTitleWidthPx = 480;
+constexpr int RoomOwnerNameWidthPx = 240;
+constexpr int RoomTypeWidthPx = 240;
+constexpr int RoomFigureWidthPx = 120; // the room number, the hot value, the fans
 } // namespace
 
 VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &siteHost)
@@ -73,6 +77,9 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     setWindowRole(QStringLiteral("main"));
     setStyleSheet(MainWindowStyleSheet());
     ui->RoomInformationPanel->setVisible(false);
+    // The platform's texts are data.
+    ShowPlainText(
+        {ui->RoomNameLabel, ui->RoomOwnerNameLabel, ui->RoomOwnerIdLabel, ui->RocketValueLabel, ui->HeartValueLabel});
     // Where the room panel goes: what keeps the platform from signing the streamer in.
     platformStateLabel = new QLabel(ui->RightPanel);
     platformStateLabel->setObjectName(QStringLiteral("PlatformStateLabel"));
@@ -493,15 +500,19 @@ void VeskLiveMainWindow::ApplyRoomPanel(const RoomPanelState &fetched)
     const bool shown = fetched.shown && signIn == SignIn::SignedIn;
     if (shown) {
         roomPageUrl = fetched.roomUrl;
-        // A long title is cut with "…" (all of it in the tooltip), so it never widens the window.
-        ui->RoomNameLabel->setText(
-            ui->RoomNameLabel->fontMetrics().elidedText(fetched.roomName, Qt::ElideRight, RoomTitleWidthPx));
-        ui->RoomNameLabel->setToolTip(fetched.roomName);
-        ui->ModifyRoomTypeButton->setText(fetched.roomType);
-        ui->RoomOwnerNameLabel->setText(fetched.nickname);
-        ui->RoomOwnerIdLabel->setText(fetched.roomId);
-        ui->RocketValueLabel->setText(fetched.hotValue);
-        ui->HeartValueLabel->setText(fetched.fans);
+        // Every text of the platform's is cut with "…" to its room (all of it in the tooltip), so
+        // none ever widens the window.
+        const auto showCut = [](auto *widget, const QString &text, int widthPx) {
+            widget->setText(widget->fontMetrics().elidedText(text, Qt::ElideRight, widthPx));
+            widget->setToolTip(widget->text() == text ? QString() : PlainToolTip(text));
+        };
+        showCut(ui->RoomNameLabel, fetched.roomName, RoomTitleWidthPx);
+        ui->RoomNameLabel->setToolTip(PlainToolTip(fetched.roomName)); // the title's, always
+        showCut(ui->ModifyRoomTypeButton, fetched.roomType, RoomTypeWidthPx);
+        showCut(ui->RoomOwnerNameLabel, fetched.nickname, RoomOwnerNameWidthPx);
+        showCut(ui->RoomOwnerIdLabel, fetched.roomId, RoomFigureWidthPx);
+        showCut(ui->RocketValueLabel, fetched.hotValue, RoomFigureWidthPx);
+        showCut(ui->HeartValueLabel, fetched.fans, RoomFigureWidthPx);
     }
     for (QWidget *widget :
          {static_cast<QWidget *>(ui->RoomInformationPanel), static_cast<QWidget *>(ui->AssistantButtonVerticalLine),

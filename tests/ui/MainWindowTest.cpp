@@ -7,6 +7,7 @@
 #include "ui/VeskLiveMainWindow.h"
 #include "ui/VeskLiveQrCodeLoginWindow.h"
 #include "widgets/HostedDialog.h"
+#include "widgets/PlainText.h"
 #include "widgets/VeskFramelessDialog.h"
 #include "widgets/WindowEdges.h"
 
@@ -362,8 +363,44 @@ TEST_F(MainWindowTest, ALongRoomTitleIsCutAndNeverWidensTheWindow)
         longTitle += QStringLiteral("周末一起开黑上分冲冲冲");
     }
     ASSERT_TRUE(platform.Control("/sim/room", nlohmann::json{{"room_name", longTitle.toStdString()}}.dump()));
-    ASSERT_TRUE(WaitFor([&] { return title->toolTip() == longTitle; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return title->toolTip() == PlainToolTip(longTitle); }, 5000));
     EXPECT_TRUE(title->text().endsWith(QStringLiteral("…"))) << title->text().toStdString();
+    QTest::qWait(200); // a layout pass
+    EXPECT_EQ(window.width(), width);
+}
+
+// The platform's texts are data: markup in them shows as written (an image tag reads no file), and
+// a long nickname is cut like the title, so it never widens the window.
+TEST_F(MainWindowTest, RoomTextsWithMarkupShowAsTheyAreWritten)
+{
+    SimulatedPlatform platform({"valid-token"});
+    LoadConfiguration("valid-token");
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.show();
+    ASSERT_TRUE(WaitForSignIn(window));
+    auto *title = Find<QLabel>(&window, "RoomNameLabel");
+    ASSERT_TRUE(WaitFor([&] { return title->text() == "维斯克的直播间"; }));
+    const int width = window.width();
+
+    const std::string markup = R"(<b>粗</b><img src="/dev/zero"><a href="x">链接</a>&amp;)";
+    std::string nickname;
+    for (int i = 0; i < 100; ++i) {
+        nickname += "很长的昵称";
+    }
+    ASSERT_TRUE(platform.Control(
+        "/sim/room",
+        nlohmann::json{{"room_name", markup}, {"nickname", markup + nickname}, {"room_hotv", markup}, {"fans", markup}}
+            .dump()));
+    ASSERT_TRUE(WaitFor([&] { return title->text() == QString::fromStdString(markup); }, 5000));
+    for (const char *name : {"RoomNameLabel", "RoomOwnerNameLabel", "RocketValueLabel", "HeartValueLabel"}) {
+        auto *label = Find<QLabel>(&window, name);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+        EXPECT_TRUE(label->text().startsWith(QString::fromStdString(markup).left(10))) << name;
+    }
+    auto *owner = Find<QLabel>(&window, "RoomOwnerNameLabel");
+    EXPECT_TRUE(owner->text().endsWith(QStringLiteral("…")));
+    EXPECT_EQ(owner->toolTip(), PlainToolTip(QString::fromStdString(markup + nickname)));
+    EXPECT_FALSE(PlainToolTip(QString::fromStdString(markup)).contains(QStringLiteral("<img")));
     QTest::qWait(200); // a layout pass
     EXPECT_EQ(window.width(), width);
 }
@@ -387,7 +424,7 @@ TEST_F(MainWindowTest, ALongStatusMessageIsCutAndNeverWidensTheWindow)
     EXPECT_EQ(window.width(), width);
     EXPECT_LE(window.minimumSizeHint().width(), width);
     EXPECT_TRUE(status->text().endsWith(QStringLiteral("…"))) << status->text().toStdString();
-    EXPECT_EQ(status->toolTip(), message);
+    EXPECT_EQ(status->toolTip(), PlainToolTip(message));
     status->Show(QStringLiteral("短"));
     EXPECT_EQ(status->text(), QStringLiteral("短"));
     EXPECT_TRUE(status->toolTip().isEmpty());
