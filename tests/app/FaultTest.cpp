@@ -379,7 +379,8 @@ TEST_F(FaultTest, AFullDiskEndsTheRecordingAndNotTheBroadcast)
     EXPECT_EQ(log.find("broadcast: off air"), std::string::npos);
 
     // What was written plays; it lies in the program's own mount namespace.
-    const std::string inNamespace = "nsenter -t " + std::to_string(program->Pid()) + " -m ";
+    // Its root too: the program's may not be this process's (a test run in a chroot).
+    const std::string inNamespace = "nsenter -t " + std::to_string(program->Pid()) + " -m -r ";
     const std::string file =
         RtmpServer::Capture(inNamespace + "sh -c 'ls " + recordings + "/*.mp4' 2>/dev/null | head -n 1");
     const Probed probed = Probe(file.substr(0, file.find('\n')), inNamespace);
