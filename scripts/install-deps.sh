@@ -88,12 +88,15 @@ fi
 system_units=(nginx.service)
 user_units=(pulseaudio.service pulseaudio.socket pipewire.service pipewire.socket pipewire-pulse.service
   pipewire-pulse.socket wireplumber.service)
-unit_state() { # [--global] unit
-  systemctl "$@" is-enabled 2> /dev/null || true
+system_state() {
+  systemctl is-enabled "$1" 2> /dev/null || true
+}
+user_state() {
+  systemctl --global is-enabled "$1" 2> /dev/null || true
 }
 declare -A before
-for unit in "${system_units[@]}"; do before[$unit]=$(unit_state "$unit"); done
-for unit in "${user_units[@]}"; do before[user:$unit]=$(unit_state --global "$unit"); done
+for unit in "${system_units[@]}"; do before[$unit]=$(system_state "$unit"); done
+for unit in "${user_units[@]}"; do before[user:$unit]=$(user_state "$unit"); done
 
 # Nothing is started while the packages install (invoke-rc.d asks policy-rc.d): an apt run that
 # brings its own policy is left to it.
@@ -119,13 +122,13 @@ export DEBIAN_FRONTEND=noninteractive
 
 # What the install enabled and was not enabled before goes back to how it was.
 for unit in "${system_units[@]}"; do
-  if [ "${before[$unit]}" != enabled ] && [ "$(unit_state "$unit")" = enabled ]; then
+  if [ "${before[$unit]}" != enabled ] && [ "$(system_state "$unit")" = enabled ]; then
     "${sudo[@]}" systemctl disable --quiet "$unit" 2> /dev/null || true
     echo "install-deps: $unit was enabled by its package; disabled again"
   fi
 done
 for unit in "${user_units[@]}"; do
-  if [ "${before[user:$unit]}" != enabled ] && [ "$(unit_state --global "$unit")" = enabled ]; then
+  if [ "${before[user:$unit]}" != enabled ] && [ "$(user_state "$unit")" = enabled ]; then
     "${sudo[@]}" systemctl --global disable --quiet "$unit" 2> /dev/null || true
     echo "install-deps: the user unit $unit was enabled by its package; disabled again"
   fi
