@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/DebugOutput.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -134,10 +136,17 @@ std::string MoveAside(const std::string &path, const std::string &suffix)
     return {};
 }
 
-std::string ReadWholeFile(const std::string &path)
+std::string ReadWholeFile(const std::string &path, size_t maxBytes)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a FIFO for reading would wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
+        return {};
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        WriteDebugLine("not read, as it is no regular file: " + path);
         return {};
     }
     std::string content;
@@ -152,6 +161,11 @@ std::string ReadWholeFile(const std::string &path)
             break;
         }
         if (got == 0) {
+            break;
+        }
+        if (static_cast<size_t>(got) > maxBytes - content.size()) {
+            content.clear();
+            WriteDebugLine("not read, as it is larger than " + std::to_string(maxBytes) + " bytes: " + path);
             break;
         }
         content.append(buffer, static_cast<size_t>(got));

@@ -33,7 +33,13 @@ bool SyncFile(const std::string &path);
 // "<path>.unreadable-2", ...); returns the new path, or empty text when it could not be moved.
 std::string MoveAside(const std::string &path, const std::string &suffix);
 
-// Reads a whole file; empty text when it is missing or unreadable.
-std::string ReadWholeFile(const std::string &path);
+// The program's own documents and the kernel's figures are far smaller: a file larger than this is
+// no file of the program's.
+constexpr size_t MaxReadFileBytes = size_t{64} * 1024 * 1024;
+
+// Reads a whole file; empty text when it is missing or unreadable. Only a regular file is read, and
+// only up to maxBytes: a FIFO, a device (a link to /dev/zero) or a larger file is refused with a
+// debug line, never waited on or read without end.
+std::string ReadWholeFile(const std::string &path, size_t maxBytes = MaxReadFileBytes);
 
 } // namespace platform

@@ -1130,3 +1130,21 @@ TEST_F(FaultTest, ASignalEndsTheProgramWhoseGuiThreadIsStuck)
     EXPECT_GT(probed.seconds, 2.0);
     EXPECT_EQ(probed.streams, (std::vector<std::string>{"h264", "aac"}));
 }
+
+// What a desktop may leave in UserData where a document should be (a FIFO, a link to a device) is
+// refused, not waited on or read without end: the program starts, keeps the scenes' FIFO aside, and
+// ends on SIGTERM.
+TEST_F(FaultTest, ADocumentThatIsAFifoOrADeviceDoesNotHoldTheStartBack)
+{
+    const std::string userData = programFolder + "/UserData";
+    ASSERT_EQ(mkfifo((userData + "/Scenes").c_str(), 0600), 0);
+    std::filesystem::remove(userData + "/Preference");
+    std::filesystem::create_symlink("/dev/zero", userData + "/Preference");
+    RtmpServer server;
+    ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    EXPECT_TRUE(WaitForLog("not read, as it is no regular file: " + userData + "/Scenes", 0)) << Log();
+    EXPECT_TRUE(WaitForLog("not read, as it is no regular file: " + userData + "/Preference", 0)) << Log();
+    EXPECT_TRUE(std::filesystem::is_fifo(userData + "/Scenes.unreadable"));
+    ExpectOrderlyExit();
+}

@@ -37,3 +37,25 @@ TEST(AtomicFile, MissingFolderFailsAndMissingFileReadsEmpty)
     EXPECT_FALSE(platform::WriteFileAtomically(folder / "no/such/file", "x", 0644));
     EXPECT_EQ(platform::ReadWholeFile(folder / "absent"), "");
 }
+
+// What a desktop may leave where a document should be is refused at once, never waited on or read
+// without end: a FIFO, a device, a file larger than the limit. The kernel's figures still read.
+TEST(AtomicFile, OnlyARegularFileWithinTheLimitIsRead)
+{
+    TemporaryFolder folder;
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(platform::ReadWholeFile(fifo), "") << "no writer is waited for";
+    EXPECT_EQ(platform::ReadWholeFile("/dev/zero"), "");
+    const std::string zeroLink = folder / "link";
+    std::filesystem::create_symlink("/dev/zero", zeroLink);
+    EXPECT_EQ(platform::ReadWholeFile(zeroLink), "");
+
+    const std::string sparse = folder / "sparse";
+    ASSERT_TRUE(platform::WriteFileAtomically(sparse, "x", 0600));
+    std::filesystem::resize_file(sparse, 1025); // a hole: no disk is taken
+    EXPECT_EQ(platform::ReadWholeFile(sparse, 1024), "") << "one byte over the limit";
+    EXPECT_EQ(platform::ReadWholeFile(sparse, 1025).size(), 1025u) << "up to the limit";
+
+    EXPECT_NE(platform::ReadWholeFile("/proc/self/stat"), "") << "its size reads 0, its text is there";
+}
