@@ -121,15 +121,51 @@ toml::value ToToml(const ConfigurationStore &store, const Member &member)
         member);
 }
 
-// Parses a document; text that is not valid TOML is an empty document.
-toml::value ParseDocument(const std::string &text)
+// Parses a document; nothing when the text is not valid TOML.
+std::optional<toml::value> TryParseDocument(const std::string &text)
 {
     try {
         std::istringstream stream(text);
         return toml::parse(stream, "document");
     } catch (...) {
-        return toml::value(toml::table{});
+        return std::nullopt;
     }
+}
+
+// Parses a document; text that is not valid TOML is an empty document.
+toml::value ParseDocument(const std::string &text)
+{
+    return TryParseDocument(text).value_or(toml::value(toml::table{}));
+}
+
+// The settings of a damaged preferences document that still read: each "key = value" line of the
+// [GlobalSettings] table on its own, a later line over an earlier one (so a duplicated key keeps its
+// last value); a line that does not parse is left out.
+toml::value SalvageSettings(const std::string &text)
+{
+    toml::table settings;
+    std::istringstream lines(text);
+    bool inSettings = false;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t start = line.find_first_not_of(" \t");
+        if (start != std::string::npos && line[start] == '[') {
+            const size_t end = line.find_last_not_of(" \t\r");
+            inSettings = line.substr(start, end + 1 - start) == "[GlobalSettings]";
+            continue;
+        }
+        if (!inSettings || line.find('=') == std::string::npos) {
+            continue; // another table's, a comment, an empty line
+        }
+        const std::optional<toml::value> one = TryParseDocument(line);
+        if (one && one->is_table()) {
+            for (const auto &[key, value] : one->as_table()) {
+                settings[key] = value;
+            }
+        }
+    }
+    toml::table document;
+    document["GlobalSettings"] = toml::value(settings);
+    return toml::value(document);
 }
 
 std::string Serialise(const toml::value &document)
@@ -200,7 +236,27 @@ void ConfigurationStore::Load(const ConfigurationPaths &paths)
         }
     }
 
-    const toml::value preference = ParseDocument(platform::ReadWholeFile(userData + "/Preference"));
+    // A damaged document is kept aside as it is, and never overwritten without its copy.
+    const std::string preferencePath = userData + "/Preference";
+    const std::string preferenceText = platform::ReadWholeFile(preferencePath);
+    std::optional<toml::value> parsed = TryParseDocument(preferenceText);
+    store.PreferenceKeptAside.clear();
+    store.keepPreferenceFile = false;
+    struct stat preferenceFile {};
+    const bool present = stat(preferencePath.c_str(), &preferenceFile) == 0;
+    if (present && (!parsed || (preferenceText.empty() && !S_ISREG(preferenceFile.st_mode)))) {
+        store.PreferenceKeptAside = platform::MoveAside(preferencePath, "unreadable");
+        if (store.PreferenceKeptAside.empty()) {
+            // It cannot be moved: it is not written over either.
+            store.keepPreferenceFile = true;
+            platform::WriteDebugLine("the preferences document could not be read nor kept aside; it is left as it is");
+        } else {
+            platform::WriteDebugLine("the preferences document could not be read; it was kept as " +
+                                     store.PreferenceKeptAside + ", and the settings that still read were kept");
+        }
+        parsed = SalvageSettings(preferenceText);
+    }
+    const toml::value preference = parsed.value_or(toml::value(toml::table{}));
     const toml::value *settings = nullptr;
     if (preference.is_table()) {
         const auto &root = preference.as_table();
@@ -239,6 +295,9 @@ void ConfigurationStore::Save()
         platform::WriteDebugLine("the login token could not be protected; UserData/Credential was left as it was");
     }
 
+    if (store.keepPreferenceFile) {
+        return; // a damaged document that could not be kept aside
+    }
     toml::table settings;
     for (const Preference &entry : Preferences) {
         settings[entry.key] = ToToml(store, entry.member);

@@ -66,12 +66,18 @@ public:
     // (硬件 VAAPI).
     std::string VideoEncoder = "auto";
 
+    // Set by a load that found UserData/Preference unreadable (a damaged line, a duplicated key, no
+    // regular file): where the file was kept aside byte for byte ("Preference.unreadable", then
+    // "-2" …). The settings of its lines that still read were kept, the rest are defaults.
+    std::string PreferenceKeptAside;
+
 private:
     ConfigurationStore() = default;
     static ConfigurationStore &Record();
     friend std::string NewAssetStoragePath();
 
     std::string keyFolder;
+    bool keepPreferenceFile = false; // a damaged document that could not be kept aside
 };
 
 // A fresh path "<UserDataFolder>/AssetStorage/{guid}" for a PNG image the program renders.

@@ -183,6 +183,10 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
 
     scenes = std::make_unique<SceneModel>();
     RestoreScenes();
+    if (const std::string &keptAside = ConfigurationStore::Instance().PreferenceKeptAside; !keptAside.empty()) {
+        const QString keptAs = QString::fromStdString(std::filesystem::path(keptAside).filename().string());
+        ShowStatusMessage(QStringLiteral("设置文件无法读取，已另存为 %1，能读出的设置已保留").arg(keptAs));
+    }
     ApplyWatermark();
     SetUpArranging();
     RebuildSceneItemList(); // the rows of restored items

@@ -113,8 +113,9 @@ TEST_F(ConfigurationStoreTest, EachKeyFallsBackAlone)
         {"wrong type", "[GlobalSettings]\nEnableWatermark = \"yes\"\nEnableExitNotice = false\n", "EnableExitNotice",
          [](const ConfigurationStore &s) { EXPECT_FALSE(s.EnableExitNotice); }},
         {"settings not a table", "GlobalSettings = 5\n", "", nullptr},
-        {"cut in the middle of a line", "[GlobalSettings]\nEnableExitNotice = false\nStreamingHotkey = \"F", "",
-         nullptr},
+        // Unreadable as a whole: the lines that still read keep their settings.
+        {"cut in the middle of a line", "[GlobalSettings]\nEnableExitNotice = false\nStreamingHotkey = \"F",
+         "EnableExitNotice", [](const ConfigurationStore &s) { EXPECT_FALSE(s.EnableExitNotice); }},
         {"empty recording path", "[GlobalSettings]\nRecordingPath = \"\"\n", "", nullptr},
         {"recording path kept", "[GlobalSettings]\nRecordingPath = \"/srv/录像\"\n", "RecordingPath",
          [](const ConfigurationStore &s) { EXPECT_EQ(s.RecordingPath, "/srv/录像"); }},
@@ -274,4 +275,43 @@ TEST_F(ConfigurationStoreTest, AssetPathsAreFreshBracedLowerCaseGuids)
         folder.Path() + R"(/UserData/AssetStorage/\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\})");
     EXPECT_TRUE(std::regex_match(first, pattern)) << first;
     EXPECT_TRUE(std::regex_match(second, pattern)) << second;
+}
+
+// One damaged line (an unclosed string) and a duplicated key make the document unreadable as a
+// whole: it is kept aside byte for byte, the settings of the lines that still read are kept (a
+// duplicated key keeps its last value), the rest are defaults, and the next save writes a new
+// document beside the kept one.
+TEST_F(ConfigurationStoreTest, ADamagedPreferenceIsKeptAsideAndItsReadableSettingsStay)
+{
+    const std::string damaged = "[GlobalSettings]\n"
+                                "RecordingPath = \"my recordings\"\n"
+                                "MicrophoneVolume = 40\n"
+                                "StreamingHotkey = \"F6\n"
+                                "StreamingConfigurationIndex = 2\n"
+                                "StreamingConfigurationIndex = 3\n";
+    Write("Preference", damaged);
+    ConfigurationStore &store = Load();
+    const std::string keptAs = folder / "UserData/Preference.unreadable";
+    EXPECT_EQ(store.PreferenceKeptAside, keptAs);
+    EXPECT_EQ(platform::ReadWholeFile(keptAs), damaged);
+    EXPECT_EQ(store.RecordingPath, "my recordings");
+    EXPECT_EQ(store.MicrophoneVolume, 40);
+    EXPECT_EQ(store.StreamingConfigurationIndex, 3);
+    EXPECT_EQ(store.StreamingHotkey, "F9") << "the damaged line's setting is the default";
+
+    ConfigurationStore::Save();
+    EXPECT_EQ(platform::ReadWholeFile(keptAs), damaged) << "the copy stays";
+    EXPECT_EQ(toml::find<std::string>(ReadDocument("Preference"), "GlobalSettings", "RecordingPath"), "my recordings");
+    EXPECT_TRUE(Load().PreferenceKeptAside.empty()) << "the new document reads";
+
+    // A second damaged document goes beside the first copy; a device where the document should be
+    // is kept aside too, and a readable one is not.
+    Write("Preference", "[GlobalSettings\n");
+    EXPECT_EQ(Load().PreferenceKeptAside, keptAs + "-2");
+    std::filesystem::remove(folder / "UserData/Preference");
+    std::filesystem::create_symlink("/dev/zero", folder / "UserData/Preference");
+    EXPECT_EQ(Load().PreferenceKeptAside, keptAs + "-3");
+    Write("Preference", "[GlobalSettings]\nMicrophoneVolume = 10\n");
+    EXPECT_TRUE(Load().PreferenceKeptAside.empty());
+    EXPECT_EQ(ConfigurationStore::Instance().MicrophoneVolume, 10);
 }

@@ -18,9 +18,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSlider>
 #include <QSystemTrayIcon>
 #include <QWindow>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -403,6 +406,21 @@ TEST_F(MainWindowTest, RoomTextsWithMarkupShowAsTheyAreWritten)
     EXPECT_FALSE(PlainToolTip(QString::fromStdString(markup)).contains(QStringLiteral("<img")));
     QTest::qWait(200); // a layout pass
     EXPECT_EQ(window.width(), width);
+}
+
+// A preferences document that could not be read is said in the status line at start.
+TEST_F(MainWindowTest, ADamagedPreferenceIsSaidInTheStatusLine)
+{
+    SimulatedPlatform platform({"valid-token"});
+    std::filesystem::create_directories(folder / "UserData");
+    std::ofstream(folder / "UserData/Preference")
+        << "[GlobalSettings]\nMicrophoneVolume = 40\nStreamingHotkey = \"F6\n";
+    LoadConfiguration("valid-token");
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.show();
+    EXPECT_EQ(Find<StatusLine>(&window, "StatusLabel")->FullText(),
+              QStringLiteral("设置文件无法读取，已另存为 Preference.unreadable，能读出的设置已保留"));
+    EXPECT_EQ(Find<QSlider>(&window, "MicrophoneSlider")->value(), 40);
 }
 
 TEST_F(MainWindowTest, ALongStatusMessageIsCutAndNeverWidensTheWindow)
