@@ -21,9 +21,9 @@ cleanup() {
   "$root/scripts/rtmp-server.sh" stop "$run/rtmp" || true
 }
 trap cleanup EXIT
-# Ctrl+C reaches the program too, which ends the orderly way; then so does this script, with 0.
+# Ctrl+C (or a SIGTERM to this script) ends the program the orderly way, then everything else, with 0.
 interrupted=false
-trap 'interrupted=true' INT
+trap 'interrupted=true' INT TERM
 
 headless=false
 if [ -z "${DISPLAY:-}" ]; then

@@ -50,6 +50,10 @@ EOF
   mv "$pristine.new" "$pristine"
 fi
 
+if mount | grep -q " on $system/"; then
+  echo "something is still mounted under $system; not removing it" >&2
+  exit 1
+fi
 rm -rf "$system"
 cp -a "$pristine" "$system"
 mounts=()
@@ -94,9 +98,13 @@ if [ "$command" = test ]; then
   } > "$system/root/test.log" 2>&1 || status=$?
 else
   # Headless: run.sh starts its own display and confirms the login by itself.
+  # Ended as by Ctrl+C (an asynchronous command ignores SIGINT, so with SIGTERM, which run.sh
+  # takes the same way).
   in_root bash -c 'cd /root/vesklive && (scripts/run.sh & pid=$!; for _ in $(seq 900); do
-      grep -q "screenshots:" /root/run.log 2> /dev/null && break; sleep 1; done; kill -INT $pid; wait $pid)' \
+      grep -q "screenshots:" /root/run.log 2> /dev/null && break; sleep 1; done; kill -TERM $pid; wait $pid)' \
     > "$system/root/run.log" 2>&1 || status=$?
+  grep -c "signed in with the QR code" "$system/root/vesklive/build/run/VeskLive.log" > /dev/null &&
+    echo "run.sh: the QR login went through" || status=1
 fi
 seconds=$((SECONDS - start))
 units > "$system/root/units-after"
