@@ -3,6 +3,7 @@
 #include "app/DeadDisplayStandIns.h"
 #include "broadcast/LiveSession.h"
 #include "config/ConfigurationStore.h"
+#include "media/ObsHandles.h"
 #include "platform/DebugOutput.h"
 #include "platform/TerminationSignals.h"
 #include "ui/VeskLiveMainWindow.h"
@@ -69,30 +70,28 @@ int EndWithGuiStuck(VeskLiveMainWindow &window, IVeskUaiSession *session)
     constexpr auto PlatformWait = std::chrono::seconds(3);
     const bool onAir = window.Live().CurrentState() != LiveSession::State::OffAir;
     // libobs's outputs may be stopped from any thread; the muxer closes what it has written.
-    std::vector<obs_output_t *> outputs;
+    std::vector<ObsOutput> outputs;
     obs_enum_outputs(
         [](void *param, obs_output_t *output) {
-            if (obs_output_t *held = obs_output_get_ref(output)) {
-                static_cast<std::vector<obs_output_t *> *>(param)->push_back(held);
+            if (ObsOutput held = ObsOutput::Share(output)) {
+                static_cast<std::vector<ObsOutput> *>(param)->push_back(std::move(held));
             }
             return true;
         },
         &outputs);
-    for (obs_output_t *output : outputs) {
-        obs_output_stop(output);
+    for (const ObsOutput &output : outputs) {
+        obs_output_stop(output.Get());
     }
     const auto deadline = std::chrono::steady_clock::now() + OutputsWait;
     const auto anyActive = [&] {
         return std::any_of(outputs.begin(), outputs.end(),
-                           [](obs_output_t *output) { return obs_output_active(output); });
+                           [](const ObsOutput &output) { return obs_output_active(output.Get()); });
     };
     while (anyActive() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     platform::WriteDebugLine(anyActive() ? "stuck end: an output was still active" : "stuck end: the outputs stopped");
-    for (obs_output_t *output : outputs) {
-        obs_output_release(output);
-    }
+    outputs.clear();
     if (onAir && session != nullptr) {
         // A platform that does not answer is not waited for: the thread ends with the process.
         auto told = std::async(std::launch::async, [session] { return session->CloseLive(); });

@@ -5,22 +5,6 @@
 
 #include <VeskUai/VeskUai.h>
 
-namespace {
-
-// The outcome of the calling thread's last platform request.
-int32_t LastTransportOutcome(IVeskUaiSession *session)
-{
-    IVeskUaiTransport *transport = nullptr;
-    if (FAILED(session->QueryInterface(IID_IVeskUaiTransport, reinterpret_cast<void **>(&transport)))) {
-        return VeskUaiTransportNone;
-    }
-    const int32_t outcome = transport->GetLastTransportOutcome();
-    transport->Release();
-    return outcome;
-}
-
-} // namespace
-
 StoredLoginCheck::StoredLoginCheck(IVeskUaiSession *session, std::string token, QObject *parent)
     : QObject(parent), session(session), token(std::move(token))
 {

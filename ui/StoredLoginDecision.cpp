@@ -18,3 +18,14 @@ int PlatformRetryDelayMs(int failedAttempts)
     const int doublings = std::clamp(failedAttempts - 1, 0, 5);
     return std::min(FirstMs << doublings, LongestMs);
 }
+
+int32_t LastTransportOutcome(IVeskUaiSession *session)
+{
+    IVeskUaiTransport *transport = nullptr;
+    if (FAILED(session->QueryInterface(IID_IVeskUaiTransport, reinterpret_cast<void **>(&transport)))) {
+        return VeskUaiTransportNone;
+    }
+    const int32_t outcome = transport->GetLastTransportOutcome();
+    transport->Release();
+    return outcome;
+}

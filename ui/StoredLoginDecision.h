@@ -15,6 +15,10 @@ enum class StoredLoginStep {
 // Only an answer from a reachable, working platform can sign the streamer out.
 StoredLoginStep DecideStoredLogin(HRESULT result, int32_t transportOutcome);
 
+// The transport outcome of the calling thread's last request to the platform (VeskUaiTransportNone
+// where the session cannot tell).
+int32_t LastTransportOutcome(IVeskUaiSession *session);
+
 // The wait before the platform is tried again after `failedAttempts` failed attempts in a row (1, 2,
 // 4, 8, 16 s, then 30 s): the stored login's check and the QR code login.
 int PlatformRetryDelayMs(int failedAttempts);

@@ -61,13 +61,8 @@ void VeskLiveQrCodeLoginWindowWorkerThread::run()
 
 bool VeskLiveQrCodeLoginWindowWorkerThread::WaitBeforeRetry(int waitMs)
 {
-    int32_t outcome = VeskUaiTransportNone;
-    IVeskUaiTransport *transport = nullptr;
-    if (SUCCEEDED(session->QueryInterface(IID_IVeskUaiTransport, reinterpret_cast<void **>(&transport)))) {
-        outcome = transport->GetLastTransportOutcome(); // of this thread's last request
-        transport->Release();
-    }
-    emit WaitingSignal(waitMs, outcome != VeskUaiTransportAnswered);
+    // The outcome of this thread's last request.
+    emit WaitingSignal(waitMs, LastTransportOutcome(session) != VeskUaiTransportAnswered);
     std::unique_lock lock(stopMutex);
     return !stopped.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return stopFlag.load(); });
 }
