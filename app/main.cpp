@@ -12,10 +12,12 @@
 #include "platform/DebugOutput.h"
 #include "platform/DisplaySession.h"
 #include "platform/MemoryTrim.h"
+#include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Utf8Locale.h"
 #include "preview/ObsDisplayWidget.h"
 #include "ui/VeskLiveMainWindow.h"
+#include "widgets/PlainText.h"
 
 #include <QApplication>
 #include <QFont>
@@ -32,6 +34,8 @@ namespace {
 IVeskUaiSession *processSession = nullptr;
 
 constexpr bool DevelopmentEnvironment = VESK_DEVELOPMENT_ENVIRONMENT;
+// A program that is still starting answers once its window is there.
+constexpr int HandOverTimeoutMs = 20000;
 
 QString SiteHost()
 {
@@ -58,6 +62,19 @@ int ReportVideoFailure()
     return 1;
 }
 
+// A second start on the same UserData: the running program shows its window, and this one ends
+// before it touches a file.
+int HandOverToRunningProgram(const platform::SingleInstance &instance, const std::string &folder)
+{
+    if (instance.HandOver(HandOverTimeoutMs)) {
+        platform::WriteDebugLine("维斯克直播伴侣 is already running on " + folder +
+                                 "; its window was brought to the front");
+        return 0;
+    }
+    platform::WriteDebugLine("维斯克直播伴侣 is already running on " + folder + " and did not answer; this start ends");
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -72,7 +89,13 @@ int main(int argc, char **argv)
         processSession->EnableDevelopmentEnvironment();
     }
 
-    ConfigurationStore::Load();
+    const ConfigurationPaths paths = ConfigurationStore::DefaultPaths();
+    const std::string userDataFolder = ConfigurationStore::UserDataFolderOf(paths);
+    platform::SingleInstance instance(userDataFolder);
+    if (!instance.First()) {
+        return HandOverToRunningProgram(instance, userDataFolder);
+    }
+    ConfigurationStore::Load(paths);
     const ConfigurationStore &store = ConfigurationStore::Instance();
 
     platform::SelectDisplayPlatform();
@@ -81,6 +104,7 @@ int main(int argc, char **argv)
     GuardedApplication application(argc, argv);
     // Wayland compositors find the desktop entry (name, icon) by this.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.vesklive.VeskLive"));
+    ShowEveryLabelAsPlainText();
     // Logging out of the desktop or Ctrl+C ends the program as "退出" does.
     platform::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &platform::TerminationSignals::Requested, [](int signalNumber) {
@@ -109,6 +133,9 @@ int main(int argc, char **argv)
                              QUrl(QStringLiteral(VESK_QUICKGUIDE_URL)), QUrl(QStringLiteral(VESK_IOS_GUIDE_URL)),
                              QUrl(QStringLiteral(VESK_ANDROID_GUIDE_URL))});
     mainWindow->show();
+    QObject::connect(&instance, &platform::SingleInstance::Knocked, mainWindow.get(),
+                     &VeskLiveMainWindow::BringToFront);
+    instance.Listen();
     const platform::MemoryTrim memoryTrim;
     std::unique_ptr<GuiStallWatch> stallWatch;
     if (qEnvironmentVariableIsSet("VESK_WATCH_GUI_STALLS")) {

@@ -198,11 +198,21 @@ ConfigurationStore &ConfigurationStore::Instance()
     return Record();
 }
 
-void ConfigurationStore::Load()
+ConfigurationPaths ConfigurationStore::DefaultPaths()
 {
     const std::string programFolder = platform::ExecutableFolder();
-    Load({programFolder, platform::TokenProtector::DefaultKeyFolder(), platform::VideosFolder(),
-          platform::UserDataFolder(programFolder)});
+    return {programFolder, platform::TokenProtector::DefaultKeyFolder(), platform::VideosFolder(),
+            platform::UserDataFolder(programFolder)};
+}
+
+std::string ConfigurationStore::UserDataFolderOf(const ConfigurationPaths &paths)
+{
+    return paths.userDataFolder.empty() ? paths.programFolder + "/UserData" : paths.userDataFolder;
+}
+
+void ConfigurationStore::Load()
+{
+    Load(DefaultPaths());
 }
 
 void ConfigurationStore::Load(const ConfigurationPaths &paths)
@@ -215,7 +225,7 @@ void ConfigurationStore::Load(const ConfigurationPaths &paths)
     if (chdir(store.ProgramFolder.c_str()) != 0) {
         // Paths below are absolute; a folder we cannot enter only affects relative paths elsewhere.
     }
-    store.UserDataFolder = paths.userDataFolder.empty() ? store.ProgramFolder + "/UserData" : paths.userDataFolder;
+    store.UserDataFolder = UserDataFolderOf(paths);
     const std::string &userData = store.UserDataFolder;
     if (userData == store.ProgramFolder + "/UserData") {
         MakeFolder(userData);
@@ -223,6 +233,10 @@ void ConfigurationStore::Load(const ConfigurationPaths &paths)
         platform::WriteDebugLine("the folder for the program's data could not be created: " + userData);
     }
     MakeFolder(userData + "/AssetStorage");
+    store.UserDataWritable = access(userData.c_str(), W_OK | X_OK) == 0;
+    if (!store.UserDataWritable) {
+        platform::WriteDebugLine("the folder for the program's data cannot be written: " + userData);
+    }
     platform::RemoveLeftoverTemporaryFiles(userData + "/Credential");
     platform::RemoveLeftoverTemporaryFiles(userData + "/Preference");
 
@@ -278,25 +292,27 @@ void ConfigurationStore::Load(const ConfigurationPaths &paths)
     }
 }
 
-void ConfigurationStore::Save()
+bool ConfigurationStore::Save()
 {
     std::lock_guard lock(storeMutex);
-    const ConfigurationStore &store = Record();
+    ConfigurationStore &store = Record();
     const std::string &userData = store.UserDataFolder;
 
     // A token that cannot be protected (no key folder) is neither written in the clear nor replaced
     // by an empty one, which would sign the streamer out at the next start: the document stays.
+    bool saved = true;
     const std::string protectedToken = platform::TokenProtector(store.keyFolder).Protect(store.Token);
     if (store.Token.empty() || !protectedToken.empty()) {
         toml::table credential;
         credential["Token"] = protectedToken;
-        platform::WriteFileAtomically(userData + "/Credential", Serialise(toml::value(credential)), 0600);
+        saved = platform::WriteFileAtomically(userData + "/Credential", Serialise(toml::value(credential)), 0600);
     } else {
         platform::WriteDebugLine("the login token could not be protected; UserData/Credential was left as it was");
     }
 
     if (store.keepPreferenceFile) {
-        return; // a damaged document that could not be kept aside
+        store.LastSaveFailed = true;
+        return false; // a damaged document that could not be kept aside
     }
     toml::table settings;
     for (const Preference &entry : Preferences) {
@@ -304,7 +320,12 @@ void ConfigurationStore::Save()
     }
     toml::table preference;
     preference["GlobalSettings"] = toml::value(settings);
-    platform::WriteFileAtomically(userData + "/Preference", Serialise(toml::value(preference)), 0644);
+    saved = platform::WriteFileAtomically(userData + "/Preference", Serialise(toml::value(preference)), 0644) && saved;
+    if (!saved) {
+        platform::WriteDebugLine("the settings could not be saved in " + userData);
+    }
+    store.LastSaveFailed = !saved;
+    return saved;
 }
 
 std::string NewAssetStoragePath()

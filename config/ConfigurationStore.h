@@ -23,9 +23,13 @@ public:
     // on the GUI thread.
     static ConfigurationStore &Instance();
 
+    // The folders of this program on this machine.
+    static ConfigurationPaths DefaultPaths();
+    static std::string UserDataFolderOf(const ConfigurationPaths &paths);
     static void Load();
     static void Load(const ConfigurationPaths &paths);
-    static void Save();
+    // False when a document could not be written (a read-only folder, a full disk).
+    static bool Save();
 
     std::string ProgramFolder;
     std::string UserDataFolder;
@@ -70,6 +74,11 @@ public:
     // regular file): where the file was kept aside byte for byte ("Preference.unreadable", then
     // "-2" …). The settings of its lines that still read were kept, the rest are defaults.
     std::string PreferenceKeptAside;
+    // Set by a load: whether the program may write in UserData (a read-only folder or file system
+    // keeps nothing the streamer does).
+    bool UserDataWritable = true;
+    // Set by every save: whether its documents were all written.
+    bool LastSaveFailed = false;
 
 private:
     ConfigurationStore() = default;

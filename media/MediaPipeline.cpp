@@ -67,6 +67,21 @@ bool VideoRunning()
     return obs_get_video_info(&info);
 }
 
+bool AnyOutputActive()
+{
+    bool active = false;
+    obs_enum_outputs(
+        [](void *data, obs_output_t *output) {
+            if (obs_output_active(output)) {
+                *static_cast<bool *>(data) = true;
+                return false;
+            }
+            return true;
+        },
+        &active);
+    return active;
+}
+
 bool ResetAudio()
 {
     obs_audio_info info{};

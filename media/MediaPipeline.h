@@ -20,6 +20,9 @@ int ResetVideo(uint32_t width, uint32_t height, uint32_t fpsNumerator, uint32_t 
 
 // Whether libobs has video (a graphics device and a canvas): false after a failed first reset.
 bool VideoRunning();
+// Whether an output (the broadcast, a recording) is running: the video format is then fixed. The
+// preview's frame taps do not count; a reset pauses them.
+bool AnyOutputActive();
 
 // 48000 Hz stereo.
 bool ResetAudio();

@@ -74,8 +74,10 @@ bool PaintedByLibobsAnyway()
 struct PickRecord {
     CanvasPoint position;
     float scale = 1;
+    obs_sceneitem_t *picked = nullptr; // the item whose handles are drawn
     obs_sceneitem_t *item = nullptr;
     PreviewHandle handle = PreviewHandle::None;
+    bool onPickedHandle = false; // a handle of the picked item is under the pointer: nothing else counts
 };
 
 } // namespace
@@ -425,6 +427,17 @@ bool VeskLiveStreamingPresenterWindow::PickItem(obs_scene_t *, obs_sceneitem_t *
     obs_sceneitem_get_box_transform(item, &box);
     const BoxTransform transform = ToBoxTransform(box);
     const PreviewHandle handle = NearestHandle(transform, record->position, record->scale);
+    if (record->onPickedHandle) {
+        return false;
+    }
+    // A handle square is drawn half outside its item; the picked item's handles take the pointer
+    // on the whole square, above any item.
+    if (item == record->picked && handle != PreviewHandle::None) {
+        record->item = item;
+        record->handle = handle;
+        record->onPickedHandle = true;
+        return true;
+    }
     if (!BoxContains(transform, record->position)) {
         return true;
     }
@@ -440,7 +453,7 @@ std::pair<obs_sceneitem_t *, PreviewHandle> VeskLiveStreamingPresenterWindow::It
     if (scene == nullptr) {
         return {nullptr, PreviewHandle::None};
     }
-    PickRecord record{ToCanvas(position), PreviewScale(), nullptr, PreviewHandle::None};
+    PickRecord record{ToCanvas(position), PreviewScale(), selectedItem.load(), nullptr, PreviewHandle::None};
     obs_scene_enum_items(scene, &VeskLiveStreamingPresenterWindow::PickItem, &record);
     return {record.item, record.handle};
 }

@@ -6,6 +6,7 @@
 #include "broadcast/LiveSession.h"
 #include "config/ConfigurationStore.h"
 #include "platform/DebugOutput.h"
+#include "platform/FolderOpening.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/SystemLoad.h"
 #include "platform/WebPage.h"
@@ -158,7 +159,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     ui->horizontalLayout_6->setStretchFactor(ui->StatusLabel, 1);
     connect(ui->StatusLabel, &StatusLine::Clicked, this, [this] {
         if (!statusFolder.isEmpty()) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(statusFolder));
+            platform::OpenFolder(statusFolder, this, [this, folder = statusFolder] { FolderNotOpened(folder); });
         }
     });
     connect(live, &LiveSession::Message, this, &VeskLiveMainWindow::ShowStatusMessage);
@@ -186,6 +187,10 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     if (const std::string &keptAside = ConfigurationStore::Instance().PreferenceKeptAside; !keptAside.empty()) {
         const QString keptAs = QString::fromStdString(std::filesystem::path(keptAside).filename().string());
         ShowStatusMessage(QStringLiteral("设置文件无法读取，已另存为 %1，能读出的设置已保留").arg(keptAs));
+    }
+    if (!ConfigurationStore::Instance().UserDataWritable) {
+        ShowStatusMessage(QStringLiteral("无法写入 %1：场景和设置不会被保存")
+                              .arg(QString::fromStdString(ConfigurationStore::Instance().UserDataFolder)));
     }
     ApplyWatermark();
     SetUpArranging();
@@ -243,17 +248,21 @@ void VeskLiveMainWindow::PlaceOnScreen()
         FitPanelsTo(onScreen->availableGeometry().height());
     }
     const std::string &stored = ConfigurationStore::Instance().MainWindowGeometry;
-    // Qt brings a window whose screen has gone back onto one that is there.
-    if (!stored.empty() && restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(stored)))) {
-        return;
-    }
+    // Qt brings a window whose screen has gone back onto one that is there; a stored size larger
+    // than the screen (saved on a larger one, or by an older build) is fitted like the default.
+    const bool restored = !stored.empty() && restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(stored)));
     const QScreen *onScreen = screen();
     if (onScreen == nullptr) {
         return;
     }
+    const QRect available = onScreen->availableGeometry();
+    if (restored &&
+        (isMaximized() || isFullScreen() ||
+         (frameGeometry().width() <= available.width() && frameGeometry().height() <= available.height()))) {
+        return;
+    }
     // The default size where it fits; a smaller screen (or a larger scale) gets the window at the
     // size of its free area, centred.
-    const QRect available = onScreen->availableGeometry();
     const QSize size = this->size().boundedTo(available.size()).expandedTo(minimumSizeHint());
     QRect placed(QPoint(0, 0), size);
     placed.moveCenter(available.center());
@@ -287,7 +296,7 @@ void VeskLiveMainWindow::RestoreScenes()
         ShowStatusMessage(QStringLiteral("场景文件无法读取，已另存为 %1，场景从空开始").arg(keptAs));
     }
     // Changes are written at most once a second, and at exit.
-    connect(&scenesSaveTimer, &QTimer::timeout, this, [this] { savedScenes->SaveIfChanged(); });
+    connect(&scenesSaveTimer, &QTimer::timeout, this, [this] { NoteSaved(true, savedScenes->SaveIfChanged()); });
     scenesSaveTimer.start(1000);
 }
 
@@ -438,7 +447,7 @@ void VeskLiveMainWindow::LoginSucceeded(const QString &Token)
     platform::WriteDebugLine("login: signed in with the QR code");
     SetSignedIn(true);
     ConfigurationStore::Instance().Token = Token.toStdString();
-    ConfigurationStore::Save();
+    NoteSaved(false, ConfigurationStore::Save());
 }
 
 bool VeskLiveMainWindow::FinishBroadcast(int timeoutMs, int recordingTimeoutMs)
@@ -458,7 +467,7 @@ void VeskLiveMainWindow::SignOut()
     }
     live->SignOut(); // the platform hears of the end before the sign-out
     ConfigurationStore::Instance().Token.clear();
-    ConfigurationStore::Save();
+    NoteSaved(false, ConfigurationStore::Save());
     SetSignedIn(false);
 }
 
@@ -559,6 +568,12 @@ void VeskLiveMainWindow::ToggleFromTray()
     tray->Toggle();
 }
 
+void VeskLiveMainWindow::BringToFront()
+{
+    platform::WriteDebugLine("another start on this UserData: the window comes to the front");
+    tray->Show();
+}
+
 void VeskLiveMainWindow::HideToTray()
 {
     tray->Hide();
@@ -595,6 +610,26 @@ QString VeskLiveMainWindow::StatisticsLine()
 void VeskLiveMainWindow::ShowStatusMessage(const QString &message)
 {
     ShowStatusLine(message, QString());
+}
+
+void VeskLiveMainWindow::FolderNotOpened(const QString &folder)
+{
+    ShowStatusMessage(QStringLiteral("无法打开文件夹 %1：没有可用的文件管理器").arg(folder));
+}
+
+void VeskLiveMainWindow::NoteSaved(bool scenesDocument, bool saved)
+{
+    bool &unsaved = scenesDocument ? scenesUnsaved : settingsUnsaved;
+    if (saved || unsaved) {
+        unsaved = !saved;
+        return;
+    }
+    unsaved = true;
+    const QString folder = QString::fromStdString(ConfigurationStore::Instance().UserDataFolder);
+    ShowStatusMessage(
+        scenesDocument
+            ? QStringLiteral("场景无法保存到 %1（文件夹不可写或磁盘已满），退出后这些改动会丢失").arg(folder)
+            : QStringLiteral("设置无法保存到 %1（文件夹不可写或磁盘已满），退出后这些改动会丢失").arg(folder));
 }
 
 void VeskLiveMainWindow::ShowStatusLine(const QString &message, const QString &folder)
@@ -704,8 +739,9 @@ void VeskLiveMainWindow::OpenSettings()
             const double ratioY = static_cast<double>(after.base_height) / before.base_height;
             ScaleScenes(*scenes, ratioX, ratioY);
             history->ScalePlaces(ratioX, ratioY);
-            savedScenes->SaveIfChanged();
+            NoteSaved(true, savedScenes->SaveIfChanged());
         }
+        NoteSaved(false, !ConfigurationStore::Instance().LastSaveFailed);
         ApplyEncoderSettings();
         ApplyWatermark();
         // A device chosen anew is a new source: it takes the volume, mute and filters again.

@@ -77,6 +77,8 @@ public:
     void ShowMainMenu();
     // What a click on the notification-area icon does: hides the window, or brings it back as it was.
     void ToggleFromTray();
+    // Another start on the same UserData: the window comes to the front, from the tray if need be.
+    void BringToFront();
     void ShowMobileGameMenu();
 
     // The platform has signed the streamer in (the stored login is checked after the window shows).
@@ -98,6 +100,10 @@ protected:
 private:
     // Shows a message in the status line for a few seconds instead of the statistics.
     void ShowStatusMessage(const QString &message);
+    // A save of the scenes or the settings that failed is said once, until one succeeds again.
+    void NoteSaved(bool scenes, bool saved);
+    // A folder the status line offered could not be opened: the line says so.
+    void FolderNotOpened(const QString &folder);
     // The picked row's text in the accent colour, the others plain.
     void MarkPickedRow();
     // Where the window was at the last exit, or the default size within the screen's free area.
@@ -133,6 +139,8 @@ private:
     QTimer usageTimer;
     std::unique_ptr<SceneModel> scenes;
     std::unique_ptr<SavedScenes> savedScenes;
+    bool scenesUnsaved = false;
+    bool settingsUnsaved = false;
     std::unique_ptr<SceneHistory> history;
     QTimer scenesSaveTimer;
     LiveSession *live = nullptr;

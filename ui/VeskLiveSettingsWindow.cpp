@@ -6,13 +6,13 @@
 #include "media/DeviceChoice.h"
 #include "media/MediaPipeline.h"
 #include "media/StreamingConfiguration.h"
+#include "platform/FolderOpening.h"
 #include "platform/GlobalHotkey.h"
 #include "ui_VeskLiveSettingsWindow.h"
 #include "widgets/HostedDialog.h"
 #include "widgets/StyleBlocks.h"
 
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
 
@@ -140,6 +140,8 @@ void VeskLiveSettingsWindow::FillFromStore()
         auto *hint = new QLabel(this);
         hint->setObjectName(QLatin1String(hintNames[row]));
         hint->setStyleSheet(QStringLiteral("color: #FFD800;"));
+        hint->setTextFormat(Qt::PlainText);
+        hint->setWordWrap(true);
         hint->setVisible(false);
         ui->HotkeySettingLayout->insertWidget(ui->HotkeySettingLayout->indexOf(hotkeyRows[row]) + 1, hint);
         hotkeyHints[row] = hint;
@@ -148,6 +150,7 @@ void VeskLiveSettingsWindow::FillFromStore()
     recordingFolderHint->setObjectName(QStringLiteral("RecordingFolderHintLabel"));
     recordingFolderHint->setStyleSheet(QStringLiteral("color: #FFD800;"));
     recordingFolderHint->setWordWrap(true);
+    recordingFolderHint->setTextFormat(Qt::PlainText); // it names the folder
     recordingFolderHint->setVisible(false);
     ui->RecordingFolderLayout->addWidget(recordingFolderHint);
     // Where keys cannot be grabbed for the whole desktop (a Wayland session) the page says so.
@@ -236,8 +239,11 @@ void VeskLiveSettingsWindow::ChangeRecordingFolder()
 
 void VeskLiveSettingsWindow::OpenRecordingFolder()
 {
-    // A local path becomes a file URL as the platform spells it.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ui->RecordingFolderLineEdit->text()));
+    const QString folder = ui->RecordingFolderLineEdit->text();
+    platform::OpenFolder(folder, this, [this, folder] {
+        recordingFolderHint->setText(QStringLiteral("无法打开文件夹 %1：没有可用的文件管理器").arg(folder));
+        recordingFolderHint->setVisible(true);
+    });
 }
 
 void VeskLiveSettingsWindow::PickVideoInformationColor()
@@ -258,7 +264,7 @@ void VeskLiveSettingsWindow::PickVideoInformationColor()
 
 void VeskLiveSettingsWindow::FollowOutputs()
 {
-    const bool locked = obs_video_active();
+    const bool locked = AnyOutputActive();
     if (locked == !ui->StreamQualityComboBox->isEnabled()) {
         return;
     }
@@ -294,6 +300,10 @@ bool VeskLiveSettingsWindow::CheckHotkeys()
         hotkeyHints[field]->setText(problem);
         hotkeyHints[field]->setVisible(!problem.isEmpty());
         usable = usable && problem.isEmpty();
+    }
+    if (!usable) {
+        // The reason is on the hotkeys page: that page is shown.
+        ui->MenuWidget->setCurrentRow(ui->ContentWidget->indexOf(ui->HotkeyPage));
     }
     return usable;
 }

@@ -47,17 +47,24 @@ WindowTray::~WindowTray()
 void WindowTray::Toggle()
 {
     if (window->isHidden() || window->isMinimized()) {
+        Show();
+    } else {
+        Hide();
+    }
+}
+
+void WindowTray::Show()
+{
+    if (window->isHidden() || window->isMinimized()) {
         // Back as it was: a maximised window stays maximised.
         if (restoreMaximised || window->isMaximized()) {
             window->showMaximized();
         } else {
             window->showNormal();
         }
-        window->activateWindow();
-        window->raise();
-    } else {
-        Hide();
     }
+    window->activateWindow();
+    window->raise();
 }
 
 void WindowTray::Hide()

@@ -17,6 +17,8 @@ public:
     ~WindowTray() override;
 
     void Toggle();
+    // Back from the notification area or the task bar, in front.
+    void Show();
     void Hide();
 
 private:

@@ -194,6 +194,31 @@ TEST_F(PreviewTest, PickMoveResizeAndClear)
     EXPECT_EQ(preview->SelectedItem(), nullptr);
 }
 
+// The part of a corner's square that lies outside the picked item resizes it as the inner part
+// does; a press there neither lets the item go nor picks what lies below.
+TEST_F(PreviewTest, ACornerHandleIsGrabbedOnItsWholeSquare)
+{
+    PickAt(300, 300);
+    ASSERT_EQ(preview->SelectedItem(), blue);
+    // Blue's bottom right corner lies below red: around it is nothing but blue.
+    for (const QPoint outside : {QPoint(3, 3), QPoint(3, -3), QPoint(-3, 3)}) {
+        SCOPED_TRACE(std::to_string(outside.x()) + "," + std::to_string(outside.y()));
+        vec2 before, position;
+        obs_sceneitem_get_scale(blue, &before);
+        obs_sceneitem_get_pos(blue, &position);
+        const QPoint from = ToWidget(position.x + 400 * before.x, position.y + 300 * before.y) + outside;
+        const QPoint to = from + QPoint(20, 10);
+        QTest::mousePress(preview, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, to, preview->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(preview, &move);
+        QTest::mouseRelease(preview, Qt::LeftButton, {}, to);
+        EXPECT_EQ(preview->SelectedItem(), blue);
+        vec2 after;
+        obs_sceneitem_get_scale(blue, &after);
+        EXPECT_GT(after.x, before.x + 0.01f);
+    }
+}
+
 TEST_F(PreviewTest, BarsAndTheFrameAtTwoWidgetSizes)
 {
     QTest::mousePress(preview, Qt::LeftButton, {}, ToWidget(150, 150));

@@ -6,6 +6,8 @@
 #include "config/ConfigurationStore.h"
 #include "media/MediaPipeline.h"
 #include "media/ObsHandles.h"
+#include "media/ProgrammeFrameTap.h"
+#include "media/StreamingConfiguration.h"
 #include "platform/AtomicFile.h"
 #include "ui/VeskLiveMainWindow.h"
 #include "ui/VeskLiveSettingsWindow.h"
@@ -315,6 +317,30 @@ TEST_F(SettingsWindowTest, ThePresetLockFollowsOutputsThatStartAndStopMeanwhile)
         QTest::mouseClick(settings->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
     });
     EXPECT_TRUE(engine.WaitUntilRetired(10000));
+}
+
+// The preview painted by Qt taps the programme's frames all the time; only a broadcast or a
+// recording locks the preset, so a new one is chosen and taken with nothing on air.
+TEST_F(SettingsWindowTest, ThePreviewsFrameTapLeavesThePresetFree)
+{
+    ProgrammeFrameTap tap([](const video_data &) {});
+    tap.Open();
+    ASSERT_TRUE(obs_video_active()) << "an open tap keeps libobs's video active";
+    const int stored = ConfigurationStore::Instance().StreamingConfigurationIndex;
+    const int chosen = stored == 0 ? 1 : 0;
+    EXPECT_EQ(RunSettings([&](QWidget *settings) {
+                  auto *quality = settings->findChild<QComboBox *>("StreamQualityComboBox");
+                  EXPECT_TRUE(quality->isEnabled());
+                  EXPECT_FALSE(settings->findChild<QLabel *>("StreamQualityLockedLabel")->isVisible());
+                  quality->setCurrentIndex(chosen);
+                  Click(settings, "OkButton");
+              }),
+              1);
+    EXPECT_EQ(ConfigurationStore::Instance().StreamingConfigurationIndex, chosen);
+    EXPECT_TRUE(tap.IsOpen()) << "the tap is open again after the change";
+    const StreamingConfiguration &row = StreamingConfigurationAt(stored);
+    EXPECT_EQ(ResetVideo(row.width, row.height, row.fpsNumerator, row.fpsDenominator), OBS_VIDEO_SUCCESS);
+    ConfigurationStore::Instance().StreamingConfigurationIndex = stored;
 }
 
 // A combination that cannot work is refused with a line under its field, and nothing is stored.

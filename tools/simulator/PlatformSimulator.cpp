@@ -1,5 +1,6 @@
 #include "PlatformSimulator.h"
 
+#include <algorithm>
 #include <httplib.h>
 #include <random>
 
@@ -265,6 +266,36 @@ bool PlatformSimulator::ApplyFault(HostKind kind, const httplib::Request &reques
         std::unique_lock lock(mutex);
         stopping.wait_for(lock, std::chrono::milliseconds(fault.delayMs), [&] { return stopped; });
     }
+    if (fault.endless || fault.bodyBytes > 0) {
+        // A reply larger than any real one, or one that never ends: JSON that opens and keeps going.
+        response.status = 200;
+        const size_t total = fault.endless ? 0 : fault.bodyBytes;
+        const auto produce = [this, total](size_t offset, httplib::DataSink &sink) {
+            static const std::string chunk = [] {
+                std::string text = "{\"pad\":\"";
+                text.resize(size_t{64} * 1024, 'x');
+                return text;
+            }();
+            {
+                std::lock_guard lock(mutex);
+                if (stopped) {
+                    return false;
+                }
+            }
+            const size_t length = total == 0 ? chunk.size() : std::min(chunk.size(), total - offset);
+            // The first chunk opens the document; the rest only pad it.
+            const char *bytes = offset == 0 ? chunk.data() : chunk.data() + chunk.size() - length;
+            return sink.write(bytes, length);
+        };
+        if (fault.endless) {
+            response.set_chunked_content_provider("application/json", produce);
+        } else {
+            response.set_content_provider(
+                total, "application/json",
+                [produce](size_t offset, size_t, httplib::DataSink &sink) { return produce(offset, sink); });
+        }
+        return true;
+    }
     if (!fault.hasBody && fault.status == 0) {
         return false; // a pure delay: answer normally
     }
@@ -525,7 +556,8 @@ void PlatformSimulator::RouteControl(httplib::Server &server)
         }
         SendJson(response, {{"room", room}, {"live", live}, {"qr_codes", codes}, {"token_count", tokens.size()}});
     });
-    // {"path": "/api/v1/room/12345", "delay_ms": 1500, "status": 500, "body": "...", "hang": false, "times": 1}
+    // {"path": "/api/v1/room/12345", "delay_ms": 1500, "status": 500, "body": "...", "hang": false, "times": 1};
+    // "body_bytes": 100000000 answers with a JSON reply of that size, "endless": true with one that never ends.
     server.Post("/sim/fault", [this](const httplib::Request &request, httplib::Response &response) {
         const json body = ParseJsonOrNull(request.body);
         if (!body.is_object() || !body.value("path", json()).is_string()) {
@@ -538,6 +570,8 @@ void PlatformSimulator::RouteControl(httplib::Server &server)
         fault.hasBody = body.contains("body") && body["body"].is_string();
         fault.body = fault.hasBody ? body["body"].get<std::string>() : std::string();
         fault.hang = body.value("hang", false);
+        fault.bodyBytes = body.value("body_bytes", size_t{0});
+        fault.endless = body.value("endless", false);
         fault.remaining = body.value("times", -1);
         std::lock_guard lock(mutex);
         faults[body["path"].get<std::string>()] = fault;

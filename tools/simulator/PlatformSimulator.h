@@ -68,7 +68,9 @@ private:
         bool hasBody = false;
         std::string body;
         bool hang = false;
-        int remaining = -1; // -1: every request
+        size_t bodyBytes = 0; // a JSON reply padded to this many bytes
+        bool endless = false; // a JSON reply that never ends
+        int remaining = -1;   // -1: every request
     };
 
     void Route(httplib::Server &server, HostKind kind);
