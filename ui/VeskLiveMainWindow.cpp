@@ -512,6 +512,10 @@ void VeskLiveMainWindow::ApplyRoomPanel(const RoomPanelState &fetched)
     // An answer that arrives after sign-out shows nothing.
     const bool shown = fetched.shown && signIn == SignIn::SignedIn;
     if (shown) {
+        if (fetched.roomName != shownRoomName) {
+            shownRoomName = fetched.roomName;
+            platform::WriteDebugLine("room: a title of " + std::to_string(shownRoomName.size()) + " characters shown");
+        }
         roomPageUrl = fetched.roomUrl;
         // Every text of the platform's is cut with "…" to its room (all of it in the tooltip), so
         // none ever widens the window.

@@ -140,6 +140,7 @@ private:
     std::unique_ptr<SceneModel> scenes;
     std::unique_ptr<SavedScenes> savedScenes;
     bool scenesUnsaved = false;
+    QString shownRoomName; // for the log: the title the panel shows
     bool settingsUnsaved = false;
     std::unique_ptr<SceneHistory> history;
     QTimer scenesSaveTimer;

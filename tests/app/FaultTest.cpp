@@ -1148,3 +1148,127 @@ TEST_F(FaultTest, ADocumentThatIsAFifoOrADeviceDoesNotHoldTheStartBack)
     EXPECT_TRUE(std::filesystem::is_fifo(userData + "/Scenes.unreadable"));
     ExpectOrderlyExit();
 }
+
+namespace {
+
+// The resident memory of a process in MiB, from the kernel's figures; 0 once it is gone.
+long ResidentMiB(pid_t pid)
+{
+    std::istringstream lines(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(lines, line);) {
+        long kib = 0;
+        if (std::sscanf(line.c_str(), "VmRSS: %ld kB", &kib) == 1) {
+            return kib / 1024;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+// A second start on the same UserData hands over to the running program and ends before it touches
+// a file; a program that was killed leaves no lock that holds the next start back.
+TEST_F(FaultTest, ASecondStartBringsTheFirstForwardAndEndsWithoutTouchingUserData)
+{
+    RtmpServer server;
+    ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const std::string preference = ReadFile(programFolder + "/UserData/Preference");
+
+    std::vector<std::string> variables{"HOME=" + (work / "home"), "XDG_DATA_HOME=" + (work / "home/data")};
+    Process second({programFolder + "/VeskLive"}, work / "second.log", variables);
+    EXPECT_EQ(second.WaitForExit(30000), std::optional<int>(0)) << ReadFile(work / "second.log");
+    EXPECT_NE(ReadFile(work / "second.log").find("its window was brought to the front"), std::string::npos)
+        << ReadFile(work / "second.log");
+    EXPECT_TRUE(WaitForLog("another start on this UserData: the window comes to the front", 10000)) << Log();
+    EXPECT_EQ(ReadFile(programFolder + "/UserData/Preference"), preference) << "the second start wrote nothing";
+    EXPECT_FALSE(std::filesystem::exists(programFolder + "/UserData/Preference.unreadable"));
+
+    program->Signal(SIGKILL);
+    ASSERT_TRUE(program->WaitForExit(10000));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ExpectOrderlyExit();
+}
+
+// A UserData that cannot be written (a read-only folder or mount) is said at start; the program
+// runs and ends as usual.
+TEST_F(FaultTest, AReadOnlyUserDataIsSaidAtStart)
+{
+    const std::string userData = programFolder + "/UserData";
+    RtmpServer server;
+    ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
+    if (geteuid() == 0) {
+        // Permissions do not hold root back: a read-only mount in the program's own namespace does.
+        ASSERT_NO_FATAL_FAILURE(StartProgram(
+            {"/usr/bin/unshare", "-m", "sh", "-c", "mount --bind -o ro \"$0\" \"$0\" && exec \"$1\"", userData}));
+    } else {
+        std::filesystem::permissions(userData, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+    }
+    EXPECT_TRUE(WaitForLog("status: 无法写入 " + userData + "：场景和设置不会被保存", 20000)) << Log();
+    ExpectOrderlyExit();
+    std::filesystem::permissions(userData, std::filesystem::perms::owner_all);
+}
+
+// The platform as it may answer: markup and images of devices and FIFOs in every room field,
+// texts of 1,000 characters, then room replies of 100 MB and one that never ends. The program
+// stays up within its memory, the window within the screen, and the end of the show still
+// reaches the platform.
+TEST_F(FaultTest, AHostilePlatformNeitherEndsTheShowNorWidensTheWindow)
+{
+    const std::string fifo = work / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string thousand(1000, 'W');
+    RtmpServer server;
+    ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
+    const json room = {{"room_name", "<img src=\"/dev/zero\"><b>粗</b>" + thousand},
+                       {"nickname", "<img src=\"" + fifo + "\"><font size=7 color=red>红</font>" + thousand},
+                       {"game_name", "<table><tr><td>表</td></tr></table>"},
+                       {"child_name", "<a href=\"https://example.invalid\">链接</a>"},
+                       {"room_hotv", "<h1>8848</h1>"},
+                       {"fans", "<img src=\"/dev/zero\">"}};
+    ASSERT_TRUE(Api().Post("/sim/room", room.dump(), "application/json"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(WaitForLog("room: a title of 1029 characters shown", 30000)) << Log();
+
+    // Within the screen (1920 px wide), however long the texts.
+    const std::string geometry =
+        RtmpServer::Capture(OnDisplay() + VESK_SOURCE_DIR "/tests/support/program-window.sh " +
+                            std::to_string(program->Pid()) + " main 10 | xargs -r xdotool getwindowgeometry --shell");
+    int width = 0;
+    const size_t at = geometry.find("WIDTH=");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    width = std::stoi(geometry.substr(at + 6));
+    EXPECT_LE(width, 1920);
+
+    // Replies without end while live: each fails at its cap, and the show goes on.
+    ASSERT_NO_FATAL_FAILURE(PressUntilLive());
+    ASSERT_TRUE(Api().Post("/sim/fault", R"({"path": "/api/v1/room/12345", "body_bytes": 100000000, "times": 3})",
+                           "application/json"));
+    ASSERT_TRUE(WaitFor([&] { return Log().find("the reply was larger than") != std::string::npos; }, 30000)) << Log();
+    ASSERT_TRUE(Api().Post("/sim/fault", R"({"path": "/api/v1/room/12345", "endless": true})", "application/json"));
+    const size_t before = Log().size();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::string log = Log();
+            size_t count = 0;
+            for (size_t found = log.find("the reply was larger than", before); found != std::string::npos;
+                 found = log.find("the reply was larger than", found + 1)) {
+                ++count;
+            }
+            return count >= 3;
+        },
+        60000))
+        << Log();
+    // Well below what a reply read without end takes within seconds (gigabytes).
+    constexpr long BoundMiB = 1024;
+    const long resident = ResidentMiB(program->Pid());
+    EXPECT_GT(resident, 0);
+    EXPECT_LT(resident, BoundMiB);
+    std::printf("resident memory with endless room replies: %ld MiB\n", resident);
+    EXPECT_EQ(Log().find("broadcast: off air"), std::string::npos);
+
+    ExpectOrderlyExit();
+    const std::vector<std::string> paths = AllPlatformPaths();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "/api/v1/room/close_live"), paths.end());
+}

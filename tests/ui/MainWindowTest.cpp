@@ -18,8 +18,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSystemTrayIcon>
+#include <QToolButton>
 #include <QWindow>
 
 #include <filesystem>
@@ -468,6 +470,15 @@ TEST_F(MainWindowTest, TheWindowFitsTheScreen)
     const auto *statusBar = Find(&window, "StatusBar");
     const QRect status(statusBar->mapTo(&window, QPoint(0, 0)), statusBar->size());
     EXPECT_TRUE(window.rect().contains(status)) << "the status bar is inside the window";
+    // Where the window has its designed height, every source button is in view, none below the fold.
+    if (window.height() >= 700) {
+        const auto *area = window.findChild<QScrollArea *>("AssetPanelWidgetsArea");
+        const QRect view(area->viewport()->mapTo(&window, QPoint(0, 0)), area->viewport()->size());
+        for (const QToolButton *button : area->widget()->findChildren<QToolButton *>()) {
+            const QRect place(button->mapTo(&window, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(view.contains(place)) << button->text().toStdString() << " is out of view";
+        }
+    }
     if (const QByteArray shots = qgetenv("VESK_SCREENSHOT_DIR"); !shots.isEmpty()) {
         window.screen()->grabWindow(0).save(QString::fromUtf8(shots) + QStringLiteral("/main-window-%1x%2@%3.png")
                                                                            .arg(available.width())
@@ -506,6 +517,30 @@ TEST_F(MainWindowTest, ThePlaceSizeAndMaximisedStateComeBack)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_TRUE(window.isMaximized());
+}
+
+// A stored size larger than the screen (saved on a larger one, or widened by an older build) is
+// fitted at start: the window's controls are on the screen.
+TEST_F(MainWindowTest, AStoredSizeLargerThanTheScreenIsFitted)
+{
+    SimulatedPlatform platform({"valid-token"});
+    LoadConfiguration("valid-token");
+    {
+        VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.setGeometry(0, 0, 12608, 760);
+        ASSERT_TRUE(WaitFor([&] { return window.width() == 12608; }));
+        window.RememberGeometry();
+    }
+    ConfigurationStore::Save();
+    LoadConfiguration("valid-token");
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect available = window.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window.frameGeometry()))
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height();
 }
 
 TEST(WindowEdgesTest, EdgesNearTheBorderAndTheGeometryADragGives)
