@@ -1,6 +1,24 @@
 #include "media/DeviceChoice.h"
 
 #include <algorithm>
+#include <map>
+
+std::vector<DeviceEntry> ReadableDeviceNames(std::vector<DeviceEntry> devices)
+{
+    for (DeviceEntry &entry : devices) {
+        if (entry.id == "default") {
+            entry.name = "默认";
+        }
+    }
+    std::map<std::string, int> seen;
+    for (DeviceEntry &entry : devices) {
+        const int count = ++seen[entry.name];
+        if (count > 1) {
+            entry.name += " (" + std::to_string(count) + ")";
+        }
+    }
+    return devices;
+}
 
 int StoredDevicePosition(const std::vector<DeviceEntry> &devices, const std::string &storedId)
 {

@@ -11,6 +11,10 @@
 // entry when none has it.
 int StoredDevicePosition(const std::vector<DeviceEntry> &devices, const std::string &storedId);
 
+// A device list as the streamer reads it: the sound server's default is "默认", and of entries the
+// server describes alike (two "Null Output"), the second and later are numbered (" (2)" …).
+std::vector<DeviceEntry> ReadableDeviceNames(std::vector<DeviceEntry> devices);
+
 // The id at a list position; the stored id when the position has no entry (an empty list, or a
 // device that went away while the list was shown).
 std::string DeviceIdAt(const std::vector<DeviceEntry> &devices, int position, const std::string &storedId);

@@ -1,5 +1,6 @@
 #include "media/MediaPipeline.h"
 
+#include "media/DeviceChoice.h"
 #include "media/ObsHandles.h"
 #include "media/ProgrammeFrameTap.h"
 #include "media/SourceKindIds.h"
@@ -136,12 +137,12 @@ std::vector<IntegerEntry> ListPropertyIntegers(obs_properties_t *properties, con
 
 std::vector<DeviceEntry> ListAudioOutputDevices()
 {
-    return ListKindStrings(SourceKindIds::DesktopAudio, "device_id");
+    return ReadableDeviceNames(ListKindStrings(SourceKindIds::DesktopAudio, "device_id"));
 }
 
 std::vector<DeviceEntry> ListAudioInputDevices()
 {
-    return ListKindStrings(SourceKindIds::Microphone, "device_id");
+    return ReadableDeviceNames(ListKindStrings(SourceKindIds::Microphone, "device_id"));
 }
 
 std::vector<DeviceEntry> ListVideoCaptureDevices()

@@ -65,6 +65,12 @@ VeskLiveQrCodeLoginWindow::VeskLiveQrCodeLoginWindow(IVeskUaiSession *session)
     connect(&worker, &VeskLiveQrCodeLoginWindowWorkerThread::LoginSucceededSignal, this,
             &VeskLiveQrCodeLoginWindow::LoginSucceeded);
     connect(&worker, &VeskLiveQrCodeLoginWindowWorkerThread::WaitingSignal, this, &VeskLiveQrCodeLoginWindow::Waiting);
+    connect(&worker, &VeskLiveQrCodeLoginWindowWorkerThread::UnusableCodeSignal, this, [this] {
+        countdown.stop();
+        platform::WriteDebugLine("login: no QR code: the platform's address is too long for one");
+        ui->QrCodePresenterLabel->setPixmap(QPixmap());
+        ui->QrCodePresenterLabel->setText(QStringLiteral("二维码无法显示：平台给出的地址过长\n请关闭窗口后重新登录"));
+    });
     ui->QrCodePresenterLabel->setTextFormat(Qt::PlainText);
     ui->QrCodePresenterLabel->setAlignment(Qt::AlignCenter);
     ui->QrCodePresenterLabel->setWordWrap(true);

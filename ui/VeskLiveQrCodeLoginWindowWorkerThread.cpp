@@ -42,6 +42,7 @@ int32_t VeskLiveQrCodeLoginWindowWorkerThread::ShowQrCode(const char *url, void 
     }
     const std::optional<std::string> svg = QrCodeSvg(url != nullptr ? url : "");
     if (!svg) {
+        emit worker->UnusableCodeSignal();
         return 0; // no QR code can hold this address: the login ends as failed
     }
     emit worker->QrCodeUpdatedSignal(QByteArray(svg->data(), static_cast<qsizetype>(svg->size())));

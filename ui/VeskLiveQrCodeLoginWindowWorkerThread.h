@@ -29,6 +29,8 @@ signals:
     // The login failed; it is tried again after retryInMs. unreachable: the platform could not be
     // reached (or was unwell), rather than answering no.
     void WaitingSignal(int retryInMs, bool unreachable);
+    // The platform's code is longer than any QR code holds: the login ends.
+    void UnusableCodeSignal();
 
 protected:
     void run() override;

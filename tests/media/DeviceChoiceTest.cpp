@@ -16,6 +16,24 @@ TEST(DeviceChoice, AStoredDeviceIsFoundAndAMissingOneFallsBack)
     EXPECT_EQ(DeviceIdAt(devices, -1, "gone"), "gone");
 }
 
+TEST(DeviceChoice, TheDefaultReadsInChineseAndAlikeNamesAreNumbered)
+{
+    const std::vector<DeviceEntry> listed = {{"Default", "default"},
+                                             {"Null Output", "null1.monitor"},
+                                             {"Null Output", "null2.monitor"},
+                                             {"Built-in Audio", "pci.monitor"},
+                                             {"Null Output", "null3.monitor"}};
+    const std::vector<DeviceEntry> shown = ReadableDeviceNames(listed);
+    std::vector<std::string> names;
+    for (const DeviceEntry &entry : shown) {
+        names.push_back(entry.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"默认", "Null Output", "Null Output (2)", "Built-in Audio",
+                                               "Null Output (3)"}));
+    EXPECT_EQ(shown[2].id, "null2.monitor") << "ids stay as they are";
+    EXPECT_TRUE(ReadableDeviceNames({}).empty());
+}
+
 TEST(DeviceChoice, TheScreenEntryOfAMonitorIsFoundByItsSizeAndPlace)
 {
     // As the screen capture lists monitors: primary or not, in the server's order.

@@ -156,6 +156,25 @@ TEST_F(MainWindowTest, QrLoginStoresTheTokenProtectedAndSignOutClearsIt)
     EXPECT_TRUE(WaitFor([&] { return !Find(&window, "RoomInformationPanel")->isVisible(); }, 3000));
 }
 
+// An address longer than any QR code holds: the code area says why instead of staying blank.
+TEST_F(MainWindowTest, AQrAddressTooLongForACodeIsSaid)
+{
+    SimulatedPlatform platform;
+    const nlohmann::json reply = {
+        {"url", platform.simulator.SiteOrigin() + "/sim/scan?qr_code=" + std::string(5000, 'q')}, {"qr_code", "long"}};
+    ASSERT_TRUE(platform.Control(
+        "/sim/fault",
+        nlohmann::json{{"path", "/api/v2/account/qr_code/generate"}, {"status", 200}, {"body", reply.dump()}}.dump()));
+    LoadConfiguration("");
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.show();
+    ASSERT_TRUE(WaitFor([] { return FindTopLevel<VeskLiveQrCodeLoginWindow>() != nullptr; }, 2000));
+    QLabel *code = FindTopLevel<VeskLiveQrCodeLoginWindow>()->findChild<QLabel *>("QrCodePresenterLabel");
+    EXPECT_TRUE(WaitFor([&] { return code->text().startsWith("二维码无法显示：平台给出的地址过长"); }, 5000))
+        << code->text().toStdString();
+    EXPECT_TRUE(code->pixmap().isNull());
+}
+
 TEST_F(MainWindowTest, LoginButtonDoesNothingWhileATokenIsStored)
 {
     SimulatedPlatform platform({"valid-token"});
