@@ -3,6 +3,7 @@
 #include "config/ConfigurationStore.h"
 #include "editors/EditorForm.h"
 #include "media/ObsHandles.h"
+#include "platform/FileCheck.h"
 #include "ui_VeskLiveImageAssetSelectWindow.h"
 #include "widgets/StyleBlocks.h"
 
@@ -66,10 +67,15 @@ void VeskLiveImageAssetSelectWindow::Apply()
 {
     // Without a picture there is nothing to show: the editor stays and says why.
     const QString chosen = ui->ImageSettingLineEdit->text();
-    const QImage loaded = chosen.isEmpty() ? QImage() : QImage(chosen);
+    // A FIFO would hold the window, a device be read without end: only a regular file is read.
+    const platform::FileProblem problem = platform::CheckFile(chosen.toStdString(), platform::MaxPictureFileBytes);
+    const QImage loaded = problem == platform::FileProblem::None ? QImage(chosen) : QImage();
     if (loaded.isNull()) {
-        hint->setText(chosen.isEmpty() ? QStringLiteral("请选择一个图片文件")
-                                       : QStringLiteral("无法读取这个图片文件，请选择其他图片"));
+        hint->setText(
+            chosen.isEmpty()                               ? QStringLiteral("请选择一个图片文件")
+            : problem == platform::FileProblem::NotRegular ? QStringLiteral("这不是一个普通文件，请选择图片文件")
+            : problem == platform::FileProblem::TooLarge ? QStringLiteral("图片文件过大（超过 256 MB），请选择其他图片")
+                                                         : QStringLiteral("无法读取这个图片文件，请选择其他图片"));
         hint->setVisible(true);
         return;
     }

@@ -3,6 +3,7 @@
 #include "config/ConfigurationStore.h"
 #include "editors/EditorForm.h"
 #include "media/ObsHandles.h"
+#include "platform/FileCheck.h"
 #include "ui_VeskLiveVideoAssetSelectWindow.h"
 #include "widgets/StyleBlocks.h"
 
@@ -28,7 +29,17 @@ VeskLiveVideoAssetSelectWindow::VeskLiveVideoAssetSelectWindow(obs_source_t *sou
             ui->VideoSettingLineEdit->setText(chosen);
         }
     });
+    hint = AddHintLine(this, ui->VideoAssetSelectLayout,
+                       ui->VideoAssetSelectLayout->indexOf(ui->VideoSettingLayout) + 1, "VideoHintLabel");
     connect(ui->OkButton, &QPushButton::clicked, this, [this] {
+        // A FIFO or a device would hold the video's reader for ever: only a regular file is taken.
+        const QString chosen = ui->VideoSettingLineEdit->text();
+        // A file not there (a disk that is away) is taken as before; the video shows once it is back.
+        if (platform::CheckFile(chosen.toStdString()) == platform::FileProblem::NotRegular) {
+            hint->setText(QStringLiteral("这不是一个普通文件，请选择视频文件"));
+            hint->setVisible(true);
+            return;
+        }
         ApplyEditorSettings(this, this->source, [this](obs_data_t *settings) {
             obs_data_set_string(settings, "local_file", ui->VideoSettingLineEdit->text().toUtf8().constData());
             obs_data_set_bool(settings, "is_local_file", true);

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QLabel;
+
 namespace Ui {
 class VeskLiveVideoAssetSelectWindow;
 }
@@ -18,4 +20,5 @@ public:
 private:
     std::unique_ptr<Ui::VeskLiveVideoAssetSelectWindow> ui;
     obs_source_t *source;
+    QLabel *hint = nullptr; // why a chosen file is not taken
 };

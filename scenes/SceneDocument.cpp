@@ -1,5 +1,7 @@
 #include "scenes/SceneDocument.h"
 
+#include "platform/DebugOutput.h"
+#include "platform/FileCheck.h"
 #include "scenes/SceneModel.h"
 
 #include <obs.h>
@@ -10,6 +12,35 @@
 namespace {
 
 constexpr int DocumentVersion = 1;
+
+// A picture or a video the document names that libobs would block on (a FIFO) or read without end
+// (a device, a huge picture) is not handed to it: the item comes back empty, as with a missing file.
+void ForgetUnusableFile(obs_data_t *sourceData)
+{
+    const std::string kind = obs_data_get_string(sourceData, "id");
+    const ObsData settings(obs_data_get_obj(sourceData, "settings"));
+    if (!settings) {
+        return;
+    }
+    const char *key = nullptr;
+    uint64_t maxBytes = UINT64_MAX;
+    if (kind == "image_source") {
+        key = "file";
+        maxBytes = platform::MaxPictureFileBytes;
+    } else if (kind == "ffmpeg_source" && obs_data_get_bool(settings.Get(), "is_local_file")) {
+        key = "local_file";
+    }
+    const std::string path = key != nullptr ? obs_data_get_string(settings.Get(), key) : "";
+    if (path.empty()) {
+        return;
+    }
+    const platform::FileProblem problem = platform::CheckFile(path, maxBytes);
+    if (problem == platform::FileProblem::NotRegular || problem == platform::FileProblem::TooLarge) {
+        platform::WriteDebugLine("a scene's file was not opened, as it is " +
+                                 std::string(platform::FileProblemText(problem)) + ": " + path);
+        obs_data_set_string(settings.Get(), key, "");
+    }
+}
 
 } // namespace
 
@@ -76,6 +107,7 @@ ObsSceneItem RestoreItem(obs_scene_t *scene, obs_data_t *saved)
     if (!sourceData || *obs_data_get_string(sourceData.Get(), "id") == '\0') {
         return {};
     }
+    ForgetUnusableFile(sourceData.Get());
     const ObsSource source = ObsSource::Adopt(obs_load_source(sourceData.Get()));
     if (!source) {
         return {};

@@ -1131,22 +1131,63 @@ TEST_F(FaultTest, ASignalEndsTheProgramWhoseGuiThreadIsStuck)
     EXPECT_EQ(probed.streams, (std::vector<std::string>{"h264", "aac"}));
 }
 
-// What a desktop may leave in UserData where a document should be (a FIFO, a link to a device) is
-// refused, not waited on or read without end: the program starts, keeps the scenes' FIFO aside, and
-// ends on SIGTERM.
-TEST_F(FaultTest, ADocumentThatIsAFifoOrADeviceDoesNotHoldTheStartBack)
+// What a desktop may leave where a document, a picture or a video should be (a FIFO, a link to a
+// device, a huge sparse file) is refused, never waited on or read without end: the program starts,
+// keeps an unreadable document aside, shows a scene's item empty, and ends on SIGTERM.
+TEST_F(FaultTest, AFifoADeviceOrAHugeFileNeverHoldsTheStartBack)
 {
     const std::string userData = programFolder + "/UserData";
-    ASSERT_EQ(mkfifo((userData + "/Scenes").c_str(), 0600), 0);
-    std::filesystem::remove(userData + "/Preference");
-    std::filesystem::create_symlink("/dev/zero", userData + "/Preference");
+    const std::string fifo = work / "fifo", sparse = work / "sparse";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(sparse).close();
+    ASSERT_EQ(truncate(sparse.c_str(), off_t{1} << 30), 0); // 1 GiB that takes no disk
+    // A scenes document whose image and video are the given file.
+    const auto scenesNaming = [](const std::string &file) {
+        const json image = {{"id", "image_source"}, {"name", "图像 1"}, {"settings", {{"file", file}}}};
+        const json video = {{"id", "ffmpeg_source"},
+                            {"name", "视频 1"},
+                            {"settings", {{"local_file", file}, {"is_local_file", true}, {"looping", true}}}};
+        return json{{"version", 1},
+                    {"scenes", json::array({{{"items", json::array({{{"source", image}, {"visible", true}},
+                                                                    {{"source", video}, {"visible", true}}})}}})}}
+            .dump();
+    };
+    struct Case {
+        std::string document; // in UserData
+        std::string target;   // what it is: a link to this, or, for a scenes document, the file it names
+        bool named;           // the document names the target (an image and a video of a scene)
+        std::string line;     // what the log says
+    };
+    const std::vector<Case> cases = {
+        {"Scenes", fifo, false, "not read, as it is no regular file: " + userData + "/Scenes"},
+        {"Scenes", "/dev/zero", false, "not read, as it is no regular file: " + userData + "/Scenes"},
+        {"Scenes", sparse, false, "not read, as it is larger than"},
+        {"Preference", fifo, false, "not read, as it is no regular file: " + userData + "/Preference"},
+        {"Preference", "/dev/zero", false, "not read, as it is no regular file: " + userData + "/Preference"},
+        {"Preference", sparse, false, "not read, as it is larger than"},
+        {"Scenes", fifo, true, "a scene's file was not opened, as it is no regular file: " + fifo},
+        {"Scenes", "/dev/zero", true, "a scene's file was not opened, as it is no regular file: /dev/zero"},
+        {"Scenes", sparse, true, "a scene's file was not opened, as it is too large: " + sparse},
+    };
     RtmpServer server;
     ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    EXPECT_TRUE(WaitForLog("not read, as it is no regular file: " + userData + "/Scenes", 0)) << Log();
-    EXPECT_TRUE(WaitForLog("not read, as it is no regular file: " + userData + "/Preference", 0)) << Log();
-    EXPECT_TRUE(std::filesystem::is_fifo(userData + "/Scenes.unreadable"));
-    ExpectOrderlyExit();
+    const std::string preference = ReadFile(userData + "/Preference");
+    for (const Case &entry : cases) {
+        SCOPED_TRACE(entry.document + " " + (entry.named ? "naming " : "as ") + entry.target);
+        for (const char *name : {"Scenes", "Scenes.unreadable", "Preference.unreadable"}) {
+            std::filesystem::remove(userData + "/" + name);
+        }
+        std::ofstream(userData + "/Preference") << preference;
+        if (entry.named) {
+            std::ofstream(userData + "/Scenes") << scenesNaming(entry.target);
+        } else {
+            std::filesystem::remove(userData + "/" + entry.document);
+            std::filesystem::create_symlink(entry.target, userData + "/" + entry.document);
+        }
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        EXPECT_TRUE(WaitForLog(entry.line, 0)) << Log();
+        ExpectOrderlyExit();
+    }
 }
 
 namespace {

@@ -36,6 +36,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -222,6 +224,48 @@ TEST_F(SourceEditorsTest, AnImageWithoutAPictureIsNotAdded)
                                            QStringLiteral("无法读取这个图片文件，请选择其他图片")}));
     EXPECT_TRUE(Rows().empty());
     EXPECT_FALSE(Source("图像 1"));
+}
+
+// What a desktop may hold where a picture or a video should be (a FIFO, a device, a huge file) is
+// refused with a line, never read: the editor stays responsive and adds nothing.
+TEST_F(SourceEditorsTest, AFifoADeviceOrAHugeFileIsRefusedByTheEditors)
+{
+    const std::string fifo = folder / "pipe.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string sparse = folder / "huge.png";
+    std::ofstream(sparse).close();
+    ASSERT_EQ(truncate(sparse.c_str(), off_t{1} << 30), 0); // 1 GiB that takes no disk
+    struct Case {
+        const char *button, *field, *hintLabel;
+        std::string path;
+        QString hint;
+    };
+    const Case cases[] = {
+        {"ImageAssetButton", "ImageSettingLineEdit", "ImageHintLabel", fifo, "这不是一个普通文件，请选择图片文件"},
+        {"ImageAssetButton", "ImageSettingLineEdit", "ImageHintLabel", "/dev/zero",
+         "这不是一个普通文件，请选择图片文件"},
+        {"ImageAssetButton", "ImageSettingLineEdit", "ImageHintLabel", sparse,
+         "图片文件过大（超过 256 MB），请选择其他图片"},
+        {"VideoAssetButton", "VideoSettingLineEdit", "VideoHintLabel", fifo, "这不是一个普通文件，请选择视频文件"},
+        {"VideoAssetButton", "VideoSettingLineEdit", "VideoHintLabel", "/dev/zero",
+         "这不是一个普通文件，请选择视频文件"},
+    };
+    for (const Case &entry : cases) {
+        SCOPED_TRACE(std::string(entry.button) + " " + entry.path);
+        QString hint;
+        bool stayedOpen = false;
+        AddThrough(entry.button, [&](QWidget *editor) {
+            editor->findChild<QLineEdit *>(entry.field)->setText(QString::fromStdString(entry.path));
+            Click(editor, "OkButton");
+            const auto *line = editor->findChild<QLabel *>(entry.hintLabel);
+            hint = line->isVisibleTo(editor) ? line->text() : QString();
+            stayedOpen = editor->window()->isVisible();
+            Click(editor, "CancelButton");
+        });
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(hint, entry.hint);
+        EXPECT_TRUE(Rows().empty());
+    }
 }
 
 TEST_F(SourceEditorsTest, AVideoFilePlaysInTheProgramme)
