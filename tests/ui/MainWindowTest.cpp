@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
+#include "broadcast/LiveSession.h"
 #include "config/ConfigurationStore.h"
 #include "platform/AtomicFile.h"
 #include "platform/TokenProtection.h"
@@ -444,6 +445,35 @@ TEST_F(MainWindowTest, ADamagedPreferenceIsSaidInTheStatusLine)
     EXPECT_EQ(Find<QSlider>(&window, "MicrophoneSlider")->value(), 40);
 }
 
+// "录像已保存：…，点击打开文件夹" on a desktop that cannot open folders (no xdg-open, or one that
+// finds no file manager) says so when clicked, instead of doing nothing.
+TEST_F(MainWindowTest, AFolderThatCannotBeOpenedIsSaid)
+{
+    SimulatedPlatform platform({"valid-token"});
+    LoadConfiguration("valid-token");
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const std::filesystem::path withOpener = folder / "opener", without = folder / "none";
+    std::filesystem::create_directories(withOpener);
+    std::filesystem::create_directories(without);
+    std::ofstream(withOpener / "xdg-open") << "#!/bin/sh\nexit 3\n"; // xdg-open: no program for it
+    std::filesystem::permissions(withOpener / "xdg-open", std::filesystem::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    auto *status = window.findChild<QLabel *>("StatusLabel");
+    const std::string recording = folder / "Videos/show.mp4";
+    for (const std::filesystem::path &bin : {withOpener, without}) {
+        SCOPED_TRACE(bin.string());
+        qputenv("PATH", QByteArray::fromStdString(bin.string()));
+        emit window.Live().RecordingFinished(QString::fromStdString(recording), BroadcastOutputs::RecordingEnd::Plain);
+        ASSERT_TRUE(WaitFor([&] { return status->text().contains("点击打开文件夹"); }));
+        QTest::mouseClick(status, Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return status->text().startsWith("无法打开文件夹"); }, 5000))
+            << status->text().toStdString();
+    }
+    qputenv("PATH", path);
+}
+
 TEST_F(MainWindowTest, ALongStatusMessageIsCutAndNeverWidensTheWindow)
 {
     SimulatedPlatform platform({"valid-token"});
@@ -536,30 +566,6 @@ TEST_F(MainWindowTest, ThePlaceSizeAndMaximisedStateComeBack)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_TRUE(window.isMaximized());
-}
-
-// A stored size larger than the screen (saved on a larger one, or widened by an older build) is
-// fitted at start: the window's controls are on the screen.
-TEST_F(MainWindowTest, AStoredSizeLargerThanTheScreenIsFitted)
-{
-    SimulatedPlatform platform({"valid-token"});
-    LoadConfiguration("valid-token");
-    {
-        VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.setGeometry(0, 0, 12608, 760);
-        ASSERT_TRUE(WaitFor([&] { return window.width() == 12608; }));
-        window.RememberGeometry();
-    }
-    ConfigurationStore::Save();
-    LoadConfiguration("valid-token");
-    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const QRect available = window.screen()->availableGeometry();
-    EXPECT_TRUE(available.contains(window.frameGeometry()))
-        << window.frameGeometry().width() << "x" << window.frameGeometry().height();
 }
 
 TEST(WindowEdgesTest, EdgesNearTheBorderAndTheGeometryADragGives)

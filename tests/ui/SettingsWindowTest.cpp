@@ -19,8 +19,10 @@
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QStyleOptionButton>
 
 #include <filesystem>
@@ -364,8 +366,15 @@ TEST_F(SettingsWindowTest, HotkeysThatCannotWorkAreRefusedWithALine)
                 }
             }
         };
+        // 确定 pressed on another page shows the hotkeys' page, where the reason is.
+        auto *pages = settings->findChild<QStackedWidget *>("ContentWidget");
+        settings->findChild<QListWidget *>("MenuWidget")->setCurrentRow(0);
         microphone->setKeySequence(keys("F9")); // the streaming key
         QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(pages->currentWidget()->objectName(), "HotkeyPage");
+        const auto *refused = settings->findChild<QLabel *>("StreamingHotkeyHintLabel");
+        EXPECT_TRUE(refused->isVisible());
+        EXPECT_GE(refused->height(), refused->heightForWidth(refused->width())) << "the whole line, not cut";
         shownLines();
         microphone->setKeySequence(keys("F35")); // no such key on this keyboard
         QTest::mouseClick(ok, Qt::LeftButton);
