@@ -25,6 +25,7 @@ TEST(DeviceChoice, TheDefaultReadsInChineseAndAlikeNamesAreNumbered)
                                              {"Null Output", "null3.monitor"}};
     const std::vector<DeviceEntry> shown = ReadableDeviceNames(listed);
     std::vector<std::string> names;
+    names.reserve(shown.size());
     for (const DeviceEntry &entry : shown) {
         names.push_back(entry.name);
     }
