@@ -5,6 +5,7 @@
 #include "media/MediaPipeline.h"
 #include "media/ObsRuntime.h"
 #include "media/StreamingConfiguration.h"
+#include "media/ThreadChoice.h"
 #include "platform/DisplaySession.h"
 #include "scenes/SourceKinds.h"
 #include "sources/TextSource.h"
@@ -16,6 +17,7 @@ bool StartMediaPipeline(const std::string &pluginConfigFolder, int presetIndex, 
                         const std::string &microphoneDevice)
 {
     base_set_log_handler(LibobsLogHandler, nullptr);
+    ChooseRasterizerThreads();
     const bool wayland = platform::CurrentDisplayServer() == platform::DisplayServer::Wayland;
     UsePortalCaptures(wayland);
     const bool started = StartObs(wayland, platform::QtDisplayConnection(), pluginConfigFolder);

@@ -5,6 +5,7 @@
 #include "broadcast/Mp4Remux.h"
 #include "broadcast/RecordingHealth.h"
 #include "media/OutputSignal.h"
+#include "media/ThreadChoice.h"
 #include "platform/DebugOutput.h"
 #include "platform/Guarded.h"
 #include "platform/RecordingFolderLink.h"
@@ -29,6 +30,15 @@ namespace {
 
 constexpr uint32_t AudioBitrateKbps = 192;
 constexpr int KeyframeIntervalSeconds = 2;
+
+// x264's frame threads for the canvas of this moment (media/ThreadChoice.h says why).
+void SetX264Threads(obs_data_t *settings)
+{
+    if (obs_video_info video{}; obs_get_video_info(&video)) {
+        obs_data_set_string(settings, "x264opts",
+                            X264ThreadOptions(video.output_width, video.output_height, UsableProcessors()).c_str());
+    }
+}
 
 // How long a stopped broadcast may take to end: one stopped while connecting waits for the attempt.
 constexpr int StreamStopWaitMs = 15000;
@@ -233,6 +243,9 @@ void BroadcastEngine::ApplyEncoderSettings(uint32_t videoBitrateKbps)
     presetBitrateKbps = videoBitrateKbps;
     if (const ObsData settings(obs_data_create()); settings && videoEncoder) {
         obs_data_set_int(settings.Get(), "bitrate", videoBitrateKbps);
+        if (videoEncoderId == X264EncoderId && !obs_encoder_active(videoEncoder.Get())) {
+            SetX264Threads(settings.Get()); // the canvas may have changed; taken at the next start
+        }
         // An output that joins the running encoder (a broadcast that connects after the automatic
         // recording has started it) waits for the next keyframe: x264's own interval of 250 frames
         // left the first ten seconds of every such broadcast empty.
@@ -270,6 +283,9 @@ bool BroadcastEngine::MakeVideoEncoder(const std::string &id)
     const ObsData settings(obs_data_create());
     obs_data_set_int(settings.Get(), "bitrate", presetBitrateKbps > 0 ? presetBitrateKbps : 2000);
     obs_data_set_int(settings.Get(), "keyint_sec", KeyframeIntervalSeconds);
+    if (id == X264EncoderId) {
+        SetX264Threads(settings.Get());
+    }
     if (id == VaapiEncoderId) {
         // As x264 here: constant bitrate, the High profile.
         obs_data_set_string(settings.Get(), "vaapi_device", platform::RenderNode().c_str());

@@ -1,7 +1,10 @@
-// Streams a full-screen capture at each of the four presets to a local RTMP server and prints,
-// per preset: CPU time per second of this process, frames rendered, lagged and dropped, and the
-// bitrate the server received.
-//   PresetStreamingBenchmark <rtmp base, e.g. rtmp://127.0.0.1:1935/live> <stat URL> [seconds]
+// Streams a full-screen capture of a moving picture (drawn by a child process of its own) at each of
+// the four presets to a local RTMP server and prints, per preset: CPU time per second of this
+// process, frames rendered, lagged and dropped, the bitrate the server received and the resident
+// memory at the end.
+//   PresetStreamingBenchmark <rtmp base, e.g. rtmp://127.0.0.1:1935/live> <stat URL> [seconds] [presets]
+// presets: the rows of the preset table to stream, as digits ("02": 蓝光 and 高清); all by default.
+#include "MovingPicture.h"
 #include "ServerBytesIn.h"
 #include "app/MediaStartup.h"
 #include "broadcast/BroadcastEngine.h"
@@ -18,10 +21,15 @@
 
 #include <obs.h>
 
+#include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,10 +40,41 @@ double ProcessCpuSeconds()
     return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
+// This process's resident memory in MB.
+long ResidentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        long kib = 0;
+        if (std::sscanf(line.c_str(), "VmRSS: %ld kB", &kib) == 1) {
+            return kib / 1000;
+        }
+    }
+    return 0;
+}
+
+// The moving picture in a process of its own, so that its drawing is not counted here.
+pid_t StartMovingPicture()
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/proc/self/exe", "PresetStreamingBenchmark", "--moving-picture", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc >= 2 && std::string(argv[1]) == "--moving-picture") {
+        SelectX11Platform();
+        QApplication application(argc, argv);
+        MovingPicture picture;
+        picture.showFullScreen();
+        return QApplication::exec();
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <rtmp base> <stat URL> [seconds]\n", argv[0]);
         return 2;
@@ -43,19 +82,27 @@ int main(int argc, char **argv)
     const std::string rtmpBase = argv[1];
     const std::string statUrl = argv[2];
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 60;
+    const std::string chosen = argc > 4 ? argv[4] : "0123";
 
+    const pid_t picture = StartMovingPicture();
     SelectX11Platform();
     QApplication application(argc, argv);
+    QTest::qWait(1000); // the picture is up
     QTemporaryDir folder;
     StartMediaPipeline(folder.path().toStdString() + "/PluginConfig", 2, "", "");
     {
         SceneModel scenes;
         scenes.AddFullScreenSource(true);
         BroadcastEngine engine;
-        std::printf("| preset | size | CPU s per s | frames rendered | lagged | dropped | received kbit/s |\n");
-        std::printf("|---|---|---|---|---|---|---|\n");
+        std::printf("| preset | size | CPU s per s | frames rendered | lagged | skipped (encoder) | dropped | received "
+                    "kbit/s | resident MB |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|\n");
         int index = 0;
         for (const StreamingConfiguration &preset : StreamingConfigurationTable) {
+            if (chosen.find(static_cast<char>('0' + index)) == std::string::npos) {
+                ++index;
+                continue;
+            }
             ResetVideo(preset.width, preset.height, preset.fpsNumerator, preset.fpsDenominator);
             engine.ApplyEncoderSettings(preset.bitrate);
             const std::string key = "benchmark" + std::to_string(index++);
@@ -68,6 +115,7 @@ int main(int argc, char **argv)
             QTest::qWait(3000); // connected and warmed up
             const uint32_t renderedBefore = obs_get_total_frames();
             const uint32_t laggedBefore = obs_get_lagged_frames();
+            const uint32_t skippedBefore = video_output_get_skipped_frames(obs_get_video());
             const int droppedBefore = obs_output_get_frames_dropped(engine.StreamOutput());
             const long long bytesBefore = ServerBytesIn(statUrl, key);
             const double cpuBefore = ProcessCpuSeconds();
@@ -75,11 +123,13 @@ int main(int argc, char **argv)
             wall.start();
             QTest::qWait(seconds * 1000);
             const double elapsed = wall.elapsed() / 1000.0;
-            std::printf("| %s | %ux%u@%u | %.2f | %u | %u | %d | %.0f |\n", preset.name, preset.width, preset.height,
-                        preset.displayFps, (ProcessCpuSeconds() - cpuBefore) / elapsed,
+            std::printf("| %s | %ux%u@%u | %.2f | %u | %u | %u | %d | %.0f | %ld |\n", preset.name, preset.width,
+                        preset.height, preset.displayFps, (ProcessCpuSeconds() - cpuBefore) / elapsed,
                         obs_get_total_frames() - renderedBefore, obs_get_lagged_frames() - laggedBefore,
+                        video_output_get_skipped_frames(obs_get_video()) - skippedBefore,
                         obs_output_get_frames_dropped(engine.StreamOutput()) - droppedBefore,
-                        static_cast<double>(ServerBytesIn(statUrl, key) - bytesBefore) * 8.0 / 1000.0 / elapsed);
+                        static_cast<double>(ServerBytesIn(statUrl, key) - bytesBefore) * 8.0 / 1000.0 / elapsed,
+                        ResidentMegabytes());
             std::fflush(stdout);
             engine.StopStreaming();
             (void)QTest::qWaitFor([&] { return !engine.Streaming(); }, 5000);
@@ -87,5 +137,7 @@ int main(int argc, char **argv)
         }
     }
     ShutdownObs();
+    kill(picture, SIGTERM);
+    waitpid(picture, nullptr, 0);
     return 0;
 }
