@@ -20,6 +20,7 @@
 #include "media/ObsHandles.h"
 #include "media/ObsRuntime.h"
 #include "media/StreamingConfiguration.h"
+#include "media/ThreadChoice.h"
 #include "platform/AtomicFile.h"
 #include "platform/X11Display.h"
 #include "scenes/SceneDocument.h"
@@ -49,6 +50,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -64,6 +66,7 @@ struct Figures {
     double server = 0;     // CPU s per s of the X server
     double lagged = 0;     // lagged frames of the programme
     double previewFps = 0; // preview frames drawn per second
+    double residentMb = 0; // resident memory at the end
 };
 
 std::string ReadFile(const std::string &path)
@@ -72,6 +75,19 @@ std::string ReadFile(const std::string &path)
     std::stringstream content;
     content << file.rdbuf();
     return content.str();
+}
+
+// A process's resident memory in MB; 0 when it is gone.
+double ResidentMb(pid_t pid)
+{
+    std::istringstream lines(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(lines, line);) {
+        long kib = 0;
+        if (std::sscanf(line.c_str(), "VmRSS: %ld kB", &kib) == 1) {
+            return static_cast<double>(kib) / 1000.0;
+        }
+    }
+    return 0;
 }
 
 // utime + stime of a process, in seconds; 0 when it is gone.
@@ -148,9 +164,14 @@ int WriteScenes(int argc, char **argv, const std::string &path)
     return written ? 0 : 1;
 }
 
-// libobs alone streams the same picture; prints "figures: <CPU s per s> <X server's> <lagged frames>".
-int StreamAlone(int argc, char **argv, const std::string &address, int seconds)
+// libobs alone streams the same picture; prints "figures: <CPU s per s> <X server's> <lagged frames>
+// <resident MB>". ownThreads: with the rasteriser's and x264's own thread counts (one and one and a
+// half per processor), as a program that chooses none runs.
+int StreamAlone(int argc, char **argv, const std::string &address, int seconds, bool ownThreads)
 {
+    if (ownThreads) {
+        setenv("LP_NUM_THREADS", std::to_string(UsableProcessors()).c_str(), 1);
+    }
     SelectX11Platform();
     QApplication application(argc, argv);
     QTemporaryDir folder;
@@ -163,6 +184,11 @@ int StreamAlone(int argc, char **argv, const std::string &address, int seconds)
         scenes.AddFullScreenSource(true);
         BroadcastEngine engine;
         engine.ApplyEncoderSettings(preset.bitrate);
+        if (ownThreads) {
+            const ObsData settings(obs_data_create());
+            obs_data_set_string(settings.Get(), "x264opts", ""); // x264 chooses
+            obs_encoder_update(engine.VideoEncoder(), settings.Get());
+        }
         engine.ApplyPushAddress(address);
         QString error;
         if (engine.StartStreaming(&error)) {
@@ -175,9 +201,9 @@ int StreamAlone(int argc, char **argv, const std::string &address, int seconds)
             wall.start();
             QTest::qWait(seconds * 1000);
             const double elapsed = static_cast<double>(wall.elapsed()) / 1000.0;
-            std::printf("figures: %.4f %.4f %u\n", (OwnCpuSeconds() - cpuBefore) / elapsed,
+            std::printf("figures: %.4f %.4f %u %.1f\n", (OwnCpuSeconds() - cpuBefore) / elapsed,
                         xServer ? (CpuSeconds(xServer) - serverBefore) / elapsed : 0.0,
-                        obs_get_lagged_frames() - laggedBefore);
+                        obs_get_lagged_frames() - laggedBefore, ResidentMb(getpid()));
             engine.StopStreaming();
             (void)QTest::qWaitFor([&] { return !engine.Streaming(); }, 5000);
             engine.WaitUntilRetired(5000);
@@ -271,57 +297,133 @@ public:
         return true;
     }
 
-    // One round: libobs alone, then the program through its window's states.
-    bool Round(int round)
+    // One round: libobs alone with its own thread counts and with the program's, the lean pipeline,
+    // then the program through its window's states.
+    bool Round(int round) { return Alone(round, true) && Alone(round, false) && Lean(round) && Program(); }
+
+    bool Alone(int round, bool ownThreads)
     {
-        Process alone({self, "--libobs-alone", rtmpBase + "/alone" + std::to_string(round), std::to_string(seconds)},
-                      work / "alone.log");
+        const std::string address = rtmpBase + "/alone" + std::to_string(round) + (ownThreads ? "own" : "");
+        Process alone(
+            {self, ownThreads ? "--libobs-alone-own-threads" : "--libobs-alone", address, std::to_string(seconds)},
+            work / "alone.log");
         if (alone.WaitForExit((seconds + 60) * 1000) != std::optional<int>(0)) {
             std::fprintf(stderr, "libobs alone failed:\n%s\n", ReadFile(work / "alone.log").c_str());
             return false;
         }
-        double cpu = 0, server = 0;
+        Figures measured;
         unsigned lagged = 0;
         const std::string output = ReadFile(work / "alone.log");
         const size_t at = output.rfind("figures: ");
-        if (at == std::string::npos ||
-            std::sscanf(output.c_str() + at, "figures: %lf %lf %u", &cpu, &server, &lagged) != 3) {
-            std::fprintf(stderr, "libobs alone gave no figures:\n%s\n", ReadFile(work / "alone.log").c_str());
+        if (at == std::string::npos || std::sscanf(output.c_str() + at, "figures: %lf %lf %u %lf", &measured.cpu,
+                                                   &measured.server, &lagged, &measured.residentMb) != 4) {
+            std::fprintf(stderr, "libobs alone gave no figures:\n%s\n", output.c_str());
             return false;
         }
-        figures[Cases[0]].push_back({cpu, server, static_cast<double>(lagged), 0});
-        std::fprintf(stderr, "%s: %.3f CPU s/s, X server %.3f, %u lagged\n", Cases[0], cpu, server, lagged);
-        return Program();
+        measured.lagged = lagged;
+        const char *name = Cases[ownThreads ? 0 : 1];
+        figures[name].push_back(measured);
+        std::fprintf(stderr, "%s: %.3f CPU s/s, X server %.3f, %u lagged, %.0f MB\n", name, measured.cpu,
+                     measured.server, lagged, measured.residentMb);
+        return true;
+    }
+
+    // ffmpeg alone: the screen grabbed, scaled, encoded by x264 at the same rate and sent as FLV.
+    bool Lean(int round)
+    {
+        const char *display = std::getenv("DISPLAY");
+        Process lean({"/usr/bin/ffmpeg",
+                      "-hide_banner",
+                      "-loglevel",
+                      "error",
+                      "-f",
+                      "x11grab",
+                      "-framerate",
+                      "30",
+                      "-video_size",
+                      "1920x1080",
+                      "-i",
+                      display != nullptr ? display : ":0",
+                      "-vf",
+                      "scale=1280:720",
+                      "-pix_fmt",
+                      "yuv420p",
+                      "-c:v",
+                      "libx264",
+                      "-preset",
+                      "veryfast",
+                      "-b:v",
+                      "1500k",
+                      "-maxrate",
+                      "1500k",
+                      "-bufsize",
+                      "1500k",
+                      "-g",
+                      "60",
+                      "-f",
+                      "flv",
+                      rtmpBase + "/lean" + std::to_string(round)},
+                     work / "lean.log");
+        std::this_thread::sleep_for(std::chrono::seconds(5)); // connected and settled
+        const double cpuBefore = CpuSeconds(lean.Pid());
+        const double serverBefore = xServer ? CpuSeconds(xServer) : 0;
+        const auto started = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+        Figures measured{(CpuSeconds(lean.Pid()) - cpuBefore) / elapsed,
+                         xServer ? (CpuSeconds(xServer) - serverBefore) / elapsed : 0, 0, 0, ResidentMb(lean.Pid())};
+        lean.Signal(SIGINT);
+        const bool ended = lean.WaitForExit(10000).has_value();
+        if (measured.cpu <= 0 || !ended) {
+            std::fprintf(stderr, "the lean pipeline failed:\n%s\n", ReadFile(work / "lean.log").c_str());
+            return false;
+        }
+        figures[Cases[2]].push_back(measured);
+        std::fprintf(stderr, "%s: %.3f CPU s/s, X server %.3f, %.0f MB\n", Cases[2], measured.cpu, measured.server,
+                     measured.residentMb);
+        return true;
     }
 
     // The medians of each case, and of its difference from libobs alone in the same round: the
     // machine drifts between rounds by more than the cases differ, so the pairs say more.
     void PrintTable() const
     {
-        std::printf("| 720p30 live, full-screen capture | CPU s per s | against libobs alone | X server CPU s per s | "
-                    "lagged frames | preview fps |\n|---|---|---|---|---|---|\n");
+        std::printf("| 720p30 live, full-screen capture | CPU s per s | against libobs alone | ratio to libobs alone | "
+                    "ratio to the lean row | X server CPU s per s | lagged frames | preview fps | resident MB |\n"
+                    "|---|---|---|---|---|---|---|---|---|\n");
         const auto alone = figures.find(Cases[0]);
+        const auto lean = figures.find(Cases[2]);
         for (const char *name : Cases) {
             const auto found = figures.find(name);
             if (found == figures.end() || found->second.empty()) {
                 continue;
             }
-            std::vector<Figures> differences;
-            for (size_t round = 0;
-                 alone != figures.end() && round < found->second.size() && round < alone->second.size(); ++round) {
-                differences.push_back({found->second[round].cpu - alone->second[round].cpu, 0, 0, 0});
+            // Per round: the difference from libobs alone, and the ratios to it and to the lean row.
+            std::vector<Figures> paired;
+            for (size_t round = 0; alone != figures.end() && lean != figures.end() && round < found->second.size() &&
+                                   round < alone->second.size() && round < lean->second.size();
+                 ++round) {
+                const double cpu = found->second[round].cpu;
+                paired.push_back(
+                    {cpu - alone->second[round].cpu, cpu / alone->second[round].cpu, cpu / lean->second[round].cpu});
             }
-            std::printf("| %s | %.3f | %+.3f | %.3f | %.0f | %.1f |\n", name, Median(found->second, &Figures::cpu),
-                        differences.empty() ? 0.0 : Median(differences, &Figures::cpu),
+            std::printf("| %s | %.3f | %+.3f | %.2f | %.2f | %.3f | %.0f | %.1f | %.0f |\n", name,
+                        Median(found->second, &Figures::cpu), paired.empty() ? 0.0 : Median(paired, &Figures::cpu),
+                        paired.empty() ? 0.0 : Median(paired, &Figures::server),
+                        paired.empty() ? 0.0 : Median(paired, &Figures::lagged),
                         Median(found->second, &Figures::server), Median(found->second, &Figures::lagged),
-                        Median(found->second, &Figures::previewFps));
+                        Median(found->second, &Figures::previewFps), Median(found->second, &Figures::residentMb));
         }
         std::fflush(stdout);
     }
 
 private:
-    static constexpr const char *Cases[] = {"no preview (libobs alone)", "program, window shown",
-                                            "program, minimised (window manager)", "program, unmapped (X server)",
+    static constexpr const char *Cases[] = {"libobs alone, libobs's own thread counts",
+                                            "libobs alone, the program's thread counts",
+                                            "ffmpeg alone (the lean limit)",
+                                            "program, window shown",
+                                            "program, minimised (window manager)",
+                                            "program, unmapped (X server)",
                                             "program, hidden to the tray"};
 
     static double Median(std::vector<Figures> values, double Figures::*field)
@@ -366,15 +468,15 @@ private:
         const double reported = std::max(1.0, static_cast<double>(after.at - before.at) / 1000.0);
         return {(CpuSeconds(pid) - cpuBefore) / elapsed, xServer ? (CpuSeconds(xServer) - serverBefore) / elapsed : 0,
                 static_cast<double>(after.lagged - before.lagged),
-                static_cast<double>(after.preview - before.preview) / reported};
+                static_cast<double>(after.preview - before.preview) / reported, ResidentMb(pid)};
     }
 
     void Record(const char *name, pid_t pid)
     {
         const Figures measured = Measure(pid);
         figures[name].push_back(measured);
-        std::fprintf(stderr, "%s: %.3f CPU s/s, X server %.3f, %0.f lagged, preview %.1f fps\n", name, measured.cpu,
-                     measured.server, measured.lagged, measured.previewFps);
+        std::fprintf(stderr, "%s: %.3f CPU s/s, X server %.3f, %0.f lagged, preview %.1f fps, %.0f MB\n", name,
+                     measured.cpu, measured.server, measured.lagged, measured.previewFps, measured.residentMb);
     }
 
     bool Program()
@@ -402,14 +504,14 @@ private:
         }
         const pid_t pid = program.Pid();
         bool states = WaitForPreview(true);
-        Record(Cases[1], pid);
+        Record(Cases[3], pid);
 
         states = OnDisplay("xdotool windowminimize --sync " + id) == 0 && WaitForPreview(false) && states;
-        Record(Cases[2], pid);
+        Record(Cases[4], pid);
         states = OnDisplay("xdotool windowactivate --sync " + id) == 0 && WaitForPreview(true) && states;
 
         states = OnDisplay("xdotool windowunmap --sync " + id) == 0 && WaitForPreview(false) && states;
-        Record(Cases[3], pid);
+        Record(Cases[5], pid);
         states = OnDisplay("xdotool windowmap --sync " + id) == 0 && WaitForPreview(true) && states;
 
         // Closing the window with a tray host running hides it to the tray.
@@ -417,7 +519,7 @@ private:
                  OnDisplay(VESK_SOURCE_DIR "/tests/support/program-window.sh " + std::to_string(program.Pid()) +
                            " main 0 >/dev/null 2>&1") != 0 &&
                  states;
-        Record(Cases[4], pid);
+        Record(Cases[6], pid);
 
         program.Signal(SIGTERM);
         if (program.WaitForExit(30000) != std::optional<int>(0)) {
@@ -449,7 +551,10 @@ int main(int argc, char **argv)
         return ShowMovingPicture(argc, argv);
     }
     if (argc >= 4 && std::string(argv[1]) == "--libobs-alone") {
-        return StreamAlone(argc, argv, argv[2], std::atoi(argv[3]));
+        return StreamAlone(argc, argv, argv[2], std::atoi(argv[3]), false);
+    }
+    if (argc >= 4 && std::string(argv[1]) == "--libobs-alone-own-threads") {
+        return StreamAlone(argc, argv, argv[2], std::atoi(argv[3]), true);
     }
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <rtmp base> [seconds per case] [rounds]\n", argv[0]);
