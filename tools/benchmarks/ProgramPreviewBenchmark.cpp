@@ -22,6 +22,7 @@
 #include "media/StreamingConfiguration.h"
 #include "media/ThreadChoice.h"
 #include "platform/AtomicFile.h"
+#include "platform/MonotonicClock.h"
 #include "platform/X11Display.h"
 #include "scenes/SceneDocument.h"
 #include "scenes/SceneModel.h"
@@ -297,6 +298,70 @@ public:
         return true;
     }
 
+    // Start-up, signed in, to the main window shown and to the first preview frame (the rendering
+    // report every 20 ms says when), with the longest GUI-thread stall until a second after that
+    // frame; the medians of some starts are printed.
+    bool StartUp(int starts)
+    {
+        std::vector<Figures> measured; // cpu: ms to the window, server: ms to the first frame, lagged: stall ms
+        for (int start = 0; start < starts; ++start) {
+            const uint64_t launched = platform::MonotonicMilliseconds();
+            Process program({work / "app/VeskLive"}, work / "program.log",
+                            {"HOME=" + (work / "home"), "XDG_DATA_HOME=" + (work / "home/data"),
+                             "VESK_REPORT_RENDERING=20", "VESK_WATCH_GUI_STALLS=20"});
+            const std::string window = RtmpServer::Capture(VESK_SOURCE_DIR "/tests/support/program-window.sh " +
+                                                           std::to_string(program.Pid()) + " main 30");
+            const uint64_t shown = platform::MonotonicMilliseconds();
+            long long firstFrame = 0;
+            const bool drew = !window.empty() &&
+                              WaitFor(
+                                  [&] {
+                                      std::istringstream lines(Log());
+                                      for (std::string line; std::getline(lines, line);) {
+                                          Report read;
+                                          if (std::sscanf(line.c_str(),
+                                                          "rendering: at %lld frames %llu lagged "
+                                                          "%llu preview %llu",
+                                                          &read.at, &read.frames, &read.lagged, &read.preview) == 4 &&
+                                              read.preview > 0) {
+                                              firstFrame = read.at;
+                                              return true;
+                                          }
+                                      }
+                                      return false;
+                                  },
+                                  30000);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            long long longest = 0;
+            std::istringstream lines(Log());
+            for (std::string line; std::getline(lines, line);) {
+                long long stall = 0, at = 0;
+                if (std::sscanf(line.c_str(), "GUI stall: %lld ms at %lld", &stall, &at) == 2 &&
+                    at <= firstFrame + 1000) {
+                    longest = std::max(longest, stall);
+                }
+            }
+            program.Signal(SIGTERM);
+            (void)program.WaitForExit(30000);
+            if (!drew) {
+                std::fprintf(stderr, "the program showed no preview frame:\n%s\n", Log().c_str());
+                return false;
+            }
+            measured.push_back({static_cast<double>(shown - launched), static_cast<double>(firstFrame - launched),
+                                static_cast<double>(longest), 0, 0});
+            std::fprintf(
+                stderr,
+                "start-up: window after %llu ms, first preview frame after %lld ms, longest GUI stall %lld ms\n",
+                static_cast<unsigned long long>(shown - launched), firstFrame - static_cast<long long>(launched),
+                longest);
+        }
+        std::printf("start-up (median of %d): the main window after %.0f ms, the first preview frame after %.0f ms, "
+                    "the longest GUI-thread stall %.0f ms\n\n",
+                    starts, Median(measured, &Figures::cpu), Median(measured, &Figures::server),
+                    Median(measured, &Figures::lagged));
+        return true;
+    }
+
     // One round: libobs alone with its own thread counts and with the program's, the lean pipeline,
     // then the program through its window's states.
     bool Round(int round) { return Alone(round, true) && Alone(round, false) && Lean(round) && Program(); }
@@ -563,7 +628,7 @@ int main(int argc, char **argv)
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 30;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
     Benchmark benchmark(std::filesystem::canonical("/proc/self/exe"), argv[1], seconds);
-    bool complete = benchmark.Prepare();
+    bool complete = benchmark.Prepare() && benchmark.StartUp(3);
     for (int round = 0; complete && round < rounds; ++round) {
         complete = benchmark.Round(round);
     }
