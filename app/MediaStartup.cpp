@@ -4,6 +4,7 @@
 #include "broadcast/RtmpCustomService.h"
 #include "media/MediaPipeline.h"
 #include "media/ObsRuntime.h"
+#include "media/SoftwareRendering.h"
 #include "media/StreamingConfiguration.h"
 #include "media/ThreadChoice.h"
 #include "platform/DisplaySession.h"
@@ -22,8 +23,13 @@ bool StartMediaPipeline(const std::string &pluginConfigFolder, int presetIndex, 
     UsePortalCaptures(wayland);
     const bool started = StartObs(wayland, platform::QtDisplayConnection(), pluginConfigFolder);
     const StreamingConfiguration &preset = StreamingConfigurationAt(presetIndex);
-    const bool videoReset =
+    bool videoReset =
         ResetVideo(preset.width, preset.height, preset.fpsNumerator, preset.fpsDenominator) == OBS_VIDEO_SUCCESS;
+    if (videoReset && LibobsRendersInSoftware()) {
+        // Known only now that libobs renders: in software it converts the frames on the processor.
+        videoReset =
+            ResetVideo(preset.width, preset.height, preset.fpsNumerator, preset.fpsDenominator) == OBS_VIDEO_SUCCESS;
+    }
     const bool audioReset = ResetAudio();
     LoadPluginModules();
     RegisterRtmpCustomService();
