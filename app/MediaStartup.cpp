@@ -4,7 +4,6 @@
 #include "broadcast/RtmpCustomService.h"
 #include "media/MediaPipeline.h"
 #include "media/ObsRuntime.h"
-#include "media/SoftwareRendering.h"
 #include "media/StreamingConfiguration.h"
 #include "media/ThreadChoice.h"
 #include "platform/DisplaySession.h"
@@ -23,13 +22,8 @@ bool StartMediaPipeline(const std::string &pluginConfigFolder, int presetIndex, 
     UsePortalCaptures(wayland);
     const bool started = StartObs(wayland, platform::QtDisplayConnection(), pluginConfigFolder);
     const StreamingConfiguration &preset = StreamingConfigurationAt(presetIndex);
-    bool videoReset =
+    const bool videoReset =
         ResetVideo(preset.width, preset.height, preset.fpsNumerator, preset.fpsDenominator) == OBS_VIDEO_SUCCESS;
-    if (videoReset && LibobsRendersInSoftware()) {
-        // Known only now that libobs renders: in software it converts the frames on the processor.
-        videoReset =
-            ResetVideo(preset.width, preset.height, preset.fpsNumerator, preset.fpsDenominator) == OBS_VIDEO_SUCCESS;
-    }
     const bool audioReset = ResetAudio();
     LoadPluginModules();
     RegisterRtmpCustomService();

@@ -3,7 +3,6 @@
 #include "media/DeviceChoice.h"
 #include "media/ObsHandles.h"
 #include "media/ProgrammeFrameTap.h"
-#include "media/SoftwareRendering.h"
 #include "media/SourceKindIds.h"
 
 #include <obs.h>
@@ -55,10 +54,7 @@ int ResetVideo(uint32_t width, uint32_t height, uint32_t fpsNumerator, uint32_t 
     info.output_height = height;
     info.output_format = VIDEO_FORMAT_NV12;
     info.adapter = 0;
-    // Without a GPU, libobs's own NV12 conversion on the processor costs a third of what the software
-    // rasteriser's shader passes do (measured: 720p30 1.63 → 1.15 CPU s per s, 1080p30 3.21 → 2.04).
-    // Before libobs's video first runs, nobody knows yet: the first reset converts on the GPU.
-    info.gpu_conversion = !LibobsRendersInSoftware();
+    info.gpu_conversion = true;
     info.colorspace = VIDEO_CS_709;
     info.range = VIDEO_RANGE_PARTIAL;
     info.scale_type = OBS_SCALE_BICUBIC;

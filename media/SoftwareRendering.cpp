@@ -26,8 +26,7 @@ bool LibobsRendersInSoftware()
 {
     static std::optional<bool> software; // GUI thread
     if (!software) {
-        // obs_get_video() reads a mix that exists only after the first reset; the video info says.
-        if (obs_video_info video{}; !obs_initialized() || !obs_get_video_info(&video)) {
+        if (!obs_initialized() || obs_get_video() == nullptr) {
             return false;
         }
         obs_enter_graphics();
