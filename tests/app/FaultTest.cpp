@@ -6,6 +6,7 @@
 #include "support/Mp4Boxes.h"
 #include "support/PrivatePulse.h"
 #include "support/Process.h"
+#include "support/ResidentMemory.h"
 #include "support/TemporaryFolder.h"
 
 #include <algorithm>
@@ -1190,23 +1191,6 @@ TEST_F(FaultTest, AFifoADeviceOrAHugeFileNeverHoldsTheStartBack)
     }
 }
 
-namespace {
-
-// The resident memory of a process in MiB, from the kernel's figures; 0 once it is gone.
-long ResidentMiB(pid_t pid)
-{
-    std::istringstream lines(ReadFile("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(lines, line);) {
-        long kib = 0;
-        if (std::sscanf(line.c_str(), "VmRSS: %ld kB", &kib) == 1) {
-            return kib / 1024;
-        }
-    }
-    return 0;
-}
-
-} // namespace
-
 // A second start on the same UserData hands over to the running program and ends before it touches
 // a file; a program that was killed leaves no lock that holds the next start back.
 TEST_F(FaultTest, ASecondStartBringsTheFirstForwardAndEndsWithoutTouchingUserData)
@@ -1236,6 +1220,11 @@ TEST_F(FaultTest, ASecondStartBringsTheFirstForwardAndEndsWithoutTouchingUserDat
 TEST_F(FaultTest, AReadOnlyUserDataIsSaidAtStart)
 {
     const std::string userData = programFolder + "/UserData";
+    // Writable again on every way out, so the work folder can be removed.
+    const struct Writable {
+        std::string folder;
+        ~Writable() { std::filesystem::permissions(folder, std::filesystem::perms::owner_all); }
+    } writable{userData};
     RtmpServer server;
     ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
     if (geteuid() == 0) {
@@ -1248,7 +1237,6 @@ TEST_F(FaultTest, AReadOnlyUserDataIsSaidAtStart)
     }
     EXPECT_TRUE(WaitForLog("status: 无法写入 " + userData + "：场景和设置不会被保存", 20000)) << Log();
     ExpectOrderlyExit();
-    std::filesystem::permissions(userData, std::filesystem::perms::owner_all);
 }
 
 // The platform as it may answer: markup and images of devices and FIFOs in every room field,
@@ -1276,11 +1264,9 @@ TEST_F(FaultTest, AHostilePlatformNeitherEndsTheShowNorWidensTheWindow)
     const std::string geometry =
         RtmpServer::Capture(OnDisplay() + VESK_SOURCE_DIR "/tests/support/program-window.sh " +
                             std::to_string(program->Pid()) + " main 10 | xargs -r xdotool getwindowgeometry --shell");
-    int width = 0;
     const size_t at = geometry.find("WIDTH=");
     ASSERT_NE(at, std::string::npos) << geometry;
-    width = std::stoi(geometry.substr(at + 6));
-    EXPECT_LE(width, 1920);
+    EXPECT_LE(std::atoi(geometry.c_str() + at + 6), 1920);
 
     // Replies without end while live: each fails at its cap, and the show goes on.
     ASSERT_NO_FATAL_FAILURE(PressUntilLive());
@@ -1303,7 +1289,7 @@ TEST_F(FaultTest, AHostilePlatformNeitherEndsTheShowNorWidensTheWindow)
         << Log();
     // Well below what a reply read without end takes within seconds (gigabytes).
     constexpr long BoundMiB = 1024;
-    const long resident = ResidentMiB(program->Pid());
+    const long resident = ResidentKib(program->Pid()) / 1024;
     EXPECT_GT(resident, 0);
     EXPECT_LT(resident, BoundMiB);
     std::printf("resident memory with endless room replies: %ld MiB\n", resident);

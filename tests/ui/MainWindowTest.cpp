@@ -459,7 +459,11 @@ TEST_F(MainWindowTest, AFolderThatCannotBeOpenedIsSaid)
     std::filesystem::create_directories(without);
     std::ofstream(withOpener / "xdg-open") << "#!/bin/sh\nexit 3\n"; // xdg-open: no program for it
     std::filesystem::permissions(withOpener / "xdg-open", std::filesystem::perms::owner_all);
-    const QByteArray path = qgetenv("PATH");
+    // PATH comes back on every way out of the test.
+    const struct RestorePath {
+        QByteArray path = qgetenv("PATH");
+        ~RestorePath() { qputenv("PATH", path); }
+    } restorePath;
     auto *status = window.findChild<QLabel *>("StatusLabel");
     const std::string recording = folder / "Videos/show.mp4";
     for (const std::filesystem::path &bin : {withOpener, without}) {
@@ -471,7 +475,6 @@ TEST_F(MainWindowTest, AFolderThatCannotBeOpenedIsSaid)
         EXPECT_TRUE(WaitFor([&] { return status->text().startsWith("无法打开文件夹"); }, 5000))
             << status->text().toStdString();
     }
-    qputenv("PATH", path);
 }
 
 TEST_F(MainWindowTest, ALongStatusMessageIsCutAndNeverWidensTheWindow)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
@@ -51,3 +52,14 @@ private:
     QTimer timer;
     int frame = 0;
 };
+
+// The picture full screen in a process of its own (a benchmark's child), so that its drawing is
+// not counted with what is measured; selectPlatform chooses X11 before the application is made.
+inline int ShowMovingPicture(int argc, char **argv, void (*selectPlatform)())
+{
+    selectPlatform();
+    QApplication application(argc, argv);
+    MovingPicture picture;
+    picture.showFullScreen();
+    return QApplication::exec();
+}

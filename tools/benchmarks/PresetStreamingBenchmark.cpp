@@ -13,6 +13,7 @@
 #include "media/StreamingConfiguration.h"
 #include "platform/X11Display.h"
 #include "scenes/SceneModel.h"
+#include "support/ResidentMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,19 +41,6 @@ double ProcessCpuSeconds()
     return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
-// This process's resident memory in MB.
-long ResidentMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        long kib = 0;
-        if (std::sscanf(line.c_str(), "VmRSS: %ld kB", &kib) == 1) {
-            return kib / 1000;
-        }
-    }
-    return 0;
-}
-
 // The moving picture in a process of its own, so that its drawing is not counted here.
 pid_t StartMovingPicture()
 {
@@ -69,11 +57,7 @@ pid_t StartMovingPicture()
 int main(int argc, char **argv)
 {
     if (argc >= 2 && std::string(argv[1]) == "--moving-picture") {
-        SelectX11Platform();
-        QApplication application(argc, argv);
-        MovingPicture picture;
-        picture.showFullScreen();
-        return QApplication::exec();
+        return ShowMovingPicture(argc, argv, SelectX11Platform);
     }
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <rtmp base> <stat URL> [seconds]\n", argv[0]);
@@ -129,7 +113,7 @@ int main(int argc, char **argv)
                         video_output_get_skipped_frames(obs_get_video()) - skippedBefore,
                         obs_output_get_frames_dropped(engine.StreamOutput()) - droppedBefore,
                         static_cast<double>(ServerBytesIn(statUrl, key) - bytesBefore) * 8.0 / 1000.0 / elapsed,
-                        ResidentMegabytes());
+                        ResidentKib(getpid()) / 1000);
             std::fflush(stdout);
             engine.StopStreaming();
             (void)QTest::qWaitFor([&] { return !engine.Streaming(); }, 5000);

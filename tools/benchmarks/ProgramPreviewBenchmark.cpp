@@ -27,6 +27,7 @@
 #include "scenes/SceneDocument.h"
 #include "scenes/SceneModel.h"
 #include "support/Process.h"
+#include "support/ResidentMemory.h"
 #include "support/TemporaryFolder.h"
 
 #include <QApplication>
@@ -76,19 +77,6 @@ std::string ReadFile(const std::string &path)
     std::stringstream content;
     content << file.rdbuf();
     return content.str();
-}
-
-// A process's resident memory in MB; 0 when it is gone.
-double ResidentMb(pid_t pid)
-{
-    std::istringstream lines(ReadFile("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(lines, line);) {
-        long kib = 0;
-        if (std::sscanf(line.c_str(), "VmRSS: %ld kB", &kib) == 1) {
-            return static_cast<double>(kib) / 1000.0;
-        }
-    }
-    return 0;
 }
 
 // utime + stime of a process, in seconds; 0 when it is gone.
@@ -204,7 +192,7 @@ int StreamAlone(int argc, char **argv, const std::string &address, int seconds, 
             const double elapsed = static_cast<double>(wall.elapsed()) / 1000.0;
             std::printf("figures: %.4f %.4f %u %.1f\n", (OwnCpuSeconds() - cpuBefore) / elapsed,
                         xServer ? (CpuSeconds(xServer) - serverBefore) / elapsed : 0.0,
-                        obs_get_lagged_frames() - laggedBefore, ResidentMb(getpid()));
+                        obs_get_lagged_frames() - laggedBefore, static_cast<double>(ResidentKib(getpid())) / 1000.0);
             engine.StopStreaming();
             (void)QTest::qWaitFor([&] { return !engine.Streaming(); }, 5000);
             engine.WaitUntilRetired(5000);
@@ -215,15 +203,6 @@ int StreamAlone(int argc, char **argv, const std::string &address, int seconds, 
     }
     ShutdownObs();
     return result;
-}
-
-int ShowMovingPicture(int argc, char **argv)
-{
-    SelectX11Platform();
-    QApplication application(argc, argv);
-    MovingPicture picture;
-    picture.showFullScreen();
-    return QApplication::exec();
 }
 
 // ---- the benchmark ------------------------------------------------------------------------------
@@ -436,7 +415,8 @@ public:
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
         Figures measured{(CpuSeconds(lean.Pid()) - cpuBefore) / elapsed,
-                         xServer ? (CpuSeconds(xServer) - serverBefore) / elapsed : 0, 0, 0, ResidentMb(lean.Pid())};
+                         xServer ? (CpuSeconds(xServer) - serverBefore) / elapsed : 0, 0, 0,
+                         static_cast<double>(ResidentKib(lean.Pid())) / 1000.0};
         lean.Signal(SIGINT);
         const bool ended = lean.WaitForExit(10000).has_value();
         if (measured.cpu <= 0 || !ended) {
@@ -533,7 +513,8 @@ private:
         const double reported = std::max(1.0, static_cast<double>(after.at - before.at) / 1000.0);
         return {(CpuSeconds(pid) - cpuBefore) / elapsed, xServer ? (CpuSeconds(xServer) - serverBefore) / elapsed : 0,
                 static_cast<double>(after.lagged - before.lagged),
-                static_cast<double>(after.preview - before.preview) / reported, ResidentMb(pid)};
+                static_cast<double>(after.preview - before.preview) / reported,
+                static_cast<double>(ResidentKib(pid)) / 1000.0};
     }
 
     void Record(const char *name, pid_t pid)
@@ -613,7 +594,7 @@ int main(int argc, char **argv)
         return WriteScenes(argc, argv, argv[2]);
     }
     if (argc >= 2 && std::string(argv[1]) == "--moving-picture") {
-        return ShowMovingPicture(argc, argv);
+        return ShowMovingPicture(argc, argv, SelectX11Platform);
     }
     if (argc >= 4 && std::string(argv[1]) == "--libobs-alone") {
         return StreamAlone(argc, argv, argv[2], std::atoi(argv[3]), false);
