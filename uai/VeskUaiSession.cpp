@@ -191,7 +191,7 @@ HRESULT VeskUaiSession::LoginByQrCode(QrCodeLoginCallback callback, void *contex
             const auto abandoned = [&] { return Cancelled(generation); };
             const HttpReply generated = Transport(QrCodeGenerateRequest(Context()), abandoned);
             if (generated.transportError) {
-                return E_FAIL;
+                return Cancelled(generation) ? E_ABORT : E_FAIL;
             }
             const QrCode code = ReadQrCode(generated.body);
             if (FAILED(code.result)) {
@@ -206,7 +206,7 @@ HRESULT VeskUaiSession::LoginByQrCode(QrCodeLoginCallback callback, void *contex
                 }
                 const HttpReply polled = Transport(QrCodeCheckRequest(Context(), code.code), abandoned);
                 if (polled.transportError) {
-                    return E_FAIL;
+                    return Cancelled(generation) ? E_ABORT : E_FAIL;
                 }
                 const QrCodeStatus status = ReadQrCodeStatus(polled.body);
                 if (FAILED(status.result)) {

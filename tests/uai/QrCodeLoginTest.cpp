@@ -158,39 +158,59 @@ TEST_F(QrCodeLoginTest, EmptyCodeIsPolledAsItCame)
     EXPECT_EQ(Targets().back(), "/api/v2/account/qr_code/check?qr_code=");
 }
 
-TEST_F(QrCodeLoginTest, FailedFinalLoginFailsAndCancellingEndsTheWaitEarly)
+TEST_F(QrCodeLoginTest, FailedFinalLoginFails)
 {
     server.Reply("/api/v1/account/info", R"({"code":401})");
     Script({R"({"status":3,"token":"bad"})"});
     CallbackLog log;
     EXPECT_EQ(session->LoginByQrCode(Record, &log), E_FAIL);
+}
 
-    // A slow poll interval: only cancelling can end this login soon.
-    VeskUaiSession *slow =
-        new VeskUaiSession(Hosts{server.Origin(), server.Origin(), "", ""}, TransportLimits{}, 60000);
-    IVeskUaiLoginControl *control = nullptr;
-    ASSERT_EQ(slow->QueryInterface(IID_IVeskUaiLoginControl, reinterpret_cast<void **>(&control)), S_OK);
-    Script({});
-    server.Clear(); // the requests of the login above
-    HRESULT result = S_OK;
-    std::thread worker([&] { result = slow->LoginByQrCode(Record, &log); });
-    // Waiting between polls: its first check has been answered.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    const auto checked = [&] {
-        const auto requests = server.Requests();
-        return std::any_of(requests.begin(), requests.end(), [](const auto &request) {
-            return request.target.find("/qr_code/check") != std::string::npos;
+// Cancelling ends the login as given up, whether it waits between polls or for a check's answer.
+TEST_F(QrCodeLoginTest, CancellingEndsTheLoginEarlyAsGivenUp)
+{
+    for (const bool checkUnanswered : {false, true}) {
+        SCOPED_TRACE(checkUnanswered ? "a check on its way" : "between polls");
+        std::atomic<bool> hold{checkUnanswered};
+        std::atomic<bool> holding{false};
+        server.On("/api/v2/account/qr_code/check", [&](const httplib::Request &, httplib::Response &response) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (hold && std::chrono::steady_clock::now() < limit) {
+                holding = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            response.set_content(R"({"status":2})", "application/json");
         });
-    };
-    while (!checked() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A slow poll interval: only cancelling can end this login soon.
+        VeskUaiSession *slow =
+            new VeskUaiSession(Hosts{server.Origin(), server.Origin(), "", ""}, TransportLimits{}, 60000);
+        IVeskUaiLoginControl *control = nullptr;
+        ASSERT_EQ(slow->QueryInterface(IID_IVeskUaiLoginControl, reinterpret_cast<void **>(&control)), S_OK);
+        server.Clear();
+        CallbackLog log;
+        HRESULT result = S_OK;
+        std::thread worker([&] { result = slow->LoginByQrCode(Record, &log); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto reached = [&] {
+            if (checkUnanswered) {
+                return holding.load();
+            }
+            const auto requests = server.Requests();
+            return std::any_of(requests.begin(), requests.end(), [](const auto &request) {
+                return request.target.find("/qr_code/check") != std::string::npos;
+            });
+        };
+        while (!reached() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(reached()) << "the login never asked the code's state";
+        const auto cancelled = std::chrono::steady_clock::now();
+        control->CancelQrCodeLogin();
+        worker.join();
+        hold = false;
+        EXPECT_EQ(result, E_ABORT);
+        EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+        EXPECT_EQ(control->Release(), 1u);
+        slow->Release();
     }
-    EXPECT_TRUE(checked()) << "the login never asked the code's state";
-    const auto cancelled = std::chrono::steady_clock::now();
-    control->CancelQrCodeLogin();
-    worker.join();
-    EXPECT_EQ(result, E_ABORT);
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
-    EXPECT_EQ(control->Release(), 1u);
-    slow->Release();
 }
