@@ -36,7 +36,7 @@ address | address-plain | address-gui)
   if [ "$kind" != address-gui ]; then
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_odr_violation=0" "$root/scripts/test.sh" -R "$plainPattern"
   fi
-  # The long fault rows (a ten-minute show, two minutes of churn) and the traced connections add time
+  # The long fault rows (a show on a machine too busy for it, two minutes of churn) and the traced connections add time
   # and nothing a sanitizer sees.
   if [ "$kind" != address-plain ]; then
     ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_odr_violation=0" exec "$root/scripts/test.sh" \

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 #include <poll.h>
 #include <regex>
+#include <sched.h>
 #include <set>
 #include <sstream>
 #include <sys/inotify.h>
@@ -707,17 +708,37 @@ private:
 };
 
 // Processes that keep both cores busy for as long as they live.
+// A machine too busy for the show, whatever its size: every thread of the program is held to one
+// processor, which three spinners share with it, so the encoder falls behind and a stop has a
+// backlog to write.
 class BusyMachine {
 public:
-    explicit BusyMachine(const std::string &folder)
+    explicit BusyMachine(const std::string &folder, pid_t program)
     {
-        for (int core = 0; core < 2; ++core) {
+        cpu_set_t own;
+        CPU_ZERO(&own);
+        sched_getaffinity(0, sizeof(own), &own);
+        int cpu = 0;
+        while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &own)) {
+            ++cpu;
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        for (const auto &task : std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/task")) {
+            pinned += sched_setaffinity(std::stoi(task.path().filename().string()), sizeof(one), &one) == 0 ? 1 : 0;
+        }
+        for (int spinner = 0; spinner < 3; ++spinner) {
             burners.push_back(std::make_unique<Process>(
-                std::vector<std::string>{"/bin/sh", "-c", "while :; do :; done"}, folder + "/busy.log"));
+                std::vector<std::string>{"/usr/bin/taskset", "-c", std::to_string(cpu), "/bin/sh", "-c",
+                                         "while :; do :; done"},
+                folder + "/busy.log"));
         }
     }
+    int PinnedThreads() const { return pinned; }
 
 private:
+    int pinned = 0;
     std::vector<std::unique_ptr<Process>> burners;
 };
 
@@ -843,7 +864,7 @@ TEST_F(FaultTest, ARewriteCutOffIsCleanedUpAtTheNextStart)
 TEST_F(FaultTest, StoppingALongRecordingOnABusyMachineKeepsItsEnd)
 {
     const int showSeconds =
-        std::getenv("VESK_LONG_SHOW_SECONDS") != nullptr ? std::atoi(std::getenv("VESK_LONG_SHOW_SECONDS")) : 600;
+        std::getenv("VESK_LONG_SHOW_SECONDS") != nullptr ? std::atoi(std::getenv("VESK_LONG_SHOW_SECONDS")) : 90;
     RtmpServer server;
     ASSERT_NO_FATAL_FAILURE(StartSimulator(server.Base()));
     ASSERT_NO_FATAL_FAILURE(StartProgram());
@@ -851,7 +872,8 @@ TEST_F(FaultTest, StoppingALongRecordingOnABusyMachineKeepsItsEnd)
     ASSERT_TRUE(WaitFor([&] { return Log().find("Writing file") != std::string::npos; }, 30000)) << Log();
     const long long recordingStarted = MonotonicMs();
     ASSERT_TRUE(WaitForLog("broadcast: live", 20000)) << Log();
-    const BusyMachine busy(work.Path());
+    const BusyMachine busy(work.Path(), program->Pid());
+    ASSERT_GT(busy.PinnedThreads(), 10) << "the program's threads share one processor with the spinners";
     // The show: the only event that ends it is its length.
     const bool ended = WaitFor([&] { return program->WaitForExit(0).has_value(); }, showSeconds * 1000);
     ASSERT_FALSE(ended) << Log();
@@ -859,13 +881,32 @@ TEST_F(FaultTest, StoppingALongRecordingOnABusyMachineKeepsItsEnd)
     const long long stopped = MonotonicMs();
     PressStreamingHotkey();
     ASSERT_TRUE(WaitForLog("status: 正在保存录像…", 10000, stopAt)) << Log();
-    ASSERT_TRUE(WaitForLog("output 'VeskLive.Record' destroyed", 180000, stopAt)) << Log();
+    const std::string file = RecordingFile();
+    const long long savingSeen = MonotonicMs();
+    const uintmax_t sizeAtSaving = std::filesystem::file_size(file);
+    // The backlog: the file grows while "正在保存录像…" shows (the last size is read before the
+    // file is rewritten after the muxer's end).
+    uintmax_t sizeWhileSaving = sizeAtSaving;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (Log().find("output 'VeskLive.Record' destroyed", stopAt) != std::string::npos) {
+                return true;
+            }
+            std::error_code error;
+            const uintmax_t size = std::filesystem::file_size(file, error);
+            sizeWhileSaving = error ? sizeWhileSaving : std::max(sizeWhileSaving, size);
+            return false;
+        },
+        180000))
+        << Log();
+    const double savingSeconds = (MonotonicMs() - savingSeen) / 1000.0;
     const double onAirSeconds = (stopped - recordingStarted) / 1000.0;
     ExpectOrderlyExit();
 
-    const std::string file = RecordingFile();
     const Probed probed = Probe(file);
-    std::printf("%.1f s recorded on a busy machine: the file holds %.1f s\n", onAirSeconds, probed.seconds);
+    std::printf("%.1f s recorded on a busy machine: saving took %.1f s and wrote %ju bytes; the file holds %.1f s\n",
+                onAirSeconds, savingSeconds, sizeWhileSaving - sizeAtSaving, probed.seconds);
+    EXPECT_GT(sizeWhileSaving, sizeAtSaving) << "frames were still written after the stop";
     EXPECT_NEAR(probed.seconds, onAirSeconds, 1.0) << Log().substr(stopAt);
     EXPECT_EQ(TopLevelBoxes(file), (std::vector<std::string>{"ftyp", "free", "mdat", "moov"}));
     EXPECT_EQ(Log().find("stopped at once"), std::string::npos);
