@@ -729,10 +729,10 @@ public:
             pinned += sched_setaffinity(std::stoi(task.path().filename().string()), sizeof(one), &one) == 0 ? 1 : 0;
         }
         for (int spinner = 0; spinner < 3; ++spinner) {
-            burners.push_back(std::make_unique<Process>(
-                std::vector<std::string>{"/usr/bin/taskset", "-c", std::to_string(cpu), "/bin/sh", "-c",
-                                         "while :; do :; done"},
-                folder + "/busy.log"));
+            burners.push_back(
+                std::make_unique<Process>(std::vector<std::string>{"/usr/bin/taskset", "-c", std::to_string(cpu),
+                                                                   "/bin/sh", "-c", "while :; do :; done"},
+                                          folder + "/busy.log"));
         }
     }
     int PinnedThreads() const { return pinned; }
