@@ -503,8 +503,16 @@ TEST_F(SourceEditorsTest, AMirroredItemIsFlippedOnceItsSourceReportsASize)
     ASSERT_TRUE(item);
     const vec2 start{{{100.0f, 50.0f}}};
     obs_sceneitem_set_pos(item.Get(), &start);
+    const QList<QTimer *> timersBefore = window->findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
     MirrorWhenSized(window.get(), item.Clone(), true, false);
-    QTest::qWait(300); // a few looks at a source of width 0
+    QTimer *looks = nullptr;
+    for (QTimer *timer : window->findChildren<QTimer *>(Qt::FindDirectChildrenOnly)) {
+        looks = timersBefore.contains(timer) ? looks : timer;
+    }
+    ASSERT_NE(looks, nullptr) << "the size is watched by a timer of the window's";
+    int looked = 0;
+    QObject::connect(looks, &QTimer::timeout, [&looked] { ++looked; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looked >= 3; }, 5000)) << "a few looks at a source of width 0";
     vec2 position, scale;
     obs_sceneitem_get_scale(item.Get(), &scale);
     EXPECT_FLOAT_EQ(scale.x, 1.0f) << "nothing to turn around yet";
@@ -610,7 +618,8 @@ TEST_F(SourceEditorsTest, TextEditorWritesItsKeysAndTheSourceLaysOutTheText)
         editor->findChild<QPlainTextEdit *>("PlainTextEdit")->setPlainText("a much longer text than before");
         Click(editor, "CancelButton");
     });
-    QTest::qWait(200); // long enough for a layout that must not come
+    // A source's new settings reach it at the next frame: two frames later the old text still shows.
+    ASSERT_TRUE(WaitForProgrammeFrames(2));
     EXPECT_EQ(obs_source_get_width(text.Get()), before);
     EXPECT_STREQ(obs_data_get_string(Settings(text).Get(), "text"), "维斯克直播");
 }

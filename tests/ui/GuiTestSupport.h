@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -184,6 +185,18 @@ inline bool WaitForProgrammeFrames(uint32_t frames)
 {
     const uint32_t target = obs_get_total_frames() + frames;
     return QTest::qWaitFor([&] { return obs_get_total_frames() >= target; }, 10000);
+}
+
+// Runs the layout passes that are due, and the moves and resizes they make: a size checked after it
+// is the size the window keeps.
+inline void SettleLayout(QWidget &window)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (window.layout() != nullptr) {
+        window.layout()->activate();
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 // The start of a signed-in program for the GUI tests: the simulator knows the token, UserData lies in

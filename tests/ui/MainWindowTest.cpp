@@ -13,6 +13,7 @@
 #include "widgets/WindowEdges.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -82,8 +83,6 @@ TEST_F(MainWindowTest, StoredValidTokenSignsInAndFillsTheRoomPanel)
     // The preview: black, the only widget of a horizontal layout.
     EXPECT_EQ(Find(&window, "StreamingPresenter")->styleSheet(), "background: #000000;");
     EXPECT_NE(qobject_cast<QHBoxLayout *>(window.findChild<QLayout *>("StreamingPresenterLayout")), nullptr);
-    QTest::qWait(700);
-    EXPECT_EQ(FindTopLevel<VeskLiveQrCodeLoginWindow>(), nullptr) << "no login window with a valid token";
 
     // A room without a dialect shows the category and " >".
     ASSERT_TRUE(platform.Control("/sim/room", R"({"fangyan":""})"));
@@ -98,6 +97,8 @@ TEST_F(MainWindowTest, StoredValidTokenSignsInAndFillsTheRoomPanel)
     EXPECT_EQ(ConfigurationStore::Instance().Token, "valid-token");
     ASSERT_TRUE(platform.Control("/sim/fault/clear", "{}"));
     EXPECT_TRUE(WaitFor([&] { return Find(&window, "StreamingButton")->isVisible(); }, 3000));
+    // Three room requests after the sign-in, far longer than a login window waits to open.
+    EXPECT_EQ(FindTopLevel<VeskLiveQrCodeLoginWindow>(), nullptr) << "no login window with a valid token";
 }
 
 TEST_F(MainWindowTest, RejectedOrMissingTokenOpensTheLoginWindowByItself)
@@ -112,11 +113,13 @@ TEST_F(MainWindowTest, RejectedOrMissingTokenOpensTheLoginWindowByItself)
             VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
             window.show();
             ASSERT_TRUE(WaitFor([&] { return Find(&window, "LoginButton")->isVisibleTo(&window); }, 20000));
+            QElapsedTimer signedOut;
+            signedOut.start();
             EXPECT_FALSE(Find(&window, "RoomButton")->isVisibleTo(&window));
             EXPECT_EQ(ConfigurationStore::Instance().Token, "");
-            QTest::qWait(200);
-            EXPECT_EQ(FindTopLevel<VeskLiveQrCodeLoginWindow>(), nullptr) << "not before half a second";
             ASSERT_TRUE(WaitFor([] { return FindTopLevel<VeskLiveQrCodeLoginWindow>() != nullptr; }, 2000));
+            // Seen signed out a poll after it happened at most: the window waits its half second.
+            EXPECT_GE(signedOut.elapsed(), 400) << "not before half a second";
             EXPECT_TRUE(WaitFor([&] { return !Find(&window, "StreamingButton")->isVisible(); }, 2000));
         }
         // Rejected at start-up, the token is cleared in memory only.
@@ -184,8 +187,7 @@ TEST_F(MainWindowTest, LoginButtonDoesNothingWhileATokenIsStored)
     window.show();
     window.ClickedLoginButton(); // while the token is checked
     ASSERT_TRUE(WaitForSignIn(window));
-    window.ClickedLoginButton(); // and once signed in
-    QTest::qWait(100);
+    window.ClickedLoginButton(); // and once signed in: a login window would open at once
     EXPECT_EQ(FindTopLevel<VeskLiveQrCodeLoginWindow>(), nullptr);
 }
 
@@ -390,7 +392,7 @@ TEST_F(MainWindowTest, ALongRoomTitleIsCutAndNeverWidensTheWindow)
     ASSERT_TRUE(platform.Control("/sim/room", nlohmann::json{{"room_name", longTitle.toStdString()}}.dump()));
     ASSERT_TRUE(WaitFor([&] { return title->toolTip() == PlainToolTip(longTitle); }, 5000));
     EXPECT_TRUE(title->text().endsWith(QStringLiteral("…"))) << title->text().toStdString();
-    QTest::qWait(200); // a layout pass
+    SettleLayout(window);
     EXPECT_EQ(window.width(), width);
 }
 
@@ -426,7 +428,7 @@ TEST_F(MainWindowTest, RoomTextsWithMarkupShowAsTheyAreWritten)
     EXPECT_TRUE(owner->text().endsWith(QStringLiteral("…")));
     EXPECT_EQ(owner->toolTip(), PlainToolTip(QString::fromStdString(markup + nickname)));
     EXPECT_FALSE(PlainToolTip(QString::fromStdString(markup)).contains(QStringLiteral("<img")));
-    QTest::qWait(200); // a layout pass
+    SettleLayout(window);
     EXPECT_EQ(window.width(), width);
 }
 
