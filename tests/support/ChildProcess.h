@@ -17,17 +17,19 @@ public:
         if (pipe(output) != 0) {
             return;
         }
+        // Made before the fork: the child of a program with threads allocates nothing.
+        std::vector<char *> argv;
+        argv.reserve(arguments.size() + 1);
+        for (auto &argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
         pid = fork();
         if (pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
             dup2(output[1], STDOUT_FILENO);
             close(output[0]);
             close(output[1]);
-            std::vector<char *> argv;
-            for (auto &argument : arguments) {
-                argv.push_back(argument.data());
-            }
-            argv.push_back(nullptr);
             execv(argv[0], argv.data());
             _exit(127);
         }

@@ -33,21 +33,24 @@ public:
                 variables.push_back(variable);
             }
         }
+        // Made before the fork: the child of a program with threads allocates nothing.
+        std::vector<char *> argv, envp;
+        argv.reserve(arguments.size() + 1);
+        for (auto &argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        envp.reserve(variables.size() + 1);
+        for (auto &variable : variables) {
+            envp.push_back(variable.data());
+        }
+        envp.push_back(nullptr);
         pid = fork();
         if (pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
             const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(output, STDOUT_FILENO);
             dup2(output, STDERR_FILENO);
-            std::vector<char *> argv, envp;
-            for (auto &argument : arguments) {
-                argv.push_back(argument.data());
-            }
-            argv.push_back(nullptr);
-            for (auto &variable : variables) {
-                envp.push_back(variable.data());
-            }
-            envp.push_back(nullptr);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
