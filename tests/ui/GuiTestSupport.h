@@ -10,8 +10,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
