@@ -21,6 +21,7 @@
 #include <obs.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <mutex>
@@ -136,7 +137,11 @@ struct BroadcastEngine::WatchedOutput {
 BroadcastEngine::BroadcastEngine(QObject *parent)
     : BroadcastOutputs(parent), relay(std::make_shared<Relay>(this)), streamRetirePool(new QThreadPool),
       recordingRetirePool(new QThreadPool), watchPool(new QThreadPool),
-      cancelRewrites(std::make_shared<std::atomic_bool>(false))
+      cancelRewrites(std::make_shared<std::atomic_bool>(false)), link([] {
+          return std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+      })
 {
     hardware.renderNode = !platform::RenderNode().empty();
     const char *id = nullptr;
@@ -196,7 +201,7 @@ obs_output_t *BroadcastEngine::StreamOutput() const
 std::optional<BroadcastOutputs::StreamFigures> BroadcastEngine::StreamingFigures() const
 {
     obs_output_t *output = StreamOutput();
-    if (output == nullptr && reconnectAttempt == 0) {
+    if (output == nullptr && !link.Reconnecting()) {
         return std::nullopt;
     }
     StreamFigures figures = carried;
@@ -206,8 +211,8 @@ std::optional<BroadcastOutputs::StreamFigures> BroadcastEngine::StreamingFigures
         figures.totalFrames += obs_output_get_total_frames(output);
         figures.congestion = obs_output_get_congestion(output);
     }
-    figures.reconnectAttempt = reconnectAttempt;
-    figures.bitrateLowered = reconnectAttempt == 0 && BitrateLowered();
+    figures.reconnectAttempt = link.Attempt();
+    figures.bitrateLowered = !link.Reconnecting() && BitrateLowered();
     return figures;
 }
 
@@ -405,21 +410,19 @@ std::shared_ptr<BroadcastEngine::WatchedOutput> BroadcastEngine::StartStreamOutp
         // A hardware encoder that does not open gives way to x264 at once.
         return GiveUpHardwareEncoder(*error) ? StartStreamOutput(error) : nullptr;
     }
-    streamConnected = false;
-    sinceAttempt.start();
+    link.AttemptStarted();
     return watched;
 }
 
 bool BroadcastEngine::StartStreaming(QString *error)
 {
-    if (streamOutput || reconnectAttempt > 0) {
+    if (streamOutput || link.Reconnecting()) {
         return true;
     }
     std::shared_ptr<WatchedOutput> watched = StartStreamOutput(error);
     if (!watched) {
         return false;
     }
-    reconnectAttempt = 0;
     carried = {};
     streamOutput = std::move(watched);
     streamWatch.start();
@@ -428,10 +431,9 @@ bool BroadcastEngine::StartStreaming(QString *error)
 
 void BroadcastEngine::StopStreaming()
 {
-    reconnectAttempt = 0;
+    link.End();
     reconnectTimer.stop();
     streamWatch.stop();
-    streamConnected = false;
     if (streamOutput) {
         Retire(std::move(streamOutput), false);
     }
@@ -442,7 +444,7 @@ void BroadcastEngine::WatchStream()
     if (!streamOutput) {
         return;
     }
-    if (streamConnected) {
+    if (link.IsConnected()) {
         if (!sendBufferHeld && serverPort != 0) {
             sendBufferHeld = platform::LimitSendBufferToPort(
                 serverPort, connection::SendBufferBytes(presetBitrateKbps, AudioBitrateKbps));
@@ -452,14 +454,11 @@ void BroadcastEngine::WatchStream()
         const std::optional<uint64_t> acknowledged =
             serverPort != 0 ? platform::AcknowledgedBytesToPort(serverPort) : std::nullopt;
         const uint64_t bytes = acknowledged.value_or(obs_output_get_total_bytes(streamOutput->output.Get()));
-        if (bytes != watchedBytes) {
-            watchedBytes = bytes;
-            sinceBytes.restart();
-        } else if (sinceBytes.elapsed() >= connection::SilenceMs) {
-            ConnectionLost(QStringLiteral("与推流服务器的连接已断开：连接没有传输数据"));
+        if (const std::optional<QString> lost = link.SawBytes(bytes)) {
+            ConnectionLost(*lost);
         }
-    } else if (reconnectAttempt > 0 && sinceAttempt.elapsed() >= connection::AttemptTimeoutMs) {
-        ConnectionLost(QStringLiteral("无法连接到推流服务器：连接超时"));
+    } else if (const std::optional<QString> overdue = link.AttemptOverdue()) {
+        ConnectionLost(*overdue);
     }
 }
 
@@ -471,26 +470,20 @@ void BroadcastEngine::ConnectionLost(const QString &reason)
         CarryFigures(streamOutput->output.Get());
         Retire(std::move(streamOutput), false);
     }
-    streamConnected = false;
-    if (reconnectAttempt == 0) {
-        sinceLost.start();
-        lostReason = reason;
-    }
     platform::WriteDebugLine("broadcast connection lost: " + reason.toStdString());
-    if (sinceLost.elapsed() >= connection::GiveUpMs) {
-        reconnectAttempt = 0;
+    const StreamConnection::Loss loss = link.Lost(reason);
+    if (loss.givenUp) {
         streamWatch.stop();
-        emit StreamingFailed(lostReason);
+        emit StreamingFailed(loss.reason);
         return;
     }
-    ++reconnectAttempt;
-    reconnectTimer.start(connection::DelayBeforeAttemptMs(reconnectAttempt));
-    emit StreamingReconnecting(reconnectAttempt);
+    reconnectTimer.start(loss.delayMs);
+    emit StreamingReconnecting(loss.attempt);
 }
 
 void BroadcastEngine::Reconnect()
 {
-    if (streamOutput || reconnectAttempt == 0) {
+    if (streamOutput || !link.Reconnecting()) {
         return; // stopped meanwhile
     }
     QString error;
@@ -729,12 +722,8 @@ void BroadcastEngine::Started(uint64_t id)
     if (!streamOutput || streamOutput->id != id) {
         return;
     }
-    streamConnected = true;
     sendBufferHeld = false;
-    watchedBytes = 0;
-    sinceBytes.start();
-    if (reconnectAttempt > 0) {
-        reconnectAttempt = 0;
+    if (link.Connected()) {
         platform::WriteDebugLine("broadcast connection made again");
         emit StreamingReconnected();
     } else {
@@ -747,14 +736,14 @@ void BroadcastEngine::Started(uint64_t id)
 void BroadcastEngine::Reconnecting(uint64_t id)
 {
     if (streamOutput && streamOutput->id == id) {
-        emit StreamingReconnecting(++reconnectAttempt);
+        emit StreamingReconnecting(link.ReconnectingByItself());
     }
 }
 
 void BroadcastEngine::Reconnected(uint64_t id)
 {
     if (streamOutput && streamOutput->id == id) {
-        reconnectAttempt = 0;
+        link.Connected();
         emit StreamingReconnected();
     }
 }
@@ -770,11 +759,11 @@ void BroadcastEngine::Stopped(uint64_t id, Role role, int code, const QString &l
     }
     if (streamOutput && streamOutput->id == id) {
         // A broadcast that was on air connects again; one that never connected has failed.
-        if (code != OBS_OUTPUT_SUCCESS && (everConnected || reconnectAttempt > 0)) {
+        if (code != OBS_OUTPUT_SUCCESS && (everConnected || link.Reconnecting())) {
             ConnectionLost(OutputStopText(code, lastError));
             return;
         }
-        reconnectAttempt = 0;
+        link.End();
         streamWatch.stop();
         Retire(std::move(streamOutput), false);
         emit StreamingFailed(OutputStopText(code, lastError));

@@ -2,6 +2,7 @@
 
 #include "broadcast/BroadcastOutputs.h"
 #include "broadcast/RecordingHealth.h"
+#include "broadcast/StreamConnection.h"
 #include "media/ObsHandles.h"
 
 #include <QElapsedTimer>
@@ -126,7 +127,6 @@ private:
     std::shared_ptr<WatchedOutput> recordOutput;
     std::set<uint64_t> reportedStops;
     uint64_t nextOutputId = 1;
-    int reconnectAttempt = 0;
     uint32_t presetBitrateKbps = 0;
     VideoEncoderChoice encoderChoice = VideoEncoderChoice::Automatic;
     HardwareEncoding hardware;
@@ -135,14 +135,9 @@ private:
     bool dynamicBitrate = true;
     QTimer streamWatch;
     QTimer reconnectTimer;
-    bool streamConnected = false;
+    StreamConnection link;
     bool sendBufferHeld = false; // the connection's send buffer is held to SendBufferBytes
-    uint64_t watchedBytes = 0;
-    QElapsedTimer sinceBytes;   // since the connection's bytes last grew
-    QElapsedTimer sinceAttempt; // since the current attempt started
-    QElapsedTimer sinceLost;    // since the connection was lost
-    QString lostReason;
-    StreamFigures carried; // the broadcast's earlier connections
+    StreamFigures carried;       // the broadcast's earlier connections
     QTimer recordingCheck;
     bool checkRunning = false;
     int recordingsSaving = 0;

@@ -37,6 +37,8 @@ public:
     bool Drawing() const { return paintedByQt ? framesWanted : display && !stoppedForGood && Seen(); }
     // Drawn at SoftwarePreviewFps: libobs renders in software here.
     bool Paced() const { return paintedByQt || renderer.load() == Renderer::Software; }
+    // Drawn every frame for now (an item is dragged), not at the software pace.
+    bool FullRate() const { return fullRate.load(); }
     // Painted by Qt rather than drawn by libobs.
     bool PaintedByQt() const { return paintedByQt; }
     // Frames drawn so far; tests wait on it to see the picture after a change.
@@ -56,7 +58,6 @@ protected:
     obs_display_t *Display() const { return display.Get(); }
     // While set, a display drawn in software is drawn every frame (a drag shows smoothly).
     void SetFullRate(bool full);
-    bool FullRate() const { return fullRate.load(); }
     // From now on the subclass paints the widget with Qt; libobs makes no display for it. Call
     // from the subclass's constructor.
     void PaintWithQt();

@@ -328,7 +328,7 @@ TEST_F(MainWindowTest, ExitNoticeDecisionTable)
     }
 }
 
-TEST_F(MainWindowTest, TrayShowsAndHidesTheWindowOrMinimisesWithoutATrayHost)
+TEST_F(MainWindowTest, TrayHidesTheWindowOrMinimisesItWithoutATrayHost)
 {
     SimulatedPlatform platform({"valid-token"});
     LoadConfiguration("valid-token");
@@ -338,9 +338,12 @@ TEST_F(MainWindowTest, TrayShowsAndHidesTheWindowOrMinimisesWithoutATrayHost)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.close();
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    // Run on a display with a tray host (TrayHostTest) and without one: each way is checked.
+    if (std::getenv("VESK_TEST_TRAY_HOST") != nullptr) {
+        ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "the display has a tray host";
         EXPECT_TRUE(window.isHidden());
     } else {
+        ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the display has no tray host";
         EXPECT_TRUE(WaitFor([&] { return window.isMinimized(); })) << "no tray host: minimised, not lost";
         EXPECT_FALSE(window.isHidden());
     }
