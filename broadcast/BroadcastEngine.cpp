@@ -134,8 +134,21 @@ struct BroadcastEngine::WatchedOutput {
     std::vector<OutputSignal> connections;
 };
 
-BroadcastEngine::BroadcastEngine(QObject *parent)
-    : BroadcastOutputs(parent), relay(std::make_shared<Relay>(this)), streamRetirePool(new QThreadPool),
+HardwareEncoding BroadcastEngine::ProbeHardwareEncoding()
+{
+    HardwareEncoding found;
+    found.renderNode = !platform::RenderNode().empty();
+    const char *id = nullptr;
+    for (size_t index = 0; obs_enum_encoder_types(index, &id); ++index) {
+        found.encoderRegistered = found.encoderRegistered || std::string(id) == VaapiEncoderId;
+    }
+    return found;
+}
+
+BroadcastEngine::BroadcastEngine(QObject *parent) : BroadcastEngine(ProbeHardwareEncoding(), parent) {}
+
+BroadcastEngine::BroadcastEngine(HardwareEncoding hardware, QObject *parent)
+    : BroadcastOutputs(parent), hardware(hardware), relay(std::make_shared<Relay>(this)), streamRetirePool(new QThreadPool),
       recordingRetirePool(new QThreadPool), watchPool(new QThreadPool),
       cancelRewrites(std::make_shared<std::atomic_bool>(false)), link([] {
           return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -143,11 +156,6 @@ BroadcastEngine::BroadcastEngine(QObject *parent)
               .count();
       })
 {
-    hardware.renderNode = !platform::RenderNode().empty();
-    const char *id = nullptr;
-    for (size_t index = 0; obs_enum_encoder_types(index, &id); ++index) {
-        hardware.encoderRegistered = hardware.encoderRegistered || std::string(id) == VaapiEncoderId;
-    }
     MakeVideoEncoder(X264EncoderId);
     audioEncoder =
         ObsEncoder::Adopt(obs_audio_encoder_create("ffmpeg_aac", "VeskLive.AudioEncoder", nullptr, 0, nullptr));
@@ -329,9 +337,13 @@ void BroadcastEngine::ChooseVideoEncoder()
         }
     }
     if (videoEncoderId == X264EncoderId && FallbackIsNews(encoderChoice, hardware)) {
-        emit VideoEncoderFellBack(hardware.failed
-                                      ? QStringLiteral("硬件编码器出错，已改用软件编码（x264）")
-                                      : QStringLiteral("没有可用的硬件编码器（VAAPI），已改用软件编码（x264）"));
+        const QString text = hardware.failed
+                                 ? QStringLiteral("硬件编码器出错，已改用软件编码（x264）")
+                                 : QStringLiteral("没有可用的硬件编码器（VAAPI），已改用软件编码（x264）");
+        if (text != fallbackSaid) {
+            fallbackSaid = text;
+            emit VideoEncoderFellBack(text);
+        }
     }
 }
 

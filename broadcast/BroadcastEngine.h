@@ -30,14 +30,23 @@ class BroadcastEngine : public BroadcastOutputs {
     Q_OBJECT
 
 public:
+    // With what this machine offers for hardware encoding (ProbeHardwareEncoding).
     explicit BroadcastEngine(QObject *parent = nullptr);
+    // With given hardware facts: a test stands in a hardware encoder of its own.
+    explicit BroadcastEngine(HardwareEncoding hardware, QObject *parent = nullptr);
+    // Whether this machine has a render node and libobs a VAAPI encoder.
+    static HardwareEncoding ProbeHardwareEncoding();
     // Stops what still runs and waits a few seconds for it; what has not ended by then is left to
     // the end of the process (see WaitUntilRetired).
     ~BroadcastEngine() override;
 
     void ApplyEncoderSettings(uint32_t videoBitrateKbps) override;
     void SetDynamicBitrate(bool enabled) override { dynamicBitrate = enabled; }
-    void SetVideoEncoderChoice(VideoEncoderChoice choice) override { encoderChoice = choice; }
+    void SetVideoEncoderChoice(VideoEncoderChoice choice) override
+    {
+        encoderChoice = choice;
+        fallbackSaid.clear();
+    }
     // The id of the video encoder in use ("obs_x264", "ffmpeg_vaapi").
     const std::string &VideoEncoderId() const { return videoEncoderId; }
     bool ApplyPushAddress(const std::string &pushUrl) override;
@@ -112,6 +121,7 @@ private:
     static void EndOutput(std::shared_ptr<WatchedOutput> watched, bool rewriteRecording,
                           const std::atomic_bool &cancel);
 
+    HardwareEncoding hardware;
     ObsEncoder videoEncoder;
     ObsEncoder audioEncoder;
     ObsService rtmpService;
@@ -129,8 +139,9 @@ private:
     uint64_t nextOutputId = 1;
     uint32_t presetBitrateKbps = 0;
     VideoEncoderChoice encoderChoice = VideoEncoderChoice::Automatic;
-    HardwareEncoding hardware;
     std::string videoEncoderId;
+    // The fallback's line said since the choice was last set: a reconnection does not say it again.
+    QString fallbackSaid;
     uint16_t serverPort = 0; // of the push address, to find the connection's acknowledgements
     bool dynamicBitrate = true;
     QTimer streamWatch;

@@ -2,6 +2,7 @@
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
 #include "RtmpServer.h"
+#include "broadcast/BroadcastEngine.h"
 #include "broadcast/LiveSession.h"
 #include "config/ConfigurationStore.h"
 #include "platform/GlobalHotkey.h"
@@ -26,6 +27,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <obs-module.h>
 
 namespace {
 
@@ -304,6 +306,57 @@ TEST_F(BroadcastTest, AHardwareEncoderThatCannotBeUsedFallsBackToX264AndSaysSo)
     EXPECT_STREQ(obs_encoder_get_id(encoder.Get()), "obs_x264");
     window->StopBroadcast();
     QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::OffAir, 10000);
+}
+
+// A hardware encoder of the test's own under the VAAPI encoder's id: it opens, takes a second of
+// frames without giving a packet, then fails, as a GPU's encoder does when its driver resets.
+void RegisterFailingHardwareEncoder()
+{
+    static const bool registered = [] {
+        obs_encoder_info info{};
+        info.id = VaapiEncoderId;
+        info.type = OBS_ENCODER_VIDEO;
+        info.codec = "h264";
+        info.get_name = [](void *) { return "a hardware encoder that fails while live"; };
+        info.create = [](obs_data_t *, obs_encoder_t *) -> void * { return new int(0); };
+        info.destroy = [](void *frames) { delete static_cast<int *>(frames); };
+        info.encode = [](void *frames, encoder_frame *, encoder_packet *, bool *received) {
+            *received = false;
+            return ++*static_cast<int *>(frames) < 30;
+        };
+        obs_register_encoder(&info);
+        return true;
+    }();
+    (void)registered;
+}
+
+// The hardware encoder fails while live: the broadcast connects again at once with x264 and the
+// status line's text says why.
+TEST_F(BroadcastTest, AHardwareEncoderThatFailsWhileLiveGivesWayToX264AndTheBroadcastGoesOn)
+{
+    if (BroadcastEngine::ProbeHardwareEncoding().encoderRegistered) {
+        GTEST_SKIP() << "libobs has a VAAPI encoder of its own here";
+    }
+    RegisterFailingHardwareEncoder();
+    RtmpServer server;
+    BroadcastEngine engine(HardwareEncoding{true, true, false});
+    QStringList fellBack;
+    int reconnected = 0;
+    QObject::connect(&engine, &BroadcastOutputs::VideoEncoderFellBack, [&](const QString &text) { fellBack << text; });
+    QObject::connect(&engine, &BroadcastOutputs::StreamingReconnected, [&] { ++reconnected; });
+    engine.SetVideoEncoderChoice(VideoEncoderChoice::Hardware);
+    engine.ApplyEncoderSettings(1500);
+    ASSERT_TRUE(engine.ApplyPushAddress(server.Base() + "/hardware"));
+    QString error;
+    ASSERT_TRUE(engine.StartStreaming(&error)) << error.toStdString();
+    EXPECT_EQ(engine.VideoEncoderId(), VaapiEncoderId) << "the hardware encoder is tried first";
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reconnected > 0; }, 20000)) << "connected again after the failure";
+    EXPECT_EQ(engine.VideoEncoderId(), X264EncoderId);
+    EXPECT_EQ(fellBack, QStringList{QStringLiteral("硬件编码器出错，已改用软件编码（x264）")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.BytesIn("hardware") > 0; }, 20000)) << "x264's pictures arrive";
+    engine.StopStreaming();
+    EXPECT_TRUE(engine.WaitUntilRetired(10000));
 }
 
 TEST_F(BroadcastTest, ABroadcastThatEndsByItselfKeepsItsRecording)
