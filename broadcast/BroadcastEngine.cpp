@@ -148,8 +148,8 @@ HardwareEncoding BroadcastEngine::ProbeHardwareEncoding()
 BroadcastEngine::BroadcastEngine(QObject *parent) : BroadcastEngine(ProbeHardwareEncoding(), parent) {}
 
 BroadcastEngine::BroadcastEngine(HardwareEncoding hardware, QObject *parent)
-    : BroadcastOutputs(parent), hardware(hardware), relay(std::make_shared<Relay>(this)), streamRetirePool(new QThreadPool),
-      recordingRetirePool(new QThreadPool), watchPool(new QThreadPool),
+    : BroadcastOutputs(parent), hardware(hardware), relay(std::make_shared<Relay>(this)),
+      streamRetirePool(new QThreadPool), recordingRetirePool(new QThreadPool), watchPool(new QThreadPool),
       cancelRewrites(std::make_shared<std::atomic_bool>(false)), link([] {
           return std::chrono::duration_cast<std::chrono::milliseconds>(
                      std::chrono::steady_clock::now().time_since_epoch())
@@ -337,9 +337,8 @@ void BroadcastEngine::ChooseVideoEncoder()
         }
     }
     if (videoEncoderId == X264EncoderId && FallbackIsNews(encoderChoice, hardware)) {
-        const QString text = hardware.failed
-                                 ? QStringLiteral("硬件编码器出错，已改用软件编码（x264）")
-                                 : QStringLiteral("没有可用的硬件编码器（VAAPI），已改用软件编码（x264）");
+        const QString text = hardware.failed ? QStringLiteral("硬件编码器出错，已改用软件编码（x264）")
+                                             : QStringLiteral("没有可用的硬件编码器（VAAPI），已改用软件编码（x264）");
         if (text != fallbackSaid) {
             fallbackSaid = text;
             emit VideoEncoderFellBack(text);

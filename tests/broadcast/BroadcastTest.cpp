@@ -25,9 +25,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <obs-module.h>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <obs-module.h>
 
 namespace {
 

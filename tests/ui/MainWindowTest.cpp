@@ -4,6 +4,7 @@
 #include "config/ConfigurationStore.h"
 #include "platform/AtomicFile.h"
 #include "platform/TokenProtection.h"
+#include "support/Process.h"
 #include "ui/StatusLine.h"
 #include "ui/VeskLiveMainWindow.h"
 #include "ui/VeskLiveQrCodeLoginWindow.h"
@@ -642,3 +643,49 @@ TEST_F(MainWindowTest, HostedDialogTakesTheContentTitleAndItsCloseButtonCancels)
 }
 
 VESK_OBS_TEST_MAIN()
+
+// Scene edits reach UserData/Scenes while the program runs, so a program killed without a word (a
+// crash, SIGKILL, power loss) keeps them. The test runs itself as the killed program: with
+// VESK_TEST_KILLED_USERDATA set it adds a full-screen capture, hides it, says so and waits.
+TEST_F(MainWindowTest, SceneEditsAreOnDiskBeforeTheProgramIsKilled)
+{
+    if (const QByteArray userData = qgetenv("VESK_TEST_KILLED_USERDATA"); !userData.isEmpty()) {
+        const std::string home = userData.toStdString();
+        ConfigurationStore::Load({home, home + "/keys", home + "/Videos"});
+        SimulatedPlatform platform;
+        auto window = ShowMainWindow(platform);
+        window->AddFullScreenSource();
+        obs_sceneitem_t *item = obs_scene_find_source(window->Scenes().CurrentScene(), "全屏 1");
+        ASSERT_NE(item, nullptr);
+        obs_sceneitem_set_visible(item, false);
+        std::printf("edited\n");
+        std::fflush(stdout);
+        EXPECT_FALSE(WaitFor([] { return false; }, 60000)) << "killed by now";
+        return;
+    }
+    const std::string log = folder / "killed.log";
+    Process killed({"/proc/self/exe", "--gtest_filter=MainWindowTest.SceneEditsAreOnDiskBeforeTheProgramIsKilled"}, log,
+                   {"VESK_TEST_KILLED_USERDATA=" + folder.Path()});
+    const auto contents = [](const std::string &path) {
+        std::ifstream file(path);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    ASSERT_TRUE(WaitFor([&] { return contents(log).find("edited\n") != std::string::npos; }, 30000)) << contents(log);
+    // The one-second save: the document holds the hidden item before anything ends the program.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::string scenes = contents(folder / "UserData/Scenes");
+            return scenes.find("全屏 1") != std::string::npos && scenes.find("\"visible\":false") != std::string::npos;
+        },
+        10000))
+        << contents(folder / "UserData/Scenes");
+    killed.Signal(SIGKILL);
+    ASSERT_EQ(killed.WaitForExit(10000), std::optional<int>(-SIGKILL)) << contents(log);
+
+    LoadConfiguration("");
+    SimulatedPlatform platform;
+    auto window = ShowMainWindow(platform);
+    obs_sceneitem_t *item = obs_scene_find_source(window->Scenes().CurrentScene(), "全屏 1");
+    ASSERT_NE(item, nullptr) << "the item is back after the kill";
+    EXPECT_FALSE(obs_sceneitem_visible(item)) << "and hidden as it was";
+}
