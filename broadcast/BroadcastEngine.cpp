@@ -5,7 +5,6 @@
 #include "broadcast/Mp4Remux.h"
 #include "broadcast/RecordingHealth.h"
 #include "media/OutputSignal.h"
-#include "media/ThreadChoice.h"
 #include "platform/DebugOutput.h"
 #include "platform/Guarded.h"
 #include "platform/RecordingFolderLink.h"
@@ -29,18 +28,6 @@
 
 namespace {
 
-constexpr uint32_t AudioBitrateKbps = 192;
-constexpr int KeyframeIntervalSeconds = 2;
-
-// x264's frame threads for the canvas of this moment (media/ThreadChoice.h says why).
-void SetX264Threads(obs_data_t *settings)
-{
-    if (obs_video_info video{}; obs_get_video_info(&video)) {
-        obs_data_set_string(settings, "x264opts",
-                            X264ThreadOptions(video.output_width, video.output_height, UsableProcessors()).c_str());
-    }
-}
-
 // How long a stopped broadcast may take to end: one stopped while connecting waits for the attempt.
 constexpr int StreamStopWaitMs = 15000;
 // A stopped recording writes everything that was encoded, however long that takes on a loaded
@@ -53,8 +40,6 @@ constexpr int HelperEndWaitMs = 3000;
 constexpr int HelperLookIntervalMs = 500;
 constexpr int RecordingCheckIntervalMs = 1000;
 constexpr int StreamWatchIntervalMs = 500;
-// libobs's VAAPI encoder takes FFmpeg's profile numbers: High.
-constexpr int VaapiHighProfile = 100;
 
 // What a recording has written so far: what libobs handed its muxer and what is in the file.
 uint64_t RecordingProgress(obs_output_t *output, const std::string &path)
@@ -148,7 +133,9 @@ HardwareEncoding BroadcastEngine::ProbeHardwareEncoding()
 BroadcastEngine::BroadcastEngine(QObject *parent) : BroadcastEngine(ProbeHardwareEncoding(), parent) {}
 
 BroadcastEngine::BroadcastEngine(HardwareEncoding hardware, QObject *parent)
-    : BroadcastOutputs(parent), hardware(hardware), relay(std::make_shared<Relay>(this)),
+    : BroadcastOutputs(parent),
+      rtmpService(ObsService::Adopt(obs_service_create("rtmp_custom", "VeskLive.RtmpService", nullptr, nullptr))),
+      encoders(std::make_unique<EncoderSet>(hardware, rtmpService.Get())), relay(std::make_shared<Relay>(this)),
       streamRetirePool(new QThreadPool), recordingRetirePool(new QThreadPool), watchPool(new QThreadPool),
       cancelRewrites(std::make_shared<std::atomic_bool>(false)), link([] {
           return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -156,11 +143,6 @@ BroadcastEngine::BroadcastEngine(HardwareEncoding hardware, QObject *parent)
               .count();
       })
 {
-    MakeVideoEncoder(X264EncoderId);
-    audioEncoder =
-        ObsEncoder::Adopt(obs_audio_encoder_create("ffmpeg_aac", "VeskLive.AudioEncoder", nullptr, 0, nullptr));
-    BindEncoders();
-    rtmpService = ObsService::Adopt(obs_service_create("rtmp_custom", "VeskLive.RtmpService", nullptr, nullptr));
     // A connection attempt can hold its thread for half a minute; the others must not queue behind it.
     streamRetirePool->setMaxThreadCount(4);
     streamRetirePool->setObjectName(QStringLiteral("StreamRetirement"));
@@ -196,8 +178,7 @@ BroadcastEngine::~BroadcastEngine()
     // An output still connecting holds its thread; it and what it uses stay until the process ends.
     cancelRewrites->store(true);
     platform::WriteDebugLine("an output is still ending; it is left to the end of the process");
-    new ObsEncoder(std::move(videoEncoder));
-    new ObsEncoder(std::move(audioEncoder));
+    encoders->LeaveToProcessEnd();
     new ObsService(std::move(rtmpService));
 }
 
@@ -220,7 +201,7 @@ std::optional<BroadcastOutputs::StreamFigures> BroadcastEngine::StreamingFigures
         figures.congestion = obs_output_get_congestion(output);
     }
     figures.reconnectAttempt = link.Attempt();
-    figures.bitrateLowered = !link.Reconnecting() && BitrateLowered();
+    figures.bitrateLowered = !link.Reconnecting() && encoders->BitrateLowered();
     return figures;
 }
 
@@ -231,49 +212,10 @@ void BroadcastEngine::CarryFigures(obs_output_t *output)
     carried.totalFrames += obs_output_get_total_frames(output);
 }
 
-bool BroadcastEngine::BitrateLowered() const
-{
-    if (!videoEncoder || presetBitrateKbps == 0) {
-        return false;
-    }
-    // libobs's dynamic bitrate lowers the encoder's setting from its connection's thread.
-    const ObsData settings(obs_encoder_get_settings(videoEncoder.Get()));
-    return settings && obs_data_get_int(settings.Get(), "bitrate") < static_cast<long long>(presetBitrateKbps);
-}
-
-void BroadcastEngine::RestoreBitrate()
-{
-    if (videoEncoder && presetBitrateKbps > 0 && BitrateLowered()) {
-        if (const ObsData settings(obs_data_create()); settings) {
-            obs_data_set_int(settings.Get(), "bitrate", presetBitrateKbps);
-            obs_encoder_update(videoEncoder.Get(), settings.Get());
-        }
-    }
-}
-
 void BroadcastEngine::ApplyEncoderSettings(uint32_t videoBitrateKbps)
 {
     presetBitrateKbps = videoBitrateKbps;
-    if (const ObsData settings(obs_data_create()); settings && videoEncoder) {
-        obs_data_set_int(settings.Get(), "bitrate", videoBitrateKbps);
-        if (videoEncoderId == X264EncoderId && !obs_encoder_active(videoEncoder.Get())) {
-            SetX264Threads(settings.Get()); // the canvas may have changed; taken at the next start
-        }
-        // An output that joins the running encoder (a broadcast that connects after the automatic
-        // recording has started it) waits for the next keyframe: x264's own interval of 250 frames
-        // left the first ten seconds of every such broadcast empty.
-        obs_data_set_int(settings.Get(), "keyint_sec", KeyframeIntervalSeconds);
-        obs_encoder_update(videoEncoder.Get(), settings.Get());
-    }
-    if (const ObsData settings(obs_data_create()); settings && audioEncoder) {
-        obs_data_set_int(settings.Get(), "bitrate", AudioBitrateKbps);
-        obs_encoder_update(audioEncoder.Get(), settings.Get());
-    }
-    if (rtmpService && videoEncoder && audioEncoder) {
-        const ObsData videoSettings(obs_encoder_get_settings(videoEncoder.Get()));
-        const ObsData audioSettings(obs_encoder_get_settings(audioEncoder.Get()));
-        obs_service_apply_encoder_settings(rtmpService.Get(), videoSettings.Get(), audioSettings.Get());
-    }
+    encoders->ApplySettings(videoBitrateKbps);
 }
 
 bool BroadcastEngine::ApplyPushAddress(const std::string &pushUrl)
@@ -291,81 +233,23 @@ bool BroadcastEngine::ApplyPushAddress(const std::string &pushUrl)
     return true;
 }
 
-bool BroadcastEngine::MakeVideoEncoder(const std::string &id)
+void BroadcastEngine::ChooseEncoders()
 {
-    const ObsData settings(obs_data_create());
-    obs_data_set_int(settings.Get(), "bitrate", presetBitrateKbps > 0 ? presetBitrateKbps : 2000);
-    obs_data_set_int(settings.Get(), "keyint_sec", KeyframeIntervalSeconds);
-    if (id == X264EncoderId) {
-        SetX264Threads(settings.Get());
+    if (const std::optional<QString> line = encoders->Choose()) {
+        emit VideoEncoderFellBack(*line);
     }
-    if (id == VaapiEncoderId) {
-        // As x264 here: constant bitrate, the High profile.
-        obs_data_set_string(settings.Get(), "vaapi_device", platform::RenderNode().c_str());
-        obs_data_set_string(settings.Get(), "rate_control", "CBR");
-        obs_data_set_int(settings.Get(), "profile", VaapiHighProfile);
-    }
-    ObsEncoder made =
-        ObsEncoder::Adopt(obs_video_encoder_create(id.c_str(), "VeskLive.VideoEncoder", settings.Get(), nullptr));
-    if (!made) {
+}
+
+bool BroadcastEngine::GiveUpHardwareEncoder(const QString &why)
+{
+    std::optional<QString> line;
+    if (!encoders->GiveUpHardware(why, &line)) {
         return false;
     }
-    videoEncoder = std::move(made);
-    videoEncoderId = id;
-    obs_encoder_set_video(videoEncoder.Get(), obs_get_video());
-    if (rtmpService && audioEncoder) {
-        const ObsData videoSettings(obs_encoder_get_settings(videoEncoder.Get()));
-        const ObsData audioSettings(obs_encoder_get_settings(audioEncoder.Get()));
-        obs_service_apply_encoder_settings(rtmpService.Get(), videoSettings.Get(), audioSettings.Get());
+    if (line) {
+        emit VideoEncoderFellBack(*line);
     }
-    platform::WriteDebugLine("video encoder: " + id);
     return true;
-}
-
-void BroadcastEngine::ChooseVideoEncoder()
-{
-    if (videoEncoder && obs_encoder_active(videoEncoder.Get())) {
-        return; // the running outputs keep theirs
-    }
-    const std::vector<std::string> candidates = VideoEncodersToTry(encoderChoice, hardware);
-    for (const std::string &id : candidates) {
-        if (id == videoEncoderId || MakeVideoEncoder(id)) {
-            break;
-        }
-        if (id == VaapiEncoderId) {
-            hardware.failed = true;
-        }
-    }
-    if (videoEncoderId == X264EncoderId && FallbackIsNews(encoderChoice, hardware)) {
-        const QString text = hardware.failed ? QStringLiteral("硬件编码器出错，已改用软件编码（x264）")
-                                             : QStringLiteral("没有可用的硬件编码器（VAAPI），已改用软件编码（x264）");
-        if (text != fallbackSaid) {
-            fallbackSaid = text;
-            emit VideoEncoderFellBack(text);
-        }
-    }
-}
-
-bool BroadcastEngine::GiveUpHardwareEncoder(const QString &text)
-{
-    if (videoEncoderId != VaapiEncoderId) {
-        return false;
-    }
-    platform::WriteDebugLine("the hardware encoder failed: " + text.toStdString());
-    hardware.failed = true;
-    ChooseVideoEncoder();
-    return true;
-}
-
-void BroadcastEngine::BindEncoders()
-{
-    // A video reset (a new preset) replaces libobs's video; idle encoders follow it.
-    if (videoEncoder && !obs_encoder_active(videoEncoder.Get())) {
-        obs_encoder_set_video(videoEncoder.Get(), obs_get_video());
-    }
-    if (audioEncoder && !obs_encoder_active(audioEncoder.Get())) {
-        obs_encoder_set_audio(audioEncoder.Get(), obs_get_audio());
-    }
 }
 
 std::shared_ptr<BroadcastEngine::WatchedOutput> BroadcastEngine::Watch(ObsOutput output, Role role, std::string path)
@@ -390,8 +274,8 @@ std::shared_ptr<BroadcastEngine::WatchedOutput> BroadcastEngine::Watch(ObsOutput
 bool BroadcastEngine::StartOutput(const std::shared_ptr<WatchedOutput> &watched, QString *error)
 {
     obs_output_t *output = watched->output.Get();
-    obs_output_set_video_encoder(output, videoEncoder.Get());
-    obs_output_set_audio_encoder(output, audioEncoder.Get(), 0);
+    obs_output_set_video_encoder(output, encoders->Video());
+    obs_output_set_audio_encoder(output, encoders->Audio(), 0);
     if (!obs_output_start(output)) {
         const char *lastError = obs_output_get_last_error(output);
         *error = OutputStopText(OBS_OUTPUT_ERROR, QString::fromUtf8(lastError != nullptr ? lastError : ""));
@@ -403,9 +287,8 @@ bool BroadcastEngine::StartOutput(const std::shared_ptr<WatchedOutput> &watched,
 
 std::shared_ptr<BroadcastEngine::WatchedOutput> BroadcastEngine::StartStreamOutput(QString *error)
 {
-    ChooseVideoEncoder();
-    BindEncoders();
-    RestoreBitrate();
+    ChooseEncoders();
+    encoders->RestoreBitrate();
     const ObsData settings(obs_data_create());
     obs_data_set_bool(settings.Get(), "dyn_bitrate", dynamicBitrate);
     ObsOutput output = ObsOutput::Adopt(obs_output_create("rtmp_output", "VeskLive.Stream", settings.Get(), nullptr));
@@ -458,7 +341,7 @@ void BroadcastEngine::WatchStream()
     if (link.IsConnected()) {
         if (!sendBufferHeld && serverPort != 0) {
             sendBufferHeld = platform::LimitSendBufferToPort(
-                serverPort, connection::SendBufferBytes(presetBitrateKbps, AudioBitrateKbps));
+                serverPort, connection::SendBufferBytes(presetBitrateKbps, EncoderSet::AudioBitrateKbps));
         }
         // What the server has acknowledged: what libobs has handed the socket keeps growing into
         // its send buffer for many seconds after the path went dead.
@@ -511,8 +394,7 @@ bool BroadcastEngine::StartRecording(const std::string &path, QString *error)
     if (recordOutput) {
         return true;
     }
-    ChooseVideoEncoder();
-    BindEncoders();
+    ChooseEncoders();
     const std::filesystem::path file(path);
     auto folderLink = std::make_unique<platform::RecordingFolderLink>(file.parent_path().string());
     if (folderLink->Path().empty()) {

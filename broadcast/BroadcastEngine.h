@@ -1,6 +1,7 @@
 #pragma once
 
 #include "broadcast/BroadcastOutputs.h"
+#include "broadcast/EncoderSet.h"
 #include "broadcast/RecordingHealth.h"
 #include "broadcast/StreamConnection.h"
 #include "media/ObsHandles.h"
@@ -42,20 +43,15 @@ public:
 
     void ApplyEncoderSettings(uint32_t videoBitrateKbps) override;
     void SetDynamicBitrate(bool enabled) override { dynamicBitrate = enabled; }
-    void SetVideoEncoderChoice(VideoEncoderChoice choice) override
-    {
-        encoderChoice = choice;
-        fallbackSaid.clear();
-    }
+    void SetVideoEncoderChoice(VideoEncoderChoice choice) override { encoders->SetChoice(choice); }
     // The id of the video encoder in use ("obs_x264", "ffmpeg_vaapi").
-    const std::string &VideoEncoderId() const { return videoEncoderId; }
+    const std::string &VideoEncoderId() const { return encoders->VideoId(); }
     bool ApplyPushAddress(const std::string &pushUrl) override;
 
     bool StartStreaming(QString *error) override;
     void StopStreaming() override;
     bool Streaming() const { return static_cast<bool>(streamOutput); }
     std::optional<StreamFigures> StreamingFigures() const override;
-    obs_output_t *StreamOutput() const;
 
     bool StartRecording(const std::string &path, QString *error) override;
     void StopRecording() override;
@@ -71,12 +67,9 @@ public:
     // 5 s unless set.
     void SetDestructionWait(int timeoutMs) override { destructionWaitMs = timeoutMs; }
 
-    obs_encoder_t *VideoEncoder() const { return videoEncoder.Get(); }
-    obs_encoder_t *AudioEncoder() const { return audioEncoder.Get(); }
-    obs_service_t *Service() const { return rtmpService.Get(); }
-
 private:
     struct WatchedOutput;
+    obs_output_t *StreamOutput() const;
     class Relay;
 
     static void OnStart(void *data, calldata_t *call);
@@ -84,11 +77,8 @@ private:
     static void OnReconnect(void *data, calldata_t *call);
     static void OnReconnectSuccess(void *data, calldata_t *call);
 
-    void BindEncoders();
-    // Makes the chosen video encoder when the encoders are idle (x264 where the hardware cannot be
-    // used, with a line saying so when it was asked for).
-    void ChooseVideoEncoder();
-    bool MakeVideoEncoder(const std::string &id);
+    // Before an output starts: the encoders as chosen, with the fallback's line when there is one.
+    void ChooseEncoders();
     // An output failed to start or stopped with an encoder error: true when the hardware encoder
     // was in use (it is given up for the session and x264 is made).
     bool GiveUpHardwareEncoder(const QString &text);
@@ -96,9 +86,6 @@ private:
     bool StartOutput(const std::shared_ptr<WatchedOutput> &watched, QString *error);
     // A new connection of the broadcast; empty (error set) when it could not start.
     std::shared_ptr<WatchedOutput> StartStreamOutput(QString *error);
-    // Dynamic bitrate of an earlier connection may have left the encoder lowered.
-    void RestoreBitrate();
-    bool BitrateLowered() const;
     // Every half second while on air: a connection that carries nothing, or an attempt that does
     // not connect, counts as lost.
     void WatchStream();
@@ -121,10 +108,8 @@ private:
     static void EndOutput(std::shared_ptr<WatchedOutput> watched, bool rewriteRecording,
                           const std::atomic_bool &cancel);
 
-    HardwareEncoding hardware;
-    ObsEncoder videoEncoder;
-    ObsEncoder audioEncoder;
     ObsService rtmpService;
+    std::unique_ptr<EncoderSet> encoders;
     std::shared_ptr<Relay> relay;
     // Stopped broadcasts and stopped recordings end on pools of their own: the program waits for a
     // recording to be written, never for a connection attempt.
@@ -138,10 +123,6 @@ private:
     std::set<uint64_t> reportedStops;
     uint64_t nextOutputId = 1;
     uint32_t presetBitrateKbps = 0;
-    VideoEncoderChoice encoderChoice = VideoEncoderChoice::Automatic;
-    std::string videoEncoderId;
-    // The fallback's line said since the choice was last set: a reconnection does not say it again.
-    QString fallbackSaid;
     uint16_t serverPort = 0; // of the push address, to find the connection's acknowledgements
     bool dynamicBitrate = true;
     QTimer streamWatch;

@@ -100,7 +100,8 @@ int main(int argc, char **argv)
             const uint32_t renderedBefore = obs_get_total_frames();
             const uint32_t laggedBefore = obs_get_lagged_frames();
             const uint32_t skippedBefore = video_output_get_skipped_frames(obs_get_video());
-            const int droppedBefore = obs_output_get_frames_dropped(engine.StreamOutput());
+            const int droppedBefore =
+                engine.StreamingFigures().value_or(BroadcastOutputs::StreamFigures{}).droppedFrames;
             const long long bytesBefore = ServerBytesIn(statUrl, key);
             const double cpuBefore = ProcessCpuSeconds();
             QElapsedTimer wall;
@@ -111,7 +112,8 @@ int main(int argc, char **argv)
                         preset.height, preset.displayFps, (ProcessCpuSeconds() - cpuBefore) / elapsed,
                         obs_get_total_frames() - renderedBefore, obs_get_lagged_frames() - laggedBefore,
                         video_output_get_skipped_frames(obs_get_video()) - skippedBefore,
-                        obs_output_get_frames_dropped(engine.StreamOutput()) - droppedBefore,
+                        engine.StreamingFigures().value_or(BroadcastOutputs::StreamFigures{}).droppedFrames -
+                            droppedBefore,
                         static_cast<double>(ServerBytesIn(statUrl, key) - bytesBefore) * 8.0 / 1000.0 / elapsed,
                         ResidentKib(getpid()) / 1000);
             std::fflush(stdout);

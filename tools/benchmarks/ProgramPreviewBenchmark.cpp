@@ -176,7 +176,8 @@ int StreamAlone(int argc, char **argv, const std::string &address, int seconds, 
         if (ownThreads) {
             const ObsData settings(obs_data_create());
             obs_data_set_string(settings.Get(), "x264opts", ""); // x264 chooses
-            obs_encoder_update(engine.VideoEncoder(), settings.Get());
+            const ObsEncoder encoder = ObsEncoder::Adopt(obs_get_encoder_by_name("VeskLive.VideoEncoder"));
+            obs_encoder_update(encoder.Get(), settings.Get());
         }
         engine.ApplyPushAddress(address);
         QString error;

@@ -4,7 +4,7 @@
 // and the time and size of the rewrite into an ordinary MP4 after the stop.
 //   RecordingCostBenchmark [seconds]   (needs a display and ffmpeg for the test video)
 #include "app/MediaStartup.h"
-#include "broadcast/BroadcastEngine.h"
+#include "broadcast/EncoderSet.h"
 #include "broadcast/Mp4Remux.h"
 #include "media/ObsRuntime.h"
 #include "platform/X11Display.h"
@@ -71,15 +71,16 @@ double MuxerCpuSeconds(const std::string &path)
     return seconds;
 }
 
-void Record(BroadcastEngine &engine, const std::string &path, const char *muxerSettings, int seconds, const char *name)
+void Record(const EncoderSet &encoders, const std::string &path, const char *muxerSettings, int seconds,
+            const char *name)
 {
     ObsOutput output = ObsOutput::Adopt(obs_output_create("ffmpeg_muxer", "RecordingCost", nullptr, nullptr));
     const ObsData settings(obs_data_create());
     obs_data_set_string(settings.Get(), "path", path.c_str());
     obs_data_set_string(settings.Get(), "muxer_settings", muxerSettings);
     obs_output_update(output.Get(), settings.Get());
-    obs_output_set_video_encoder(output.Get(), engine.VideoEncoder());
-    obs_output_set_audio_encoder(output.Get(), engine.AudioEncoder(), 0);
+    obs_output_set_video_encoder(output.Get(), encoders.Video());
+    obs_output_set_audio_encoder(output.Get(), encoders.Audio(), 0);
     const double cpuBefore = ProcessCpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -135,13 +136,14 @@ int main(int argc, char **argv)
         const ObsSource source =
             ObsSource::Adopt(obs_source_create("ffmpeg_source", "moving", settings.Get(), nullptr));
         scenes.AddToCurrentScene(source.Get());
-        BroadcastEngine engine;
-        engine.ApplyEncoderSettings(1500);
+        EncoderSet encoders(HardwareEncoding{}, nullptr);
+        encoders.ApplySettings(1500);
+        (void)encoders.Choose();
         QTest::qWait(2000);
         std::printf("| recording of %d s | muxer CPU s | program CPU s per s | file | after the stop |\n", seconds);
         std::printf("|---|---|---|---|---|\n");
-        Record(engine, folder.path().toStdString() + "/plain.mp4", "", seconds, "plain MP4");
-        Record(engine, folder.path().toStdString() + "/fragmented.mp4", FragmentedMp4MuxerSettings, seconds,
+        Record(encoders, folder.path().toStdString() + "/plain.mp4", "", seconds, "plain MP4");
+        Record(encoders, folder.path().toStdString() + "/fragmented.mp4", FragmentedMp4MuxerSettings, seconds,
                "fragmented MP4 (1 s)");
     }
     ShutdownObs();
