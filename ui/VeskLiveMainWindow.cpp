@@ -13,18 +13,15 @@
 #include "preview/VeskLiveSceneItemWindow.h"
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "scenes/ItemSizeWatch.h"
-#include "scenes/SavedScenes.h"
 #include "scenes/SceneDocument.h"
 #include "scenes/SceneHistory.h"
 #include "ui/AudioControlsPanel.h"
 #include "ui/ItemMenu.h"
 #include "ui/MainMenus.h"
 #include "ui/MainWindowStyle.h"
-#include "ui/RoomInfoFetcher.h"
 #include "ui/SoundServerRecovery.h"
 #include "ui/SourceAdding.h"
 #include "ui/StatusLine.h"
-#include "ui/StoredLoginCheck.h"
 #include "ui/VeskLiveAboutWindow.h"
 #include "ui/VeskLiveExitNoticeWindow.h"
 #include "ui/VeskLiveModifyRoomNameWindow.h"
@@ -127,19 +124,9 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
             &QToolButton::click);
     RegisterHotkeys();
 
-    // The live session reads the stored settings, whether the platform has signed the streamer in,
-    // and the program's clock.
-    live = new LiveSession(session, new BroadcastEngine,
-                           {[this] {
-                                const ConfigurationStore &store = ConfigurationStore::Instance();
-                                return LiveSession::Settings{signIn == SignIn::SignedIn, store.EnableAutomaticRecording,
-                                                             store.RecordingPath, store.EnableDynamicBitrate,
-                                                             VideoEncoderChoiceFromName(store.VideoEncoder)};
-                            },
-                            MillisecondClock},
-                           this);
-    ApplyEncoderSettings();
-    connect(live, &LiveSession::StateChanged, this, [this] {
+    studio = new Studio(session, new BroadcastEngine, MillisecondClock, this);
+    LiveSession *live = &studio->Live();
+    connect(live, &LiveSession::StateChanged, this, [this, live] {
         ui->StreamingButton->setText(live->OnAir() ? QStringLiteral("关闭直播") : QStringLiteral("开始直播"));
     });
     connect(live, &LiveSession::RecordingChanged, this, [this](bool recording) {
@@ -148,7 +135,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     // A new recording waits until the stopped one is saved.
     connect(live, &LiveSession::RecordingSaving, this, [this] { ui->RecordingButton->setEnabled(false); });
     connect(live, &LiveSession::RecordingFinished, this,
-            [this](const QString &path, BroadcastOutputs::RecordingEnd end) {
+            [this, live](const QString &path, BroadcastOutputs::RecordingEnd end) {
                 ui->RecordingButton->setEnabled(!live->SavingRecording());
                 ShowRecordingSaved(path, end);
             });
@@ -162,10 +149,13 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
             platform::OpenFolder(statusFolder, this, [this, folder = statusFolder] { FolderNotOpened(folder); });
         }
     });
-    connect(live, &LiveSession::Message, this, &VeskLiveMainWindow::ShowStatusMessage);
-
-    roomInfoFetcher = new RoomInfoFetcher(session, this);
-    connect(roomInfoFetcher, &RoomInfoFetcher::Fetched, this, &VeskLiveMainWindow::ApplyRoomPanel);
+    connect(studio, &Studio::Message, this, &VeskLiveMainWindow::ShowStatusMessage);
+    connect(studio, &Studio::RoomChanged, this, &VeskLiveMainWindow::ApplyRoomPanel);
+    connect(studio, &Studio::SignInChanged, this, &VeskLiveMainWindow::ShowSignIn);
+    connect(studio, &Studio::PlatformLine, this, &VeskLiveMainWindow::ShowPlatformState);
+    // Opens the login window by itself once the main window is up.
+    connect(studio, &Studio::QrLoginNeeded, this,
+            [this] { QTimer::singleShot(500, ui->LoginButton, &QPushButton::click); });
 
     connect(&usageTimer, SIGNAL(timeout()), this, SLOT(UpdateUsage()));
     usageTimer.start(1000);
@@ -182,8 +172,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     connect(ui->StreamingButton, SIGNAL(clicked()), this, SLOT(ClickedStreamingButton()));
     connect(ui->RecordingButton, SIGNAL(clicked()), this, SLOT(ClickedRecordingButton()));
 
-    scenes = std::make_unique<SceneModel>();
-    RestoreScenes();
+    studio->RestoreScenes();
     if (const std::string &keptAside = ConfigurationStore::Instance().PreferenceKeptAside; !keptAside.empty()) {
         const QString keptAs = QString::fromStdString(std::filesystem::path(keptAside).filename().string());
         ShowStatusMessage(QStringLiteral("设置文件无法读取，已另存为 %1，能读出的设置已保留").arg(keptAs));
@@ -200,7 +189,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
 
     SetUpAudioControls();
     adding = new SourceAdding(
-        this, *scenes, [this](const ObsSceneItem &item) { AddedItem(item); },
+        this, studio->Scenes(), [this](const ObsSceneItem &item) { AddedItem(item); },
         [this](const QString &message) { ShowStatusMessage(message); });
     connect(ui->FullScreenAssetButton, &QToolButton::clicked, adding, &SourceAdding::AddFullScreenSource);
     connect(ui->ScreenCaptureAssetButton, &QToolButton::clicked, adding, &SourceAdding::PickScreenRegion);
@@ -215,7 +204,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     }
 
     PlaceOnScreen();
-    CheckStoredLogin();
+    studio->CheckStoredLogin();
 }
 
 void VeskLiveMainWindow::FitPanelsTo(int availableHeight)
@@ -279,33 +268,17 @@ VeskLiveMainWindow::~VeskLiveMainWindow()
     usageTimer.stop();
     delete loginWindow.data(); // ends its login and waits for its worker
     delete tray;
-    savedScenes->SaveIfChanged();
-    // The preview's display and the outputs and encoders before the scenes they show.
+    // The preview's display before the outputs and the scenes it shows.
     ui->StreamingPresenter->DestroyDisplay();
-    delete live;
-    history.reset();
-    scenes.reset();
-}
-
-void VeskLiveMainWindow::RestoreScenes()
-{
-    savedScenes = std::make_unique<SavedScenes>(*scenes, ConfigurationStore::Instance().UserDataFolder + "/Scenes");
-    if (savedScenes->Restore() == SavedScenes::Restored::KeptAside) {
-        const QString keptAs =
-            QString::fromStdString(std::filesystem::path(savedScenes->KeptAsidePath()).filename().string());
-        ShowStatusMessage(QStringLiteral("场景文件无法读取，已另存为 %1，场景从空开始").arg(keptAs));
-    }
-    // Changes are written at most once a second, and at exit.
-    connect(&scenesSaveTimer, &QTimer::timeout, this, [this] { NoteSaved(true, savedScenes->SaveIfChanged()); });
-    scenesSaveTimer.start(1000);
+    delete studio;
 }
 
 void VeskLiveMainWindow::SetUpArranging()
 {
-    history = std::make_unique<SceneHistory>(*scenes);
+    SceneHistory *history = &studio->History();
     VeskLiveStreamingPresenterWindow *preview = ui->StreamingPresenter;
     history->SetAboutToRemove([preview](obs_sceneitem_t *item) { preview->Unselect(item); });
-    preview->SetHistory(history.get());
+    preview->SetHistory(history);
     // Whatever adds, removes, reorders, shows or hides an item goes through the history.
     history->SetItemsChanged([this] { RebuildSceneItemList(); });
     connect(preview, &VeskLiveStreamingPresenterWindow::MenuRequested, this,
@@ -314,14 +287,14 @@ void VeskLiveMainWindow::SetUpArranging()
     connect(preview, &VeskLiveStreamingPresenterWindow::PickChanged, this, &VeskLiveMainWindow::ShowPickedRow);
     connect(ui->SceneItemListWidget, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *row) {
         MarkPickedRow();
-        obs_scene_t *scene = scenes->CurrentScene();
+        obs_scene_t *scene = studio->Scenes().CurrentScene();
         if (row != nullptr && scene != nullptr) {
             ui->StreamingPresenter->Pick(obs_scene_find_sceneitem_by_id(scene, row->data(Qt::UserRole).toLongLong()));
         }
     });
-    const auto shortcut = [this](const QKeySequence &keys, bool redo) {
+    const auto shortcut = [this, history](const QKeySequence &keys, bool redo) {
         auto *action = new QShortcut(keys, this);
-        connect(action, &QShortcut::activated, this, [this, redo] { redo ? history->Redo() : history->Undo(); });
+        connect(action, &QShortcut::activated, this, [history, redo] { redo ? history->Redo() : history->Undo(); });
     };
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), false);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), true);
@@ -331,7 +304,7 @@ void VeskLiveMainWindow::SetUpArranging()
 void VeskLiveMainWindow::OpenItemMenu(obs_sceneitem_t *item, QPoint globalPosition)
 {
     ui->StreamingPresenter->Pick(item);
-    ShowItemMenu(this, globalPosition, ObsSceneItem::Share(item), *history);
+    ShowItemMenu(this, globalPosition, ObsSceneItem::Share(item), studio->History());
 }
 
 void VeskLiveMainWindow::ShowPickedRow(obs_sceneitem_t *item)
@@ -362,45 +335,8 @@ void VeskLiveMainWindow::AddedItem(const ObsSceneItem &item)
     if (!item) {
         return;
     }
-    history->Added(item.Get());
+    studio->History().Added(item.Get());
     FitWhenSizedLarger(this, item.Clone());
-}
-
-void VeskLiveMainWindow::CheckStoredLogin()
-{
-    const std::string token = ConfigurationStore::Instance().Token;
-    if (token.empty()) {
-        SetSignedIn(false);
-        // Opens the login window by itself once the main window is up.
-        QTimer::singleShot(500, ui->LoginButton, &QPushButton::click);
-        return;
-    }
-    // The window shows at once; the platform's answer signs the streamer in later.
-    signIn = SignIn::Checking;
-    ui->RoomButton->setVisible(false);
-    ui->LoginButton->setVisible(false);
-    ShowPlatformState(QStringLiteral("正在连接平台…"));
-    storedLogin = new StoredLoginCheck(session, token, this);
-    connect(storedLogin, &StoredLoginCheck::SignedIn, this, [this] {
-        if (signIn == SignIn::Checking) {
-            SetSignedIn(true);
-        }
-    });
-    connect(storedLogin, &StoredLoginCheck::Refused, this, [this] {
-        if (signIn != SignIn::Checking) {
-            return;
-        }
-        // Only the platform's refusal forgets the token (kept on disk at the next save).
-        ConfigurationStore::Instance().Token.clear();
-        SetSignedIn(false);
-        QTimer::singleShot(500, ui->LoginButton, &QPushButton::click);
-    });
-    connect(storedLogin, &StoredLoginCheck::Waiting, this, [this] {
-        if (signIn == SignIn::Checking) {
-            ShowPlatformState(QStringLiteral("无法连接平台，正在自动重试…（登录信息已保留）"));
-        }
-    });
-    storedLogin->Start();
 }
 
 void VeskLiveMainWindow::ShowPlatformState(const QString &line)
@@ -409,17 +345,15 @@ void VeskLiveMainWindow::ShowPlatformState(const QString &line)
     platformStateLabel->setVisible(!line.isEmpty());
 }
 
-void VeskLiveMainWindow::SetSignedIn(bool signedIn)
+void VeskLiveMainWindow::ShowSignIn(Studio::SignIn state)
 {
-    signIn = signedIn ? SignIn::SignedIn : SignIn::SignedOut;
-    ShowPlatformState(QString());
-    ui->RoomButton->setVisible(signedIn);
-    ui->LoginButton->setVisible(!signedIn);
+    ui->RoomButton->setVisible(state == Studio::SignIn::SignedIn);
+    ui->LoginButton->setVisible(state == Studio::SignIn::SignedOut);
 }
 
 void VeskLiveMainWindow::ClickedLoginButton()
 {
-    if (signIn != SignIn::SignedOut) {
+    if (studio->SignInState() != Studio::SignIn::SignedOut) {
         return;
     }
     if (loginWindow != nullptr && loginWindow->isVisible()) {
@@ -441,18 +375,12 @@ void VeskLiveMainWindow::ClickedLoginButton()
 
 void VeskLiveMainWindow::LoginSucceeded(const QString &Token)
 {
-    if (signIn == SignIn::SignedIn) {
-        return;
-    }
-    platform::WriteDebugLine("login: signed in with the QR code");
-    SetSignedIn(true);
-    ConfigurationStore::Instance().Token = Token.toStdString();
-    NoteSaved(false, ConfigurationStore::Save());
+    studio->AcceptLogin(Token.toStdString());
 }
 
 bool VeskLiveMainWindow::FinishBroadcast(int timeoutMs, int recordingTimeoutMs)
 {
-    return live->Finish(timeoutMs, recordingTimeoutMs);
+    return studio->Live().Finish(timeoutMs, recordingTimeoutMs);
 }
 
 void VeskLiveMainWindow::DisplayGone()
@@ -462,17 +390,12 @@ void VeskLiveMainWindow::DisplayGone()
 
 void VeskLiveMainWindow::SignOut()
 {
-    if (storedLogin != nullptr) {
-        storedLogin->Stop();
-    }
-    live->SignOut(); // the platform hears of the end before the sign-out
-    ConfigurationStore::Instance().Token.clear();
-    NoteSaved(false, ConfigurationStore::Save());
-    SetSignedIn(false);
+    studio->SignOut();
 }
 
 void VeskLiveMainWindow::UpdateUsage()
 {
+    const LiveSession *live = &studio->Live();
     const std::optional<BroadcastOutputs::StreamFigures> stream = live->StreamingFigures();
     const LiveSession::State state = live->CurrentState();
     HealthSignals health;
@@ -492,25 +415,14 @@ void VeskLiveMainWindow::UpdateUsage()
     }
     const QString line = StatisticsLine();
     ui->StatusLabel->Show(line, !statusFolder.isEmpty() && line == statusMessage);
-    RefreshRoomPanel();
     const uint64_t now = MillisecondClock();
     ui->StreamingTimeLabel->setText(QString::fromStdString(RunningClockText(live->StreamingStartTime(), now)));
     ui->RecordingTimeLabel->setText(QString::fromStdString(RunningClockText(live->RecordingStartTime(), now)));
 }
 
-void VeskLiveMainWindow::RefreshRoomPanel()
-{
-    if (signIn != SignIn::SignedIn) {
-        ApplyRoomPanel(RoomPanelState{});
-        return;
-    }
-    roomInfoFetcher->Request(); // the answer arrives in ApplyRoomPanel
-}
-
 void VeskLiveMainWindow::ApplyRoomPanel(const RoomPanelState &fetched)
 {
-    // An answer that arrives after sign-out shows nothing.
-    const bool shown = fetched.shown && signIn == SignIn::SignedIn;
+    const bool shown = fetched.shown;
     if (shown) {
         if (fetched.roomName != shownRoomName) {
             shownRoomName = fetched.roomName;
@@ -591,6 +503,7 @@ QString VeskLiveMainWindow::StatisticsLine()
     }
     statusMessage.clear();
     statusFolder.clear();
+    const LiveSession *live = &studio->Live();
     if (live->SavingRecording()) {
         return QStringLiteral("正在保存录像…");
     }
@@ -621,21 +534,6 @@ void VeskLiveMainWindow::FolderNotOpened(const QString &folder)
     ShowStatusMessage(QStringLiteral("无法打开文件夹 %1：没有可用的文件管理器").arg(folder));
 }
 
-void VeskLiveMainWindow::NoteSaved(bool scenesDocument, bool saved)
-{
-    bool &unsaved = scenesDocument ? scenesUnsaved : settingsUnsaved;
-    if (saved || unsaved) {
-        unsaved = !saved;
-        return;
-    }
-    unsaved = true;
-    const QString folder = QString::fromStdString(ConfigurationStore::Instance().UserDataFolder);
-    ShowStatusMessage(
-        scenesDocument
-            ? QStringLiteral("场景无法保存到 %1（文件夹不可写或磁盘已满），退出后这些改动会丢失").arg(folder)
-            : QStringLiteral("设置无法保存到 %1（文件夹不可写或磁盘已满），退出后这些改动会丢失").arg(folder));
-}
-
 void VeskLiveMainWindow::ShowStatusLine(const QString &message, const QString &folder)
 {
     platform::WriteDebugLine("status: " + message.toStdString());
@@ -660,12 +558,12 @@ void VeskLiveMainWindow::ShowRecordingSaved(const QString &path, BroadcastOutput
 
 void VeskLiveMainWindow::ApplyEncoderSettings()
 {
-    live->ApplyEncoderSettings(
-        StreamingConfigurationAt(ConfigurationStore::Instance().StreamingConfigurationIndex).bitrate);
+    studio->ApplyEncoderSettings();
 }
 
 void VeskLiveMainWindow::ClickedStreamingButton()
 {
+    LiveSession *live = &studio->Live();
     if (!live->OnAir()) {
         live->StartBroadcast();
         return;
@@ -690,11 +588,12 @@ void VeskLiveMainWindow::ClickedStreamingButton()
 
 void VeskLiveMainWindow::StopBroadcast()
 {
-    live->StopBroadcast();
+    studio->Live().StopBroadcast();
 }
 
 void VeskLiveMainWindow::ClickedRecordingButton()
 {
+    LiveSession *live = &studio->Live();
     if (live->Recording()) {
         live->StopRecording();
     } else {
@@ -705,7 +604,7 @@ void VeskLiveMainWindow::ClickedRecordingButton()
 void VeskLiveMainWindow::SelectRootScene(int index)
 {
     ui->StreamingPresenter->Pick(nullptr); // the picked item is of the scene that goes
-    scenes->Select(index);
+    studio->Scenes().Select(index);
     RebuildSceneItemList();
 }
 
@@ -741,11 +640,11 @@ void VeskLiveMainWindow::OpenSettings()
             (after.base_width != before.base_width || after.base_height != before.base_height)) {
             const double ratioX = static_cast<double>(after.base_width) / before.base_width;
             const double ratioY = static_cast<double>(after.base_height) / before.base_height;
-            ScaleScenes(*scenes, ratioX, ratioY);
-            history->ScalePlaces(ratioX, ratioY);
-            NoteSaved(true, savedScenes->SaveIfChanged());
+            ScaleScenes(studio->Scenes(), ratioX, ratioY);
+            studio->History().ScalePlaces(ratioX, ratioY);
+            studio->SaveScenes();
         }
-        NoteSaved(false, !ConfigurationStore::Instance().LastSaveFailed);
+        studio->NoteSettingsSaved(!ConfigurationStore::Instance().LastSaveFailed);
         ApplyEncoderSettings();
         ApplyWatermark();
         // A device chosen anew is a new source: it takes the volume, mute and filters again.
@@ -755,6 +654,7 @@ void VeskLiveMainWindow::OpenSettings()
 
 void VeskLiveMainWindow::ApplyWatermark()
 {
+    SceneModel *scenes = &studio->Scenes();
     scenes->RemoveWatermark();
     const ConfigurationStore &store = ConfigurationStore::Instance();
     if (!store.EnableWatermark) {
@@ -772,7 +672,7 @@ void VeskLiveMainWindow::RebuildSceneItemList()
 {
     // Rows are deleted later by the list, so a row may rebuild the list from its own click.
     ui->SceneItemListWidget->clear();
-    obs_scene_t *scene = scenes->CurrentScene();
+    obs_scene_t *scene = studio->Scenes().CurrentScene();
     if (scene == nullptr) {
         return;
     }
@@ -791,10 +691,12 @@ void VeskLiveMainWindow::RebuildSceneItemList()
             adding->EditSource(obs_sceneitem_get_source(edited));
         };
         actions.move = [this](obs_sceneitem_t *moved, bool up) {
-            history->Reorder(moved, up ? OBS_ORDER_MOVE_UP : OBS_ORDER_MOVE_DOWN);
+            studio->History().Reorder(moved, up ? OBS_ORDER_MOVE_UP : OBS_ORDER_MOVE_DOWN);
         };
-        actions.remove = [this](obs_sceneitem_t *removed) { history->Remove(removed); };
-        actions.setVisible = [this](obs_sceneitem_t *shown, bool visible) { history->SetVisible(shown, visible); };
+        actions.remove = [this](obs_sceneitem_t *removed) { studio->History().Remove(removed); };
+        actions.setVisible = [this](obs_sceneitem_t *shown, bool visible) {
+            studio->History().SetVisible(shown, visible);
+        };
         actions.openMenu = [this](obs_sceneitem_t *item, QPoint position) { OpenItemMenu(item, position); };
         ui->SceneItemListWidget->setItemWidget(entry, new VeskLiveSceneItemWindow(item.Get(), std::move(actions)));
     }
@@ -838,7 +740,7 @@ void VeskLiveMainWindow::ShowMobileGameMenu()
 void VeskLiveMainWindow::SetUpAudioControls()
 {
     audioControls = new AudioControlsPanel(ui->MicrophoneButton, ui->MicrophoneSlider, ui->VolumeButton,
-                                           ui->VolumeSlider, *scenes, this);
+                                           ui->VolumeSlider, studio->Scenes(), this);
     auto *recovery = new SoundServerRecovery(*audioControls, this);
     connect(recovery, &SoundServerRecovery::Message, this, &VeskLiveMainWindow::ShowStatusMessage);
 }

@@ -3,8 +3,9 @@
 #include "broadcast/BroadcastOutputs.h"
 #include "broadcast/UsageStatistics.h"
 #include "scenes/SceneModel.h"
+#include "studio/RoomPanel.h"
+#include "studio/Studio.h"
 #include "ui/HealthLightView.h"
-#include "ui/RoomPanel.h"
 #include "ui/WebPages.h"
 
 #include <QMainWindow>
@@ -21,23 +22,20 @@ class VeskLiveMainWindow;
 class AudioControlsPanel;
 class LiveSession;
 class SourceAdding;
-class SavedScenes;
-class SceneHistory;
 class FramelessWindowAgent;
 namespace platform {
 class GlobalHotkey;
 }
 class MainMenus;
 class WindowTray;
-class RoomInfoFetcher;
-class StoredLoginCheck;
 class QLabel;
 class VeskLiveQrCodeLoginWindow;
 struct IVeskUaiSession;
 
 // The program's one top-level window: title bar, scenes and sources, room panel, preview,
-// broadcast controls and status bar. It owns the broadcast engine's objects and opens every
-// dialog centred over itself.
+// broadcast controls and status bar. It shows what its Studio (the scenes, the live session, the
+// sign-in) announces, calls it for what the streamer does, and opens every dialog centred over
+// itself.
 class VeskLiveMainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -82,10 +80,10 @@ public:
     void ShowMobileGameMenu();
 
     // The platform has signed the streamer in (the stored login is checked after the window shows).
-    bool SignedIn() const { return signIn == SignIn::SignedIn; }
+    bool SignedIn() const { return studio->SignedIn(); }
 
-    SceneModel &Scenes() { return *scenes; }
-    LiveSession &Live() { return *live; }
+    SceneModel &Scenes() { return studio->Scenes(); }
+    LiveSession &Live() { return studio->Live(); }
 
 public slots:
     void UpdateUsage();
@@ -100,8 +98,6 @@ protected:
 private:
     // Shows a message in the status line for a few seconds instead of the statistics.
     void ShowStatusMessage(const QString &message);
-    // A save of the scenes or the settings that failed is said once, until one succeeds again.
-    void NoteSaved(bool scenes, bool saved);
     // A folder the status line offered could not be opened: the line says so.
     void FolderNotOpened(const QString &folder);
     // The picked row's text in the accent colour, the others plain.
@@ -116,19 +112,16 @@ private:
     // Where a stopped recording went.
     void ShowRecordingSaved(const QString &path, BroadcastOutputs::RecordingEnd end);
     QString StatisticsLine();
-    void CheckStoredLogin();
-    // Brings back the scenes of the last run, and keeps them saved from now on.
-    void RestoreScenes();
     // Undo and redo, the item menu and the one picked item of the preview and the rows.
     void SetUpArranging();
     void OpenItemMenu(obs_sceneitem_t *item, QPoint globalPosition);
     void ShowPickedRow(obs_sceneitem_t *item);
     // A new item: recorded for undo, and fitted into the canvas when it turns out larger.
     void AddedItem(const ObsSceneItem &item);
-    void SetSignedIn(bool signedIn);
+    // What the window shows of the sign-in: the login or the room button, or neither while checking.
+    void ShowSignIn(Studio::SignIn state);
     // A line where the room panel goes (empty: none).
     void ShowPlatformState(const QString &line);
-    void RefreshRoomPanel();
     void ApplyRoomPanel(const RoomPanelState &state);
     void OpenRoomPage();
     void SetUpAudioControls();
@@ -137,14 +130,8 @@ private:
 
     QString roomPageUrl;
     QTimer usageTimer;
-    std::unique_ptr<SceneModel> scenes;
-    std::unique_ptr<SavedScenes> savedScenes;
-    bool scenesUnsaved = false;
+    Studio *studio = nullptr;
     QString shownRoomName; // for the log: the title the panel shows
-    bool settingsUnsaved = false;
-    std::unique_ptr<SceneHistory> history;
-    QTimer scenesSaveTimer;
-    LiveSession *live = nullptr;
     BitrateSampler bitrateSampler;
     CpuLoadSampler cpuLoadSampler;
     RecentDropSampler recentDrops;
@@ -166,13 +153,7 @@ private:
     platform::GlobalHotkey *microphoneHotkey = nullptr;
     platform::GlobalHotkey *streamingHotkey = nullptr;
     platform::GlobalHotkey *danmukuAssistantHotkey = nullptr;
-    RoomInfoFetcher *roomInfoFetcher = nullptr;
     QPointer<VeskLiveQrCodeLoginWindow> loginWindow;
-    // Checking: a stored token waits for the platform's answer (the streamer is neither signed in
-    // nor out, and the token stays).
-    enum class SignIn { SignedOut, Checking, SignedIn };
-    SignIn signIn = SignIn::SignedOut;
-    StoredLoginCheck *storedLogin = nullptr;
     QLabel *platformStateLabel = nullptr;
     // The open "关播提示", while it is asked.
     QPointer<QWidget> stopNotice;

@@ -1,8 +1,8 @@
 #include "ui/VeskLiveQrCodeLoginWindowWorkerThread.h"
 
 #include "platform/Guarded.h"
+#include "studio/StoredLoginDecision.h"
 #include "ui/QrCodeSvg.h"
-#include "ui/StoredLoginDecision.h"
 
 #include <VeskUai/VeskUai.h>
 

@@ -664,13 +664,17 @@ TEST_F(MainWindowTest, SceneEditsAreOnDiskBeforeTheProgramIsKilled)
         return;
     }
     const std::string log = folder / "killed.log";
-    Process killed({"/proc/self/exe", "--gtest_filter=MainWindowTest.SceneEditsAreOnDiskBeforeTheProgramIsKilled"}, log,
-                   {"VESK_TEST_KILLED_USERDATA=" + folder.Path()});
+    // In a folder that is there: an earlier test may have left this process in one since removed.
+    Process killed({"/usr/bin/env", "-C", folder.Path(), std::filesystem::read_symlink("/proc/self/exe").string(),
+                    "--gtest_filter=MainWindowTest.SceneEditsAreOnDiskBeforeTheProgramIsKilled"},
+                   log, {"VESK_TEST_KILLED_USERDATA=" + folder.Path()});
     const auto contents = [](const std::string &path) {
         std::ifstream file(path);
         return std::string(std::istreambuf_iterator<char>(file), {});
     };
-    ASSERT_TRUE(WaitFor([&] { return contents(log).find("edited\n") != std::string::npos; }, 30000)) << contents(log);
+    ASSERT_TRUE(
+        WaitFor([&] { return contents(log).find("edited\n") != std::string::npos || killed.WaitForExit(0); }, 30000));
+    ASSERT_FALSE(killed.WaitForExit(0)) << contents(log);
     // The one-second save: the document holds the hidden item before anything ends the program.
     EXPECT_TRUE(WaitFor(
         [&] {

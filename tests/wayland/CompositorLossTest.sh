@@ -32,7 +32,11 @@ for _ in $(seq 1 150); do
 done
 shown || { echo "the window never showed"; cat "$work/program.log"; exit 1; }
 
-pkill -KILL -x sway
+# This session's sway only (its IPC socket is named sway-ipc.<uid>.<pid>.sock): another session's
+# on the same machine goes on.
+sway_pid=${SWAYSOCK%.sock}
+sway_pid=${sway_pid##*.}
+kill -KILL "$sway_pid"
 status=0
 wait "$pid" || status=$?
 fail=0

@@ -1,4 +1,4 @@
-#include "ui/RoomPanel.h"
+#include "studio/RoomPanel.h"
 
 #include "platform/WebPage.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/StoredLoginDecision.h"
+#include "studio/StoredLoginDecision.h"
 
 #include <QObject>
 #include <QThreadPool>

@@ -1,4 +1,4 @@
-#include "ui/StoredLoginCheck.h"
+#include "studio/StoredLoginCheck.h"
 
 #include "platform/DebugOutput.h"
 #include "platform/RunInBackground.h"

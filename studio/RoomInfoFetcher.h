@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/RoomPanel.h"
+#include "studio/RoomPanel.h"
 
 #include <QObject>
 #include <QThreadPool>

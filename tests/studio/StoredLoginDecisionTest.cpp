@@ -1,4 +1,4 @@
-#include "ui/StoredLoginDecision.h"
+#include "studio/StoredLoginDecision.h"
 
 #include <gtest/gtest.h>
 

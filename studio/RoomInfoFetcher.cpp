@@ -1,4 +1,4 @@
-#include "ui/RoomInfoFetcher.h"
+#include "studio/RoomInfoFetcher.h"
 
 #include "platform/RunInBackground.h"
 

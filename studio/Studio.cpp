@@ -1,0 +1,181 @@
+#include "studio/Studio.h"
+
+#include "broadcast/LiveSession.h"
+#include "config/ConfigurationStore.h"
+#include "media/StreamingConfiguration.h"
+#include "platform/DebugOutput.h"
+#include "scenes/SavedScenes.h"
+#include "scenes/SceneHistory.h"
+#include "scenes/SceneModel.h"
+#include "studio/RoomInfoFetcher.h"
+#include "studio/StoredLoginCheck.h"
+
+#include <filesystem>
+
+namespace {
+
+constexpr int ScenesSaveIntervalMs = 1000;
+constexpr int RoomPollIntervalMs = 1000;
+
+} // namespace
+
+Studio::Studio(IVeskUaiSession *session, BroadcastOutputs *outputs, Clock clock, QObject *parent)
+    : QObject(parent), session(session), scenes(std::make_unique<SceneModel>()),
+      history(std::make_unique<SceneHistory>(*scenes))
+{
+    // The live session reads the stored settings, whether the platform has signed the streamer in,
+    // and the program's clock.
+    live = new LiveSession(session, outputs,
+                           {[this] {
+                                const ConfigurationStore &store = ConfigurationStore::Instance();
+                                return LiveSession::Settings{SignedIn(), store.EnableAutomaticRecording,
+                                                             store.RecordingPath, store.EnableDynamicBitrate,
+                                                             VideoEncoderChoiceFromName(store.VideoEncoder)};
+                            },
+                            std::move(clock)},
+                           this);
+    ApplyEncoderSettings();
+    connect(live, &LiveSession::Message, this, &Studio::Message);
+
+    roomInfoFetcher = new RoomInfoFetcher(session, this);
+    connect(roomInfoFetcher, &RoomInfoFetcher::Fetched, this, [this](const RoomPanelState &fetched) {
+        if (SignedIn()) { // an answer that arrives after sign-out shows nothing
+            emit RoomChanged(fetched);
+        }
+    });
+    connect(&roomPoll, &QTimer::timeout, this, &Studio::PollRoom);
+    roomPoll.start(RoomPollIntervalMs);
+}
+
+Studio::~Studio()
+{
+    roomPoll.stop();
+    scenesSaveTimer.stop();
+    if (savedScenes) {
+        savedScenes->SaveIfChanged();
+    }
+    // The outputs and encoders before the scenes they show.
+    delete live;
+    live = nullptr;
+    history.reset();
+    scenes.reset();
+}
+
+void Studio::RestoreScenes()
+{
+    savedScenes = std::make_unique<SavedScenes>(*scenes, ConfigurationStore::Instance().UserDataFolder + "/Scenes");
+    if (savedScenes->Restore() == SavedScenes::Restored::KeptAside) {
+        const QString keptAs =
+            QString::fromStdString(std::filesystem::path(savedScenes->KeptAsidePath()).filename().string());
+        emit Message(QStringLiteral("场景文件无法读取，已另存为 %1，场景从空开始").arg(keptAs));
+    }
+    // Changes are written at most once a second, and at the end.
+    connect(&scenesSaveTimer, &QTimer::timeout, this, &Studio::SaveScenes);
+    scenesSaveTimer.start(ScenesSaveIntervalMs);
+}
+
+void Studio::SaveScenes()
+{
+    if (savedScenes) {
+        NoteSaved(true, savedScenes->SaveIfChanged());
+    }
+}
+
+void Studio::NoteSettingsSaved(bool saved)
+{
+    NoteSaved(false, saved);
+}
+
+void Studio::NoteSaved(bool scenesDocument, bool saved)
+{
+    bool &unsaved = scenesDocument ? scenesUnsaved : settingsUnsaved;
+    if (saved || unsaved) {
+        unsaved = !saved;
+        return;
+    }
+    unsaved = true;
+    const QString folder = QString::fromStdString(ConfigurationStore::Instance().UserDataFolder);
+    emit Message(scenesDocument
+                     ? QStringLiteral("场景无法保存到 %1（文件夹不可写或磁盘已满），退出后这些改动会丢失").arg(folder)
+                     : QStringLiteral("设置无法保存到 %1（文件夹不可写或磁盘已满），退出后这些改动会丢失").arg(folder));
+}
+
+void Studio::CheckStoredLogin()
+{
+    const std::string token = ConfigurationStore::Instance().Token;
+    if (token.empty()) {
+        SetSignIn(SignIn::SignedOut);
+        emit QrLoginNeeded();
+        return;
+    }
+    SetSignIn(SignIn::Checking);
+    emit PlatformLine(QStringLiteral("正在连接平台…"));
+    storedLogin = new StoredLoginCheck(session, token, this);
+    connect(storedLogin, &StoredLoginCheck::SignedIn, this, [this] {
+        if (signIn == SignIn::Checking) {
+            SetSignIn(SignIn::SignedIn);
+        }
+    });
+    connect(storedLogin, &StoredLoginCheck::Refused, this, [this] {
+        if (signIn != SignIn::Checking) {
+            return;
+        }
+        // Only the platform's refusal forgets the token (kept on disk at the next save).
+        ConfigurationStore::Instance().Token.clear();
+        SetSignIn(SignIn::SignedOut);
+        emit QrLoginNeeded();
+    });
+    connect(storedLogin, &StoredLoginCheck::Waiting, this, [this] {
+        if (signIn == SignIn::Checking) {
+            emit PlatformLine(QStringLiteral("无法连接平台，正在自动重试…（登录信息已保留）"));
+        }
+    });
+    storedLogin->Start();
+}
+
+void Studio::AcceptLogin(const std::string &token)
+{
+    if (signIn == SignIn::SignedIn) {
+        return;
+    }
+    platform::WriteDebugLine("login: signed in with the QR code");
+    SetSignIn(SignIn::SignedIn);
+    ConfigurationStore::Instance().Token = token;
+    NoteSettingsSaved(ConfigurationStore::Save());
+}
+
+void Studio::SignOut()
+{
+    if (storedLogin != nullptr) {
+        storedLogin->Stop();
+    }
+    live->SignOut(); // the platform hears of the end before the sign-out
+    ConfigurationStore::Instance().Token.clear();
+    NoteSettingsSaved(ConfigurationStore::Save());
+    SetSignIn(SignIn::SignedOut);
+}
+
+void Studio::SetSignIn(SignIn state)
+{
+    signIn = state;
+    if (state != SignIn::Checking) {
+        emit PlatformLine(QString());
+    }
+    emit SignInChanged(state);
+    if (state != SignIn::SignedIn) {
+        emit RoomChanged(RoomPanelState{});
+    }
+}
+
+void Studio::PollRoom()
+{
+    if (SignedIn()) {
+        roomInfoFetcher->Request(); // the answer arrives as RoomChanged
+    }
+}
+
+void Studio::ApplyEncoderSettings()
+{
+    live->ApplyEncoderSettings(
+        StreamingConfigurationAt(ConfigurationStore::Instance().StreamingConfigurationIndex).bitrate);
+}

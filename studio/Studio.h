@@ -1,0 +1,96 @@
+#pragma once
+
+#include "studio/RoomPanel.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class BroadcastOutputs;
+class LiveSession;
+class RoomInfoFetcher;
+class SavedScenes;
+class SceneHistory;
+class SceneModel;
+class StoredLoginCheck;
+struct IVeskUaiSession;
+
+// What the program holds behind its main window, with no widgets: the scenes with their saved
+// document and undo history, the live session and its outputs, the sign-in with the stored token,
+// and the room's figures. It takes the platform session, the outputs and a clock from outside and
+// announces every change; the window shows what it announces and calls it for what the streamer
+// does.
+class Studio : public QObject {
+    Q_OBJECT
+
+public:
+    // Checking: a stored token waits for the platform's answer (the streamer is neither signed in
+    // nor out, and the token stays).
+    enum class SignIn { SignedOut, Checking, SignedIn };
+    Q_ENUM(SignIn)
+    using Clock = std::function<uint64_t()>;
+
+    // outputs: the broadcast and the recording (the live session owns them).
+    Studio(IVeskUaiSession *session, BroadcastOutputs *outputs, Clock clock, QObject *parent = nullptr);
+    // Saves the scenes, then ends the live session before the scenes it shows.
+    ~Studio() override;
+
+    // Brings back the scenes of the last run (a document that cannot be read is kept aside, and
+    // said) and keeps them saved from now on: a change is on disk within a second.
+    void RestoreScenes();
+    // Writes the scenes now when they changed (a failure is said once).
+    void SaveScenes();
+    // A save of the settings went (or did not go) to disk: a failure is said once, until one works.
+    void NoteSettingsSaved(bool saved);
+
+    // Checks the stored login with the platform off the GUI thread; without one, or once the
+    // platform refused it, QrLoginNeeded.
+    void CheckStoredLogin();
+    // The QR login signed the streamer in with this token.
+    void AcceptLogin(const std::string &token);
+    // Ends the broadcast with the platform first, then forgets the token.
+    void SignOut();
+    SignIn SignInState() const { return signIn; }
+    bool SignedIn() const { return signIn == SignIn::SignedIn; }
+
+    // The stored preset's bitrate reaches the encoders.
+    void ApplyEncoderSettings();
+
+    SceneModel &Scenes() { return *scenes; }
+    SceneHistory &History() { return *history; }
+    LiveSession &Live() { return *live; }
+
+signals:
+    void SignInChanged(Studio::SignIn state);
+    // A line where the room panel goes while the platform keeps the sign-in waiting (empty: none).
+    void PlatformLine(const QString &line);
+    // There is no stored login, or the platform refused it.
+    void QrLoginNeeded();
+    // The room's figures, about once a second while signed in; an empty state once signed out.
+    void RoomChanged(const RoomPanelState &state);
+    // A line for the status bar.
+    void Message(const QString &text);
+
+private:
+    void SetSignIn(SignIn state);
+    void NoteSaved(bool scenesDocument, bool saved);
+    void PollRoom();
+
+    IVeskUaiSession *session;
+    std::unique_ptr<SceneModel> scenes;
+    std::unique_ptr<SceneHistory> history;
+    std::unique_ptr<SavedScenes> savedScenes;
+    QTimer scenesSaveTimer;
+    bool scenesUnsaved = false;
+    bool settingsUnsaved = false;
+    LiveSession *live = nullptr;
+    SignIn signIn = SignIn::SignedOut;
+    StoredLoginCheck *storedLogin = nullptr;
+    RoomInfoFetcher *roomInfoFetcher = nullptr;
+    QTimer roomPoll;
+};

@@ -1,0 +1,155 @@
+// The studio's decisions with no window: the sign-in with a stored token against the simulator over
+// HTTP (accepted, refused, unreachable, none), the room's figures while signed in, and the
+// sign-out. The outputs are fakes; libobs runs for the scenes.
+#include "ObsTestEnvironment.h"
+#include "PlatformSimulator.h"
+#include "broadcast/LiveSession.h"
+#include "config/ConfigurationStore.h"
+#include "studio/Studio.h"
+#include "support/FakeOutputs.h"
+#include "support/TemporaryFolder.h"
+#include "uai/VeskUaiSession.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <string>
+
+static void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using SignIn = Studio::SignIn;
+
+// The simulator on ports of its own, with one accepted token, and a session that talks to it (or
+// to a port where nothing listens).
+struct Platform {
+    explicit Platform(bool reachable)
+        : simulator([] {
+              PlatformSimulator::Options options;
+              options.apiPort = 0;
+              options.sitePort = 0;
+              options.tokens = {"accepted-token"};
+              return options;
+          }())
+    {
+        started = simulator.Start();
+        const std::string api = reachable ? simulator.ApiOrigin() : "http://127.0.0.1:1";
+        session = new uai::VeskUaiSession(uai::Hosts{api, simulator.SiteOrigin(), api, simulator.SiteOrigin()});
+    }
+    ~Platform() { session->Release(); }
+
+    PlatformSimulator simulator;
+    bool started = false;
+    uai::VeskUaiSession *session = nullptr;
+};
+
+// A studio on a UserData of its own with the given stored token, and what it announced.
+struct Rig {
+    Rig(bool reachable, const std::string &token) : platform(reachable)
+    {
+        ConfigurationStore::Load({folder.Path(), folder / "keys", folder / "Videos"});
+        ConfigurationStore::Instance().Token = token;
+        studio = std::make_unique<Studio>(platform.session, new FakeOutputs, [this] { return ++now; });
+        QObject::connect(studio.get(), &Studio::SignInChanged, [this](SignIn state) { states.push_back(state); });
+        QObject::connect(studio.get(), &Studio::PlatformLine, [this](const QString &line) { lines << line; });
+        QObject::connect(studio.get(), &Studio::QrLoginNeeded, [this] { ++qrLoginsAsked; });
+        QObject::connect(studio.get(), &Studio::RoomChanged,
+                         [this](const RoomPanelState &room) { rooms.push_back(room); });
+    }
+
+    TemporaryFolder folder;
+    Platform platform;
+    uint64_t now = 0;
+    std::unique_ptr<Studio> studio;
+    std::vector<SignIn> states;
+    QStringList lines;
+    int qrLoginsAsked = 0;
+    std::vector<RoomPanelState> rooms;
+};
+
+bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+} // namespace
+
+TEST(StudioTest, TheStoredLoginDecidesTheSignIn)
+{
+    struct Case {
+        const char *name;
+        bool reachable;
+        std::string token;
+        SignIn settled; // where the sign-in stays
+        std::vector<SignIn> states;
+        QString lastLine;
+        bool tokenKept;
+        int qrLoginsAsked;
+    };
+    const QString waiting = QStringLiteral("无法连接平台，正在自动重试…（登录信息已保留）");
+    const Case cases[] = {
+        {"no stored login", true, "", SignIn::SignedOut, {SignIn::SignedOut}, QString(), false, 1},
+        {"accepted",
+         true,
+         "accepted-token",
+         SignIn::SignedIn,
+         {SignIn::Checking, SignIn::SignedIn},
+         QString(),
+         true,
+         0},
+        {"refused", true, "stale-token", SignIn::SignedOut, {SignIn::Checking, SignIn::SignedOut}, QString(), false, 1},
+        {"unreachable", false, "accepted-token", SignIn::Checking, {SignIn::Checking}, waiting, true, 0},
+    };
+    for (const Case &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        Rig rig(entry.reachable, entry.token);
+        ASSERT_TRUE(rig.platform.started);
+        rig.studio->CheckStoredLogin();
+        if (entry.settled == SignIn::Checking) {
+            // It keeps trying: the line says why, and the token stays.
+            EXPECT_TRUE(WaitFor([&] { return !rig.lines.isEmpty() && rig.lines.back() == waiting; }, 20000));
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return rig.studio->SignInState() == entry.settled; }, 20000));
+        }
+        EXPECT_EQ(rig.studio->SignInState(), entry.settled);
+        EXPECT_EQ(rig.states, entry.states);
+        EXPECT_EQ(rig.lines.isEmpty() ? QString() : rig.lines.back(), entry.lastLine);
+        EXPECT_EQ(ConfigurationStore::Instance().Token.empty(), !entry.tokenKept);
+        EXPECT_EQ(rig.qrLoginsAsked, entry.qrLoginsAsked);
+        EXPECT_EQ(rig.studio->Live().CurrentState(), LiveSession::State::OffAir);
+    }
+}
+
+// Signed in, the room's figures come about once a second; signed out, the panel is emptied at once,
+// the token is forgotten on disk and the live session hears of it.
+TEST(StudioTest, TheRoomFollowsTheSignInAndTheSignOutForgetsTheToken)
+{
+    Rig rig(true, "accepted-token");
+    rig.studio->CheckStoredLogin();
+    ASSERT_TRUE(WaitFor([&] { return rig.studio->SignedIn(); }, 20000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return std::count_if(rig.rooms.begin(), rig.rooms.end(),
+                                 [](const RoomPanelState &room) { return room.shown; }) >= 2;
+        },
+        10000))
+        << "two rounds of the room's figures";
+    EXPECT_FALSE(rig.rooms.back().roomName.isEmpty());
+
+    rig.studio->SignOut();
+    EXPECT_EQ(rig.studio->SignInState(), SignIn::SignedOut);
+    ASSERT_FALSE(rig.rooms.empty());
+    EXPECT_FALSE(rig.rooms.back().shown) << "the panel is emptied at the sign-out";
+    EXPECT_TRUE(ConfigurationStore::Instance().Token.empty());
+    ConfigurationStore::Load({rig.folder.Path(), rig.folder / "keys", rig.folder / "Videos"});
+    EXPECT_TRUE(ConfigurationStore::Instance().Token.empty()) << "and on disk";
+}
+
+VESK_OBS_TEST_MAIN()
