@@ -2,13 +2,19 @@
 
 #include "broadcast/LiveSession.h"
 #include "config/ConfigurationStore.h"
+#include "media/MediaPipeline.h"
 #include "media/StreamingConfiguration.h"
 #include "platform/DebugOutput.h"
 #include "scenes/SavedScenes.h"
+#include "scenes/SceneDocument.h"
 #include "scenes/SceneHistory.h"
 #include "scenes/SceneModel.h"
 #include "studio/RoomInfoFetcher.h"
 #include "studio/StoredLoginCheck.h"
+#include "studio/StoredSound.h"
+#include "studio/WatermarkImage.h"
+
+#include <obs.h>
 
 #include <filesystem>
 
@@ -45,6 +51,7 @@ Studio::Studio(IVeskUaiSession *session, BroadcastOutputs *outputs, Clock clock,
     });
     connect(&roomPoll, &QTimer::timeout, this, &Studio::PollRoom);
     roomPoll.start(RoomPollIntervalMs);
+    connect(&Preferences::Instance(), &Preferences::Changed, this, &Studio::ApplyPreferences);
 }
 
 Studio::~Studio()
@@ -178,4 +185,48 @@ void Studio::ApplyEncoderSettings()
 {
     live->ApplyEncoderSettings(
         StreamingConfigurationAt(ConfigurationStore::Instance().StreamingConfigurationIndex).bitrate);
+}
+
+void Studio::ApplyWatermark()
+{
+    scenes->RemoveWatermark();
+    const ConfigurationStore &store = ConfigurationStore::Instance();
+    if (!store.EnableWatermark) {
+        return;
+    }
+    const StreamingConfiguration &preset = StreamingConfigurationAt(store.StreamingConfigurationIndex);
+    const std::string path = NewAssetStoragePath();
+    if (!RenderWatermarkPng(path, static_cast<int>(preset.watermarkWidth), static_cast<int>(preset.watermarkHeight))) {
+        return;
+    }
+    scenes->PlaceWatermark(path, preset, store.WatermarkPosition);
+}
+
+void Studio::ApplyPreferences(const PreferenceValues &old, const PreferenceValues &now)
+{
+    if (now.StreamingConfigurationIndex != old.StreamingConfigurationIndex) {
+        const StreamingConfiguration &before = StreamingConfigurationAt(old.StreamingConfigurationIndex);
+        const StreamingConfiguration &after = StreamingConfigurationAt(now.StreamingConfigurationIndex);
+        if (ResetVideo(after.width, after.height, after.fpsNumerator, after.fpsDenominator) != OBS_VIDEO_SUCCESS) {
+            platform::WriteDebugLine("the preset was refused by libobs; the one before stays");
+            NoteSettingsSaved(Preferences::Instance().PutBackPreset(old.StreamingConfigurationIndex));
+        } else if (after.width != before.width || after.height != before.height) {
+            // A preset of another size keeps the layout relative to the picture.
+            const double ratioX = static_cast<double>(after.width) / before.width;
+            const double ratioY = static_cast<double>(after.height) / before.height;
+            ScaleScenes(*scenes, ratioX, ratioY);
+            history->ScalePlaces(ratioX, ratioY);
+            SaveScenes();
+        }
+    }
+    ApplyEncoderSettings();
+    ApplyWatermark();
+    if (now.AudioOutputDevice != old.AudioOutputDevice) {
+        SetDesktopAudioDevice(now.AudioOutputDevice);
+    }
+    if (now.AudioInputDevice != old.AudioInputDevice) {
+        SetMicrophoneDevice(now.AudioInputDevice);
+    }
+    // A device chosen anew is a new source: it takes the volume, mute and filters again.
+    ApplyStoredSound(*scenes);
 }

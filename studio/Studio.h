@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/Preferences.h"
 #include "studio/RoomPanel.h"
 
 #include <QObject>
@@ -60,6 +61,14 @@ public:
 
     // The stored preset's bitrate reaches the encoders.
     void ApplyEncoderSettings();
+    // (Re)lays the watermark over the three scenes from the stored settings.
+    void ApplyWatermark();
+    // The one place a change of the preferences takes effect, whoever made it (it follows
+    // Preferences::Changed): a preset of another size resets libobs's video and keeps the layout
+    // relative to the picture (a preset libobs refuses is put back), the encoders take the preset's
+    // bitrate, the watermark is laid again, a device chosen anew becomes a new capture, and the
+    // microphone takes its volume, mute and voice filters again.
+    void ApplyPreferences(const PreferenceValues &old, const PreferenceValues &now);
 
     SceneModel &Scenes() { return *scenes; }
     SceneHistory &History() { return *history; }

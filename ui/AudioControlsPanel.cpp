@@ -7,6 +7,7 @@
 #include "scenes/AudioLevelWatch.h"
 #include "scenes/AudioScales.h"
 #include "scenes/VoiceFilters.h"
+#include "studio/StoredSound.h"
 #include "ui/AudioLevelMeter.h"
 
 #include <QBoxLayout>
@@ -117,11 +118,7 @@ AudioControlsPanel::~AudioControlsPanel() = default;
 
 void AudioControlsPanel::ApplyPreferences()
 {
-    const ConfigurationStore &store = ConfigurationStore::Instance();
-    SetMicrophoneVolume(FaderMultiplier(StoredPosition(store.MicrophoneVolume)));
-    SetMicrophoneMuted(store.MicrophoneMuted);
-    ApplyMicrophoneFilters({store.EnableNoiseSuppression, store.EnableVoiceChain});
-    ApplyProgramme();
+    ApplyStoredSound(scenes);
 }
 
 void AudioControlsPanel::ReleaseCaptures()
@@ -143,9 +140,7 @@ void AudioControlsPanel::RestoreCaptures()
 
 void AudioControlsPanel::ApplyProgramme()
 {
-    const ConfigurationStore &store = ConfigurationStore::Instance();
-    SetProgrammeVolume(scenes, FaderMultiplier(StoredPosition(store.ProgrammeVolume)));
-    SetProgrammeMuted(scenes, store.ProgrammeMuted);
+    ApplyStoredProgrammeSound(scenes);
 }
 
 void AudioControlsPanel::ShowLevels()

@@ -29,7 +29,6 @@
 #include "ui/VeskLiveQrCodeLoginWindow.h"
 #include "ui/VeskLiveSettingsWindow.h"
 #include "ui/VeskLiveStopStreamingNoticeWindow.h"
-#include "ui/WatermarkImage.h"
 #include "ui/WindowTray.h"
 #include "ui_VeskLiveMainWindow.h"
 #include "widgets/FramelessWindowAgent.h"
@@ -629,43 +628,17 @@ void VeskLiveMainWindow::OpenSettings()
     for (platform::GlobalHotkey *hotkey : {microphoneHotkey, streamingHotkey, danmukuAssistantHotkey}) {
         hotkey->setRegistered(false);
     }
-    obs_video_info before{};
-    obs_get_video_info(&before);
     const bool confirmed = RunHostedDialog(this, new VeskLiveSettingsWindow) == 1;
     RegisterHotkeys();
+    // A confirmed change has taken effect in the studio (Preferences::Changed).
     if (confirmed) {
-        // A preset of another size keeps the layout relative to the picture.
-        if (obs_video_info after{};
-            obs_get_video_info(&after) && before.base_width > 0 && before.base_height > 0 &&
-            (after.base_width != before.base_width || after.base_height != before.base_height)) {
-            const double ratioX = static_cast<double>(after.base_width) / before.base_width;
-            const double ratioY = static_cast<double>(after.base_height) / before.base_height;
-            ScaleScenes(studio->Scenes(), ratioX, ratioY);
-            studio->History().ScalePlaces(ratioX, ratioY);
-            studio->SaveScenes();
-        }
         studio->NoteSettingsSaved(!ConfigurationStore::Instance().LastSaveFailed);
-        ApplyEncoderSettings();
-        ApplyWatermark();
-        // A device chosen anew is a new source: it takes the volume, mute and filters again.
-        audioControls->ApplyPreferences();
     }
 }
 
 void VeskLiveMainWindow::ApplyWatermark()
 {
-    SceneModel *scenes = &studio->Scenes();
-    scenes->RemoveWatermark();
-    const ConfigurationStore &store = ConfigurationStore::Instance();
-    if (!store.EnableWatermark) {
-        return;
-    }
-    const StreamingConfiguration &preset = StreamingConfigurationAt(store.StreamingConfigurationIndex);
-    const std::string path = NewAssetStoragePath();
-    if (!RenderWatermarkPng(path, static_cast<int>(preset.watermarkWidth), static_cast<int>(preset.watermarkHeight))) {
-        return;
-    }
-    scenes->PlaceWatermark(path, preset, store.WatermarkPosition);
+    studio->ApplyWatermark();
 }
 
 void VeskLiveMainWindow::RebuildSceneItemList()

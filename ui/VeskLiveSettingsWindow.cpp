@@ -3,6 +3,7 @@
 #include "broadcast/RecordingHealth.h"
 #include "broadcast/VideoEncoderChoice.h"
 #include "config/ConfigurationStore.h"
+#include "config/Preferences.h"
 #include "media/DeviceChoice.h"
 #include "media/MediaPipeline.h"
 #include "media/StreamingConfiguration.h"
@@ -325,7 +326,7 @@ bool VeskLiveSettingsWindow::CheckRecordingFolder()
 
 void VeskLiveSettingsWindow::Confirm()
 {
-    ConfigurationStore &store = ConfigurationStore::Instance();
+    const ConfigurationStore &store = ConfigurationStore::Instance();
     if (!CheckHotkeys()) {
         return; // nothing is stored until every hotkey works
     }
@@ -333,60 +334,54 @@ void VeskLiveSettingsWindow::Confirm()
         return; // nor until the recordings have somewhere to go
     }
 
-    const int preset = ui->StreamQualityComboBox->currentIndex();
-    if (preset != store.StreamingConfigurationIndex && preset >= 0) {
-        const StreamingConfiguration &row = StreamingConfigurationAt(preset);
-        // The preset is kept only when libobs took the new video format.
-        if (ResetVideo(row.width, row.height, row.fpsNumerator, row.fpsDenominator) == OBS_VIDEO_SUCCESS) {
-            store.StreamingConfigurationIndex = preset;
-        }
+    // The window only edits the preferences: the change takes effect where it is announced.
+    PreferenceValues values = Preferences::Instance().Values();
+    if (const int preset = ui->StreamQualityComboBox->currentIndex(); preset >= 0) {
+        values.StreamingConfigurationIndex = preset;
     }
-    store.ShowMouseCursor = ui->ShowMouseOptionCheckBox->isChecked();
-    store.EnableDynamicBitrate = ui->DynamicOutputBitrateRadioButton->isChecked();
-    store.VideoEncoder =
+    values.ShowMouseCursor = ui->ShowMouseOptionCheckBox->isChecked();
+    values.EnableDynamicBitrate = ui->DynamicOutputBitrateRadioButton->isChecked();
+    values.VideoEncoder =
         VideoEncoderChoiceName(static_cast<VideoEncoderChoice>(ui->VideoEncoderComboBox->currentIndex()));
-    store.EnableWatermark = ui->EnableWatermarkCheckBox->isChecked();
+    values.EnableWatermark = ui->EnableWatermarkCheckBox->isChecked();
     const std::array<QRadioButton *, 4> corners = WatermarkCorners();
     for (size_t code = 0; code < corners.size(); ++code) {
         if (corners[code]->isChecked()) {
-            store.WatermarkPosition = static_cast<uint8_t>(code);
+            values.WatermarkPosition = static_cast<uint8_t>(code);
             break;
         }
     }
 
-    store.AudioInputDevice =
+    values.AudioInputDevice =
         DeviceIdAt(ListAudioInputDevices(), ui->MicrophoneComboBox->currentIndex(), store.AudioInputDevice);
-    store.AudioOutputDevice =
+    values.AudioOutputDevice =
         DeviceIdAt(ListAudioOutputDevices(), ui->SystemAudioComboBox->currentIndex(), store.AudioOutputDevice);
-    SetDesktopAudioDevice(store.AudioOutputDevice);
-    SetMicrophoneDevice(store.AudioInputDevice);
-    // The main window puts the filters on the microphone (the device's new source included).
-    store.EnableNoiseSuppression = ui->NoiseSuppressionCheckBox->isChecked();
-    store.EnableVoiceChain = ui->VoiceChainCheckBox->isChecked();
+    values.EnableNoiseSuppression = ui->NoiseSuppressionCheckBox->isChecked();
+    values.EnableVoiceChain = ui->VoiceChainCheckBox->isChecked();
 
     const auto text = [](const QKeySequenceEdit *edit) {
         return edit->keySequence().toString(QKeySequence::PortableText).toStdString();
     };
-    store.MicrophoneHotkey = text(ui->MicrophoneHotkeySequenceEdit);
-    store.StreamingHotkey = text(ui->StreamingHotkeySequenceEdit);
-    store.DanmukuAssistantHotkey = text(ui->DanmukuAssistantHotkeySequenceEdit);
+    values.MicrophoneHotkey = text(ui->MicrophoneHotkeySequenceEdit);
+    values.StreamingHotkey = text(ui->StreamingHotkeySequenceEdit);
+    values.DanmukuAssistantHotkey = text(ui->DanmukuAssistantHotkeySequenceEdit);
 
-    store.EnableAutomaticRecording = ui->EnableRecordingCheckBox->isChecked();
-    store.RecordingPath = ui->RecordingFolderLineEdit->text().toStdString();
+    values.EnableAutomaticRecording = ui->EnableRecordingCheckBox->isChecked();
+    values.RecordingPath = ui->RecordingFolderLineEdit->text().toStdString();
 
-    store.EnableHardwareVideoDecoding = ui->HardwareDecodingRadioButton->isChecked();
-    store.EnableVideoInformation = ui->ShowVideoInformationCheckBox->isChecked();
+    values.EnableHardwareVideoDecoding = ui->HardwareDecodingRadioButton->isChecked();
+    values.EnableVideoInformation = ui->ShowVideoInformationCheckBox->isChecked();
     // A stored size without an entry shows none and stays as it was.
     if (const int size = ui->VideoInformationFontSizeComboBox->currentIndex(); size >= 0) {
-        store.VideoInformationFontSize = size;
+        values.VideoInformationFontSize = size;
     }
-    store.VideoInformationColor =
+    values.VideoInformationColor =
         0xFF000000u | (SwatchColor(ui->VideoInformationFontColorPushButton).rgb() & 0x00FFFFFFu);
 
-    store.EnableStopStreamingNotice = ui->EnableStopStreamingNoticeWindowCheckBox->isChecked();
-    store.EnableHotkeys = ui->EnableHotkeyCheckBox->isChecked();
-    store.EnableExitNotice = ui->EnableExitNoticeWindowCheckBox->isChecked();
+    values.EnableStopStreamingNotice = ui->EnableStopStreamingNoticeWindowCheckBox->isChecked();
+    values.EnableHotkeys = ui->EnableHotkeyCheckBox->isChecked();
+    values.EnableExitNotice = ui->EnableExitNoticeWindowCheckBox->isChecked();
 
-    ConfigurationStore::Save();
+    Preferences::Instance().Change(values);
     EndHostFrame(this, 1);
 }

@@ -5,6 +5,11 @@
 #include "PlatformSimulator.h"
 #include "broadcast/LiveSession.h"
 #include "config/ConfigurationStore.h"
+#include "config/Preferences.h"
+#include "media/MediaPipeline.h"
+#include "media/ObsHandles.h"
+#include "media/StreamingConfiguration.h"
+#include "scenes/SceneModel.h"
 #include "studio/Studio.h"
 #include "support/FakeOutputs.h"
 #include "support/TemporaryFolder.h"
@@ -56,7 +61,7 @@ struct Rig {
     {
         ConfigurationStore::Load({folder.Path(), folder / "keys", folder / "Videos"});
         ConfigurationStore::Instance().Token = token;
-        studio = std::make_unique<Studio>(platform.session, new FakeOutputs, [this] { return ++now; });
+        studio = std::make_unique<Studio>(platform.session, outputs, [this] { return ++now; });
         QObject::connect(studio.get(), &Studio::SignInChanged, [this](SignIn state) { states.push_back(state); });
         QObject::connect(studio.get(), &Studio::PlatformLine, [this](const QString &line) { lines << line; });
         QObject::connect(studio.get(), &Studio::QrLoginNeeded, [this] { ++qrLoginsAsked; });
@@ -67,6 +72,7 @@ struct Rig {
     TemporaryFolder folder;
     Platform platform;
     uint64_t now = 0;
+    FakeOutputs *outputs = new FakeOutputs; // the live session's
     std::unique_ptr<Studio> studio;
     std::vector<SignIn> states;
     QStringList lines;
@@ -150,6 +156,59 @@ TEST(StudioTest, TheRoomFollowsTheSignInAndTheSignOutForgetsTheToken)
     EXPECT_TRUE(ConfigurationStore::Instance().Token.empty());
     ConfigurationStore::Load({rig.folder.Path(), rig.folder / "keys", rig.folder / "Videos"});
     EXPECT_TRUE(ConfigurationStore::Instance().Token.empty()) << "and on disk";
+}
+
+// A change of the preferences takes effect in one place, whoever made it: another preset resets
+// the video, keeps the layout relative to the picture and reaches the encoders; a device chosen
+// anew is a new capture with the stored mute and volume; a change that changes nothing does nothing.
+TEST(StudioTest, APreferenceChangeTakesEffectWhereItIsAnnounced)
+{
+    Rig rig(true, "");
+    ConfigurationStore &store = ConfigurationStore::Instance();
+    store.MicrophoneMuted = true;
+    store.MicrophoneVolume = 50;
+    PreferenceValues values = Preferences::Instance().Values();
+    const int32_t beforeIndex = values.StreamingConfigurationIndex;
+    const StreamingConfiguration &before = StreamingConfigurationAt(beforeIndex);
+    ASSERT_EQ(ResetVideo(before.width, before.height, before.fpsNumerator, before.fpsDenominator), OBS_VIDEO_SUCCESS);
+    const ObsSource colour = ObsSource::Adopt(obs_source_create("color_source", "colour", nullptr, nullptr));
+    const ObsSceneItem item = rig.studio->Scenes().AddToCurrentScene(colour.Get());
+    const vec2 place{{{static_cast<float>(before.width) / 4, static_cast<float>(before.height) / 2}}};
+    obs_sceneitem_set_pos(item.Get(), &place);
+    const ObsSource microphone = ObsSource::Adopt(obs_get_output_source(MicrophoneChannel));
+
+    rig.outputs->calls.clear();
+    EXPECT_TRUE(Preferences::Instance().Change(values));
+    EXPECT_TRUE(rig.outputs->calls.empty()) << "nothing changed, nothing applied";
+    video_t *video = obs_get_video();
+    values.EnableDynamicBitrate = !values.EnableDynamicBitrate;
+    EXPECT_TRUE(Preferences::Instance().Change(values));
+    EXPECT_EQ(obs_get_video(), video) << "the same preset: the video goes on";
+    EXPECT_EQ(ObsSource::Adopt(obs_get_output_source(MicrophoneChannel)).Get(), microphone.Get())
+        << "the same device: the capture goes on without a gap";
+
+    values.StreamingConfigurationIndex = values.StreamingConfigurationIndex == 0 ? 3 : 0;
+    values.AudioInputDevice = "another-microphone";
+    EXPECT_TRUE(Preferences::Instance().Change(values));
+    const StreamingConfiguration &after = StreamingConfigurationAt(values.StreamingConfigurationIndex);
+    obs_video_info canvas{};
+    ASSERT_TRUE(obs_get_video_info(&canvas));
+    EXPECT_EQ(canvas.base_width, after.width);
+    EXPECT_EQ(canvas.base_height, after.height);
+    vec2 moved{};
+    obs_sceneitem_get_pos(item.Get(), &moved);
+    EXPECT_FLOAT_EQ(moved.x, static_cast<float>(after.width) / 4) << "the same place in the picture";
+    EXPECT_FLOAT_EQ(moved.y, static_cast<float>(after.height) / 2);
+    EXPECT_EQ(rig.outputs->calls.back(), "bitrate " + std::to_string(after.bitrate));
+    const ObsSource newMicrophone = ObsSource::Adopt(obs_get_output_source(MicrophoneChannel));
+    EXPECT_NE(newMicrophone.Get(), microphone.Get()) << "the device chosen anew is a new capture";
+    EXPECT_TRUE(obs_source_muted(newMicrophone.Get()));
+    EXPECT_LT(obs_source_get_volume(newMicrophone.Get()), 1.0f) << "at the stored volume";
+
+    // Put back as it was, for the tests after this one.
+    values.StreamingConfigurationIndex = beforeIndex;
+    values.AudioInputDevice = "default";
+    Preferences::Instance().Change(values);
 }
 
 VESK_OBS_TEST_MAIN()

@@ -94,7 +94,7 @@ TEST_F(SettingsWindowTest, ConfirmingWithoutChangesRewritesEveryKeyWithoutResett
     EXPECT_FALSE(danmukuSelectable);
     EXPECT_EQ(obs_get_video(), video) << "the video was not reset";
     const ObsSource newMicrophone = ObsSource::Adopt(obs_get_output_source(MicrophoneChannel));
-    EXPECT_NE(newMicrophone.Get(), microphone.Get()) << "the microphone was re-created";
+    EXPECT_EQ(newMicrophone.Get(), microphone.Get()) << "no device changed: the capture goes on without a gap";
     EXPECT_TRUE(obs_source_muted(newMicrophone.Get())) << "a muted microphone stays muted";
     EXPECT_FLOAT_EQ(obs_source_get_volume(newMicrophone.Get()), 0.3f);
 

@@ -1,4 +1,4 @@
-#include "ui/WatermarkImage.h"
+#include "studio/WatermarkImage.h"
 
 #include <QImage>
 #include <QPainter>

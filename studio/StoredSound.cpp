@@ -1,0 +1,33 @@
+#include "studio/StoredSound.h"
+
+#include "config/ConfigurationStore.h"
+#include "scenes/AudioControls.h"
+#include "scenes/AudioScales.h"
+#include "scenes/VoiceFilters.h"
+
+#include <algorithm>
+
+namespace {
+
+float StoredMultiplier(int32_t stored)
+{
+    return FaderMultiplier(std::clamp<int>(stored, 0, FaderSteps));
+}
+
+} // namespace
+
+void ApplyStoredSound(const SceneModel &scenes)
+{
+    const ConfigurationStore &store = ConfigurationStore::Instance();
+    SetMicrophoneVolume(StoredMultiplier(store.MicrophoneVolume));
+    SetMicrophoneMuted(store.MicrophoneMuted);
+    ApplyMicrophoneFilters({store.EnableNoiseSuppression, store.EnableVoiceChain});
+    ApplyStoredProgrammeSound(scenes);
+}
+
+void ApplyStoredProgrammeSound(const SceneModel &scenes)
+{
+    const ConfigurationStore &store = ConfigurationStore::Instance();
+    SetProgrammeVolume(scenes, StoredMultiplier(store.ProgrammeVolume));
+    SetProgrammeMuted(scenes, store.ProgrammeMuted);
+}
