@@ -33,7 +33,7 @@ TEST_F(StreamConnectionTest, ALinkIsLostAfterThreeSilentSecondsAndNeverWhileByte
     link.AttemptStarted();
     EXPECT_FALSE(link.AttemptOverdue()) << "a first attempt's failure is libobs's to report";
     EXPECT_FALSE(link.Connected()) << "connected the first time";
-    for (uint64_t bytes = 1; nowMs < 10 * 60 * 1000; ++bytes, nowMs += 1000) {
+    for (uint64_t bytes = 1; nowMs < int64_t{10} * 60 * 1000; ++bytes, nowMs += 1000) {
         ASSERT_FALSE(link.SawBytes(bytes)) << nowMs;
     }
     const int64_t lastBytes = nowMs - 1000;
@@ -70,11 +70,11 @@ TEST_F(StreamConnectionTest, AConnectionMadeAgainStartsTheFiveMinutesAfresh)
     link.Connected();
     StreamConnection::Loss loss = link.Lost(Silent);
     loss = FailOneAttempt(loss);
-    nowMs += 4 * 60 * 1000;
+    nowMs += int64_t{4} * 60 * 1000;
     link.AttemptStarted();
     EXPECT_TRUE(link.Connected()) << "made again";
     EXPECT_FALSE(link.Reconnecting());
-    nowMs += 2 * 60 * 1000;
+    nowMs += int64_t{2} * 60 * 1000;
     loss = link.Lost(QStringLiteral("输出出错"));
     EXPECT_FALSE(loss.givenUp);
     EXPECT_EQ(loss.attempt, 1);
