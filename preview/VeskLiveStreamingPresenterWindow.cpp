@@ -2,6 +2,7 @@
 
 #include "media/SoftwareRendering.h"
 #include "scenes/ItemArranging.h"
+#include "scenes/PreviewOverlay.h"
 #include "scenes/SceneDocument.h"
 #include "scenes/SceneHistory.h"
 
@@ -60,11 +61,6 @@ bool Invertible(const BoxTransform &transform)
     }
     return true;
 }
-
-const QColor FrameColour(255, 216, 0);
-const QColor GuideColour(255, 77, 115);
-constexpr float HandleSize = 8.0f;
-constexpr float HandleAt[8][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
 
 bool PaintedByLibobsAnyway()
 {
@@ -162,73 +158,56 @@ void VeskLiveStreamingPresenterWindow::PaintFrame()
     CountFrameDrawn();
 }
 
-void VeskLiveStreamingPresenterWindow::PaintOverlay(QPainter &painter, const PreviewFit &fit)
+OverlayState VeskLiveStreamingPresenterWindow::OverlayNow(const PreviewFit &fit) const
 {
-    const QTransform toDisplay =
-        QTransform::fromScale(fit.scale, fit.scale) * QTransform::fromTranslate(fit.offsetX, fit.offsetY);
-    const auto frameItem = [&](obs_sceneitem_t *item, float thickness, bool withHandles) {
-        matrix4 box;
-        obs_sceneitem_get_box_transform(item, &box);
-        if (!Invertible(ToBoxTransform(box))) {
-            return;
-        }
-        const QTransform toCanvas(box.x.x, box.x.y, box.y.x, box.y.y, box.t.x, box.t.y);
-        const QTransform boxToDisplay = toCanvas * toDisplay;
-        QPen pen(FrameColour, thickness);
-        pen.setJoinStyle(Qt::MiterJoin);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPolygon(boxToDisplay.map(QPolygonF(QRectF(0, 0, 1, 1))));
-        if (withHandles) {
-            for (const auto &handle : HandleAt) {
-                const QPointF at = boxToDisplay.map(QPointF(handle[0], handle[1]));
-                painter.fillRect(QRectF(at.x() - HandleSize / 2, at.y() - HandleSize / 2, HandleSize, HandleSize),
-                                 FrameColour);
-            }
-        }
-    };
-    // The picked and the hovered item, read under the scene's lock and framed after it (items
-    // leave their scene on this thread only).
-    struct Framed {
+    OverlayState state;
+    state.fit = fit;
+    if (obs_video_info video{}; obs_get_video_info(&video)) {
+        state.canvasWidth = static_cast<float>(video.base_width);
+        state.canvasHeight = static_cast<float>(video.base_height);
+    }
+    state.guideX = GuideX();
+    state.guideY = GuideY();
+    // The picked and the hovered item, read under the scene's lock (items leave their scene on the
+    // GUI thread only).
+    struct Found {
         const VeskLiveStreamingPresenterWindow *window;
-        obs_sceneitem_t *picked = nullptr;
-        obs_sceneitem_t *hovered = nullptr;
-    } framed{this};
+        OverlayState *state;
+    } found{this, &state};
     const ObsSource programme = ProgrammeSource();
     if (obs_scene_t *scene = SceneOf(programme)) {
         obs_scene_enum_items(
             scene,
             [](obs_scene_t *, obs_sceneitem_t *item, void *data) {
-                auto *framed = static_cast<Framed *>(data);
-                if (!obs_sceneitem_locked(item)) {
-                    if (item == framed->window->SelectedItem()) {
-                        framed->picked = item;
-                    } else if (item == framed->window->hoveredItem.load(std::memory_order_relaxed)) {
-                        framed->hovered = item;
+                const auto *found = static_cast<Found *>(data);
+                if (obs_sceneitem_locked(item)) {
+                    return true;
+                }
+                const bool picked = item == found->window->SelectedItem();
+                if (picked || item == found->window->hoveredItem.load(std::memory_order_relaxed)) {
+                    matrix4 box;
+                    obs_sceneitem_get_box_transform(item, &box);
+                    if (Invertible(ToBoxTransform(box))) {
+                        (picked ? found->state->picked : found->state->hovered) = ToBoxTransform(box);
                     }
                 }
                 return true;
             },
-            &framed);
+            &found);
     }
-    if (framed.hovered != nullptr) {
-        frameItem(framed.hovered, 1.0f, false);
-    }
-    if (framed.picked != nullptr) {
-        frameItem(framed.picked, 2.0f, true);
-    }
-    // One display pixel wide, on whole pixels.
-    obs_video_info video{};
-    if (!obs_get_video_info(&video)) {
-        return;
-    }
-    const float width = static_cast<float>(video.base_width) * fit.scale;
-    const float height = static_cast<float>(video.base_height) * fit.scale;
-    if (const std::optional<float> x = GuideX()) {
-        painter.fillRect(QRectF(fit.offsetX + std::floor(*x * fit.scale), fit.offsetY, 1, height), GuideColour);
-    }
-    if (const std::optional<float> y = GuideY()) {
-        painter.fillRect(QRectF(fit.offsetX, fit.offsetY + std::floor(*y * fit.scale), width, 1), GuideColour);
+    return state;
+}
+
+void VeskLiveStreamingPresenterWindow::PaintOverlay(QPainter &painter, const PreviewFit &fit)
+{
+    painter.setPen(Qt::NoPen);
+    for (const OverlayQuad &quad : DescribeOverlay(OverlayNow(fit))) {
+        painter.setBrush(QColor(static_cast<QRgb>(quad.rgb)));
+        QPolygonF polygon;
+        for (const CanvasPoint &corner : quad.corners) {
+            polygon << QPointF(corner.x, corner.y);
+        }
+        painter.drawPolygon(polygon);
     }
 }
 
@@ -275,138 +254,36 @@ bool VeskLiveStreamingPresenterWindow::DrawDisplay(uint32_t cx, uint32_t cy)
     obs_render_main_texture_src_color_only();
     gs_load_vertexbuffer(nullptr);
 
-    gs_ortho(static_cast<float>(-fit.offsetX), static_cast<float>(static_cast<int>(dw) - fit.offsetX),
-             static_cast<float>(-fit.offsetY), static_cast<float>(static_cast<int>(dh) - fit.offsetY), -100.0f, 100.0f);
+    // The overlay in display pixels from the preview's corner.
+    gs_ortho(0.0f, static_cast<float>(dw), 0.0f, static_cast<float>(dh), -100.0f, 100.0f);
     gs_reset_viewport();
 
     gs_effect_t *solid = obs_get_base_effect(OBS_EFFECT_SOLID);
+    gs_eparam_t *colour = gs_effect_get_param_by_name(solid, "color");
     gs_technique_t *technique = gs_effect_get_technique(solid, "Solid");
-    vec4 yellow;
-    vec4_set(&yellow, 1.0f, 0.847f, 0.0f, 1.0f);
-    gs_effect_set_vec4(gs_effect_get_param_by_name(solid, "color"), &yellow);
     gs_technique_begin(technique);
     gs_technique_begin_pass(technique, 0);
-    const ObsSource programme = ProgrammeSource();
-    if (obs_scene_t *scene = SceneOf(programme)) {
-        gs_matrix_push();
-        gs_matrix_scale3f(fit.scale, fit.scale, 1.0f);
-        obs_scene_enum_items(scene, &VeskLiveStreamingPresenterWindow::DrawItem, window);
-        gs_matrix_pop();
+    for (const OverlayQuad &quad : DescribeOverlay(window->OverlayNow(fit))) {
+        vec4 rgba;
+        vec4_set(&rgba, static_cast<float>((quad.rgb >> 16) & 0xFF) / 255.0f,
+                 static_cast<float>((quad.rgb >> 8) & 0xFF) / 255.0f, static_cast<float>(quad.rgb & 0xFF) / 255.0f,
+                 1.0f);
+        gs_effect_set_vec4(colour, &rgba);
+        gs_render_start(true);
+        for (const size_t corner : {0, 1, 3, 2}) { // a strip of two triangles
+            gs_vertex2f(quad.corners[corner].x, quad.corners[corner].y);
+        }
+        gs_vertbuffer_t *buffer = gs_render_save();
+        gs_load_vertexbuffer(buffer);
+        gs_draw(GS_TRISTRIP, 0, 0);
+        gs_vertexbuffer_destroy(buffer);
     }
-    window->DrawGuides(fit.scale);
     gs_load_vertexbuffer(nullptr);
     gs_technique_end_pass(technique);
     gs_technique_end(technique);
     gs_projection_pop();
     gs_viewport_pop();
     return true;
-}
-
-bool VeskLiveStreamingPresenterWindow::DrawItem(obs_scene_t *, obs_sceneitem_t *item, void *data)
-{
-    auto *window = static_cast<VeskLiveStreamingPresenterWindow *>(data);
-    if (obs_sceneitem_locked(item)) {
-        return true;
-    }
-    if (item == window->SelectedItem()) {
-        DrawFrame(item, 2.0f, true);
-    } else if (item == window->hoveredItem.load(std::memory_order_relaxed)) {
-        DrawFrame(item, 1.0f, false);
-    }
-    return true;
-}
-
-void VeskLiveStreamingPresenterWindow::DrawFrame(obs_sceneitem_t *item, float thickness, bool withHandles)
-{
-    matrix4 box;
-    obs_sceneitem_get_box_transform(item, &box);
-    if (!Invertible(ToBoxTransform(box))) {
-        return;
-    }
-
-    matrix4 current;
-    gs_matrix_get(&current);
-    vec2 boxScale;
-    obs_sceneitem_get_box_scale(item, &boxScale);
-    const float a = thickness / (boxScale.x * current.x.x);
-    const float b = thickness / (boxScale.y * current.y.y);
-
-    gs_matrix_push();
-    gs_matrix_mul(&box);
-
-    gs_render_start(true);
-    const float frame[13][2] = {{0, 0},     {a, 0}, {0, 1},     {a, 1}, {0, 1 - b}, {1, 1}, {1, 1 - b},
-                                {1 - a, 1}, {1, 0}, {1 - a, 0}, {1, b}, {0, 0},     {0, b}};
-    for (const auto &vertex : frame) {
-        gs_vertex2f(vertex[0], vertex[1]);
-    }
-    gs_vertbuffer_t *frameBuffer = gs_render_save();
-    gs_load_vertexbuffer(frameBuffer);
-    gs_draw(GS_TRISTRIP, 0, 0);
-    gs_vertexbuffer_destroy(frameBuffer);
-
-    if (withHandles) {
-        gs_render_start(true);
-        gs_vertex2f(0, 0);
-        gs_vertex2f(0, 1);
-        gs_vertex2f(1, 0);
-        gs_vertex2f(1, 1);
-        gs_vertbuffer_t *square = gs_render_save();
-        gs_load_vertexbuffer(square);
-        for (const auto &handle : HandleAt) {
-            matrix4 now;
-            gs_matrix_get(&now);
-            vec3 position;
-            vec3_set(&position, handle[0], handle[1], 0.0f);
-            vec3_transform(&position, &position, &now);
-            gs_matrix_push();
-            gs_matrix_identity();
-            gs_matrix_translate(&position);
-            gs_matrix_translate3f(-HandleSize / 2, -HandleSize / 2, 0.0f);
-            gs_matrix_scale3f(HandleSize, HandleSize, 1.0f);
-            gs_draw(GS_TRISTRIP, 0, 0);
-            gs_matrix_pop();
-        }
-        gs_vertexbuffer_destroy(square);
-    }
-    gs_matrix_pop();
-}
-
-// Inside the draw callback, with the solid effect's pass begun and display pixels from the
-// picture's corner.
-void VeskLiveStreamingPresenterWindow::DrawGuides(float scale)
-{
-    const std::optional<float> x = GuideX(), y = GuideY();
-    obs_video_info video{};
-    if ((!x && !y) || !obs_get_video_info(&video)) {
-        return;
-    }
-    gs_effect_t *solid = obs_get_base_effect(OBS_EFFECT_SOLID);
-    vec4 guide;
-    vec4_set(&guide, 1.0f, 0.3f, 0.45f, 1.0f);
-    gs_effect_set_vec4(gs_effect_get_param_by_name(solid, "color"), &guide);
-    const float width = static_cast<float>(video.base_width) * scale;
-    const float height = static_cast<float>(video.base_height) * scale;
-    const auto line = [](float left, float top, float right, float bottom) {
-        gs_render_start(true);
-        gs_vertex2f(left, top);
-        gs_vertex2f(left, bottom);
-        gs_vertex2f(right, top);
-        gs_vertex2f(right, bottom);
-        gs_vertbuffer_t *buffer = gs_render_save();
-        gs_load_vertexbuffer(buffer);
-        gs_draw(GS_TRISTRIP, 0, 0);
-        gs_vertexbuffer_destroy(buffer);
-    };
-    // One display pixel wide, on whole pixels.
-    if (x) {
-        const float at = std::floor(*x * scale);
-        line(at, 0, at + 1, height);
-    }
-    if (y) {
-        const float at = std::floor(*y * scale);
-        line(0, at, width, at + 1);
-    }
 }
 
 CanvasPoint VeskLiveStreamingPresenterWindow::ToCanvas(const QPointF &position) const

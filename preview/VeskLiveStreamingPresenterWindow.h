@@ -6,6 +6,7 @@
 #include "preview/ObsDisplayWidget.h"
 #include "preview/PreviewPace.h"
 #include "scenes/PreviewGeometry.h"
+#include "scenes/PreviewOverlay.h"
 
 #include <QImage>
 #include <QPainter>
@@ -68,12 +69,11 @@ protected:
     void PaintFrame() override;
 
 private:
-    static bool DrawItem(obs_scene_t *scene, obs_sceneitem_t *item, void *data);
     static bool PickItem(obs_scene_t *scene, obs_sceneitem_t *item, void *data);
-    static void DrawFrame(obs_sceneitem_t *item, float thickness, bool withHandles);
-    void DrawGuides(float scale);
     // libobs's video thread: keeps a frame scaled to the picture's size when one is due.
     void TakeFrame(const video_data &frame);
+    // What the overlay shows now (DescribeOverlay makes the quads both painters fill).
+    OverlayState OverlayNow(const PreviewFit &fit) const;
     // Painted by Qt: the frames of the picked and hovered items, and the guides.
     void PaintOverlay(QPainter &painter, const PreviewFit &fit);
     // The topmost item under a widget position and the handle there.

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "scenes/PreviewGeometry.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// What the preview draws over the programme, described once for both of its painters (Qt's where
+// libobs renders in software, libobs's on a GPU): solid quads in display pixels from the preview's
+// top-left corner, in the order they are drawn. The picked item gets a frame two pixels wide inside
+// its box and eight handles; the item under the pointer a frame one pixel wide; a snapped drag
+// shows its guides, one pixel wide on whole pixels.
+constexpr uint32_t OverlayFrameRgb = 0xFFD800;
+constexpr uint32_t OverlayGuideRgb = 0xFF4D73;
+constexpr float OverlayHandleSize = 8.0f;
+constexpr float PickedFrameWidth = 2.0f;
+constexpr float HoveredFrameWidth = 1.0f;
+
+struct OverlayQuad {
+    std::array<CanvasPoint, 4> corners; // in order around the quad (display pixels)
+    uint32_t rgb = OverlayFrameRgb;
+};
+
+struct OverlayState {
+    PreviewFit fit;
+    float canvasWidth = 0;
+    float canvasHeight = 0;
+    // The items' boxes (the unit square to canvas pixels); an item squeezed to a line gets no frame.
+    std::optional<BoxTransform> picked;
+    std::optional<BoxTransform> hovered;
+    // A snapped drag's guides, in canvas pixels.
+    std::optional<float> guideX;
+    std::optional<float> guideY;
+};
+
+std::vector<OverlayQuad> DescribeOverlay(const OverlayState &state);
