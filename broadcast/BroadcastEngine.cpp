@@ -3,6 +3,7 @@
 #include "broadcast/BroadcastFormulas.h"
 #include "broadcast/ConnectionHealth.h"
 #include "broadcast/Mp4Remux.h"
+#include "broadcast/OutputRetirement.h"
 #include "broadcast/RecordingHealth.h"
 #include "media/OutputSignal.h"
 #include "platform/DebugOutput.h"
@@ -13,39 +14,20 @@
 #include "platform/RunInBackground.h"
 #include "platform/TcpConnection.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 #include <QThreadPool>
 
 #include <obs.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <mutex>
 #include <vector>
 
 namespace {
 
-// How long a stopped broadcast may take to end: one stopped while connecting waits for the attempt.
-constexpr int StreamStopWaitMs = 15000;
-// A stopped recording writes everything that was encoded, however long that takes on a loaded
-// machine, as long as bytes keep coming; one that writes nothing for this long is stopped at once.
-constexpr int RecordingStallMs = 10000;
-constexpr int RetireStepMs = 20;
-// libobs's muxer helper can hang at its own end after it was handed everything (seen with libobs
-// 29's): one that has written nothing this long since its input was closed is ended.
-constexpr int HelperEndWaitMs = 3000;
-constexpr int HelperLookIntervalMs = 500;
 constexpr int RecordingCheckIntervalMs = 1000;
 constexpr int StreamWatchIntervalMs = 500;
-
-// What a recording has written so far: what libobs handed its muxer and what is in the file.
-uint64_t RecordingProgress(obs_output_t *output, const std::string &path)
-{
-    return obs_output_get_total_bytes(output) + platform::FileSize(path).value_or(0);
-}
 
 } // namespace
 
@@ -136,18 +118,12 @@ BroadcastEngine::BroadcastEngine(HardwareEncoding hardware, QObject *parent)
     : BroadcastOutputs(parent),
       rtmpService(ObsService::Adopt(obs_service_create("rtmp_custom", "VeskLive.RtmpService", nullptr, nullptr))),
       encoders(std::make_unique<EncoderSet>(hardware, rtmpService.Get())), relay(std::make_shared<Relay>(this)),
-      streamRetirePool(new QThreadPool), recordingRetirePool(new QThreadPool), watchPool(new QThreadPool),
-      cancelRewrites(std::make_shared<std::atomic_bool>(false)), link([] {
+      retirement(std::make_unique<OutputRetirement>()), watchPool(new QThreadPool), link([] {
           return std::chrono::duration_cast<std::chrono::milliseconds>(
                      std::chrono::steady_clock::now().time_since_epoch())
               .count();
       })
 {
-    // A connection attempt can hold its thread for half a minute; the others must not queue behind it.
-    streamRetirePool->setMaxThreadCount(4);
-    streamRetirePool->setObjectName(QStringLiteral("StreamRetirement"));
-    recordingRetirePool->setMaxThreadCount(4);
-    recordingRetirePool->setObjectName(QStringLiteral("RecordingRetirement"));
     watchPool->setMaxThreadCount(1);
     watchPool->setObjectName(QStringLiteral("RecordingWatch"));
     recordingCheck.setInterval(RecordingCheckIntervalMs);
@@ -170,13 +146,11 @@ BroadcastEngine::~BroadcastEngine()
     }
     const bool watchEnded = watchPool->waitForDone(destructionWaitMs);
     if (WaitUntilRetired(destructionWaitMs) && watchEnded) {
-        delete streamRetirePool;
-        delete recordingRetirePool;
         delete watchPool;
         return;
     }
     // An output still connecting holds its thread; it and what it uses stay until the process ends.
-    cancelRewrites->store(true);
+    retirement->LeaveToProcessEnd();
     platform::WriteDebugLine("an output is still ending; it is left to the end of the process");
     encoders->LeaveToProcessEnd();
     new ObsService(std::move(rtmpService));
@@ -438,10 +412,9 @@ void BroadcastEngine::StopRecording()
 
 void BroadcastEngine::Retire(std::shared_ptr<WatchedOutput> watched, bool rewriteRecording)
 {
-    const auto cancel = cancelRewrites;
-    QThreadPool *pool = watched->role == Role::Recording ? recordingRetirePool : streamRetirePool;
-    pool->start([watched = std::move(watched), rewriteRecording, cancel]() mutable {
-        platform::Guarded("a stopped output", [&] { EndOutput(std::move(watched), rewriteRecording, *cancel); });
+    const Role role = watched->role;
+    retirement->Retire(role, [watched = std::move(watched), rewriteRecording](const std::atomic_bool &cancel) mutable {
+        EndOutput(std::move(watched), rewriteRecording, cancel);
     });
 }
 
@@ -452,121 +425,39 @@ void BroadcastEngine::EndOutput(std::shared_ptr<WatchedOutput> watched, bool rew
     const bool recording = watched->role == Role::Recording && !watched->path.empty();
     const std::string path = watched->path;
     const std::shared_ptr<Relay> reports = watched->relay;
-    const auto finished = [&](RecordingEnd end) {
-        if (recording && rewriteRecording) {
-            reports->Post([file = QString::fromStdString(path), end](BroadcastEngine &engine) {
-                --engine.recordingsSaving;
-                emit engine.RecordingFinished(file, end);
-            });
-        }
-    };
-
-    bool cutShort = false;
-    // The helper had everything but hung at its end (its last buffered writes are lost with it).
-    bool helperEnded = false;
+    RecordingDrain drain;
     if (watched->role == Role::Recording) {
-        // A recording writes everything that was encoded before the stop: on a loaded machine the
-        // encoder can be a minute behind. It is waited for as long as it makes progress.
-        if (!watched->stopped.load()) {
-            obs_output_stop(output);
-        }
-        uint64_t progress = RecordingProgress(output, path);
-        QElapsedTimer sinceProgress;
-        sinceProgress.start();
-        QElapsedTimer sinceHelperLook;
-        sinceHelperLook.start();
-        while (obs_output_active(output)) {
-            QThread::msleep(RetireStepMs);
-            const uint64_t now = RecordingProgress(output, path);
-            if (now != progress) {
-                progress = now;
-                sinceProgress.restart();
-            }
-            // libobs waits for a helper that has all it will get: one that hangs at its end keeps the
-            // output (and the encoders it holds) for ever, so it is ended. Its last fragment may be
-            // missing then.
-            if (!helperEnded && sinceProgress.elapsed() >= HelperEndWaitMs &&
-                sinceHelperLook.elapsed() >= HelperLookIntervalMs) {
-                sinceHelperLook.restart();
-                const std::optional<pid_t> helper = platform::FindHelperProcess("obs-ffmpeg-mux", watched->muxerPath);
-                if (helper && platform::HelperInputClosed(*helper)) {
-                    platform::WriteDebugLine("the recording's muxer hangs at its end; it is ended: " + path);
-                    kill(*helper, SIGKILL);
-                    helperEnded = true;
-                    sinceProgress.restart();
-                    continue;
-                }
-            }
-            const bool stalled = sinceProgress.elapsed() >= RecordingStallMs;
-            if (!cutShort && (stalled || cancel.load())) {
-                platform::WriteDebugLine(stalled
-                                             ? "the recording made no progress while stopping; stopped at once: " + path
-                                             : "the program ends; the recording is stopped at once: " + path);
-                obs_output_force_stop(output);
-                cutShort = true;
-                sinceProgress.restart();
-            } else if (cutShort && stalled) {
-                platform::WriteDebugLine("the recording's muxer does not end; released as it is: " + path);
-                break;
-            }
-        }
+        drain = DrainRecording(output, watched->stopped.load(), path, watched->muxerPath, cancel);
     } else {
-        // A broadcast ends at once instead of draining for seconds to a server it is leaving; one
-        // stopped while connecting waits for the attempt.
-        if (!watched->stopped.load()) {
-            obs_output_force_stop(output);
-        }
-        QElapsedTimer waited;
-        waited.start();
-        while (obs_output_active(output) && waited.elapsed() < StreamStopWaitMs) {
-            QThread::msleep(RetireStepMs);
-        }
+        drain.ended = EndBroadcastOutput(output, watched->stopped.load());
     }
-    const bool ended = !obs_output_active(output);
     watched.reset(); // disconnects, then releases the output
     if (!recording || !rewriteRecording) {
         return;
     }
-    // libobs reports a muxer that failed while writing the end (a full disk, a folder removed
-    // meanwhile) as a normal stop: the file says what happened.
-    if (const std::optional<std::string> reason = RecordingFailureReason(ProbeRecordingFile(path))) {
-        reports->Post([reason = QString::fromStdString(*reason)](BroadcastEngine &engine) {
-            emit engine.StoppedOutputFailed(Role::Recording, reason);
-        });
-        finished(RecordingEnd::Failed);
-        return;
-    }
-    RemoveRewriteLeftovers(std::filesystem::path(path).parent_path().string());
-    if (cutShort || !ended) {
-        finished(RecordingEnd::CutShort);
-        return;
-    }
-    // A helper that hung at its end was handed everything: the file is rewritten as after a normal
-    // stop, and said to have perhaps lost its last writes.
-    const bool rewritten = RemuxToPlainMp4(path, cancel);
-    if (helperEnded) {
-        finished(rewritten ? RecordingEnd::TailMissing : RecordingEnd::CutShort);
-    } else {
-        finished(rewritten ? RecordingEnd::Plain : RecordingEnd::Fragmented);
-    }
+    const RecordingOutcome outcome = SettleRecording(path, drain, cancel);
+    reports->Post([file = QString::fromStdString(path), outcome](BroadcastEngine &engine) {
+        if (outcome.failure) {
+            emit engine.StoppedOutputFailed(Role::Recording, QString::fromStdString(*outcome.failure));
+        }
+        --engine.recordingsSaving;
+        emit engine.RecordingFinished(file, outcome.end);
+    });
 }
 
 bool BroadcastEngine::WaitUntilRetired(int timeoutMs)
 {
-    QElapsedTimer waited;
-    waited.start();
-    const bool streams = WaitUntilStreamsRetired(timeoutMs);
-    return WaitUntilRecordingsRetired(std::max<int>(0, timeoutMs - static_cast<int>(waited.elapsed()))) && streams;
+    return retirement->Done(timeoutMs);
 }
 
 bool BroadcastEngine::WaitUntilStreamsRetired(int timeoutMs)
 {
-    return streamRetirePool->waitForDone(timeoutMs);
+    return retirement->WaitForStreams(timeoutMs);
 }
 
 bool BroadcastEngine::WaitUntilRecordingsRetired(int timeoutMs)
 {
-    return recordingRetirePool->waitForDone(timeoutMs);
+    return retirement->WaitForRecordings(timeoutMs);
 }
 
 // libobs threads: only post to the GUI thread, keyed by the output's id.

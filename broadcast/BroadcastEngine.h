@@ -2,6 +2,7 @@
 
 #include "broadcast/BroadcastOutputs.h"
 #include "broadcast/EncoderSet.h"
+#include "broadcast/OutputRetirement.h"
 #include "broadcast/RecordingHealth.h"
 #include "broadcast/StreamConnection.h"
 #include "media/ObsHandles.h"
@@ -63,7 +64,7 @@ public:
     bool WaitUntilRetired(int timeoutMs);
     bool WaitUntilStreamsRetired(int timeoutMs) override;
     bool WaitUntilRecordingsRetired(int timeoutMs) override;
-    void AbandonRecordings() override { cancelRewrites->store(true); }
+    void AbandonRecordings() override { retirement->Cancel(); }
     // 5 s unless set.
     void SetDestructionWait(int timeoutMs) override { destructionWaitMs = timeoutMs; }
 
@@ -104,20 +105,17 @@ private:
     void FailRecording(const QString &reason);
     // Hands the output to a background thread that stops and releases it.
     void Retire(std::shared_ptr<WatchedOutput> watched, bool rewriteRecording);
-    // On that thread: stops the output, waits for its end, releases it and saves a recording.
+    // On that thread: ends the output (OutputRetirement's steps), releases it and reports what became
+    // of a recording.
     static void EndOutput(std::shared_ptr<WatchedOutput> watched, bool rewriteRecording,
                           const std::atomic_bool &cancel);
 
     ObsService rtmpService;
     std::unique_ptr<EncoderSet> encoders;
     std::shared_ptr<Relay> relay;
-    // Stopped broadcasts and stopped recordings end on pools of their own: the program waits for a
-    // recording to be written, never for a connection attempt.
-    QThreadPool *streamRetirePool;
-    QThreadPool *recordingRetirePool;
+    std::unique_ptr<OutputRetirement> retirement;
     // The recording watch reads the file system off the GUI thread.
     QThreadPool *watchPool;
-    std::shared_ptr<std::atomic_bool> cancelRewrites;
     std::shared_ptr<WatchedOutput> streamOutput;
     std::shared_ptr<WatchedOutput> recordOutput;
     std::set<uint64_t> reportedStops;
