@@ -4,6 +4,7 @@
 #include "media/ObsHandles.h"
 #include "media/ProgrammeFrameTap.h"
 #include "preview/ObsDisplayWidget.h"
+#include "preview/PreviewArranging.h"
 #include "preview/PreviewPace.h"
 #include "scenes/PreviewGeometry.h"
 #include "scenes/PreviewOverlay.h"
@@ -42,13 +43,13 @@ public:
     // Read by tests and by the mouse handlers; written by the draw callback on libobs's thread.
     float PreviewScale() const;
     QPoint PreviewOffset() const;
-    obs_sceneitem_t *SelectedItem() const { return selectedItem.load(std::memory_order_relaxed); }
+    obs_sceneitem_t *SelectedItem() const;
     // Forgets the picked or hovered item when it is about to leave its scene.
     void Unselect(obs_sceneitem_t *item);
     // Picks an item of the scene on screen (the item rows do); nullptr picks none.
     void Pick(obs_sceneitem_t *item);
     // Where changes are recorded for undo.
-    void SetHistory(SceneHistory *sceneHistory) { history = sceneHistory; }
+    void SetHistory(SceneHistory *sceneHistory);
     // Guide lines shown while a drag is snapped (canvas pixels); for tests.
     std::optional<float> GuideX() const;
     std::optional<float> GuideY() const;
@@ -69,31 +70,19 @@ protected:
     void PaintFrame() override;
 
 private:
-    static bool PickItem(obs_scene_t *scene, obs_sceneitem_t *item, void *data);
     // libobs's video thread: keeps a frame scaled to the picture's size when one is due.
     void TakeFrame(const video_data &frame);
     // What the overlay shows now (DescribeOverlay makes the quads both painters fill).
     OverlayState OverlayNow(const PreviewFit &fit) const;
     // Painted by Qt: the frames of the picked and hovered items, and the guides.
     void PaintOverlay(QPainter &painter, const PreviewFit &fit);
-    // The topmost item under a widget position and the handle there.
-    std::pair<obs_sceneitem_t *, PreviewHandle> ItemAt(const QPointF &position) const;
-    void Drag(const QPointF &position, Qt::KeyboardModifiers modifiers);
-    void SetGuides(std::optional<float> x, std::optional<float> y);
-    void Nudge(float dx, float dy);
 
     CanvasPoint ToCanvas(const QPointF &position) const;
 
     // Scale and offset travel together in one word, so a reader never pairs values of two frames.
     std::atomic<uint64_t> previewView;
-    std::atomic<obs_sceneitem_t *> selectedItem{nullptr};
-    std::atomic<obs_sceneitem_t *> hoveredItem{nullptr};
-    SceneHistory *history = nullptr;
-    bool mouseDown = false;
-    CanvasPoint pressCanvasPos;
-    ItemPlacement pressPlacement; // the picked item's when the drag began
-    ObsData placeBeforeDrag;
-    PreviewHandle activeHandle = PreviewHandle::None;
+    // Picking, dragging, snapping, nudging: the pointer's and the keys' work on the items.
+    PreviewArranging *arranging;
     // Painted by Qt: the programme's frames, the latest scaled to the picture's size (pictureSize,
     // packed as width << 32 | height) and which frames are taken.
     std::unique_ptr<ProgrammeFrameTap> frames;
@@ -103,6 +92,4 @@ private:
     FrameScaler scaler;  // the video thread's
     std::atomic<uint64_t> pictureSize{0};
     PreviewPace pace{1000000000ull / SoftwarePreviewFps}; // the video thread's
-    mutable std::mutex guidesMutex;
-    std::optional<float> guideX, guideY;
 };
