@@ -1,7 +1,7 @@
 #include "ui/SourceAdding.h"
 
 #include "config/ConfigurationStore.h"
-#include "editors/SourceEditors.h"
+#include "editors/SourceKindOffers.h"
 #include "preview/CaptureScreen.h"
 #include "scenes/SceneModel.h"
 #include "scenes/SourceSnapshot.h"
@@ -28,7 +28,7 @@ constexpr int PortalFrameWaitMs = 60000;
 // editor, chooses the window.
 bool IsPortalWindowCapture(SourceKind kind)
 {
-    return UsesPortalCaptures() && (kind == SourceKind::Window || kind == SourceKind::Game);
+    return UsesPortalCaptures() && OfferOf(kind).throughPortal;
 }
 
 } // namespace
@@ -37,6 +37,21 @@ SourceAdding::SourceAdding(QWidget *window, SceneModel &scenes, std::function<vo
                            std::function<void(const QString &)> showMessage)
     : QObject(window), window(window), scenes(scenes), added(std::move(added)), showMessage(std::move(showMessage))
 {
+}
+
+void SourceAdding::Add(SourceKind kind)
+{
+    switch (OfferOf(kind).way) {
+    case SourceKindOffer::Way::AtOnce:
+        AddFullScreenSource();
+        return;
+    case SourceKindOffer::Way::ScreenRegion:
+        PickScreenRegion();
+        return;
+    case SourceKindOffer::Way::Editor:
+        AddSource(kind);
+        return;
+    }
 }
 
 void SourceAdding::AddSource(SourceKind kind)
@@ -51,14 +66,14 @@ void SourceAdding::AddSource(SourceKind kind)
 ObsSource SourceAdding::CreateNamedSource(SourceKind kind)
 {
     const std::string name = scenes.MakeSourceName(kind);
+    const SourceKindOffer &offer = OfferOf(kind);
     // Window and game captures show the pointer as the streamer chose in the settings.
     const ObsData initial(obs_data_create());
-    if (kind == SourceKind::Window || kind == SourceKind::Game) {
+    if (offer.startsWithPointerChoice) {
         obs_data_set_bool(initial.Get(), CaptureCursorKey(), ConfigurationStore::Instance().ShowMouseCursor);
     }
-    // Without an editor to set it, the mode tells a portal game capture from a window capture.
-    if (kind == SourceKind::Game && IsPortalWindowCapture(kind)) {
-        obs_data_set_int(initial.Get(), SourceKeys::CaptureMode, 0);
+    if (offer.portalCaptureMode >= 0 && IsPortalWindowCapture(kind)) {
+        obs_data_set_int(initial.Get(), SourceKeys::CaptureMode, offer.portalCaptureMode);
     }
     return ObsSource::Adopt(obs_source_create(SourceKindInfoOf(kind).sourceId, name.c_str(), initial.Get(), nullptr));
 }
@@ -95,7 +110,7 @@ void SourceAdding::AddEditedSource(SourceKind kind, const std::function<QWidget 
         const ObsData settings(obs_source_get_settings(source.Get()));
         const bool horizontally = obs_data_get_bool(settings.Get(), SourceKeys::FlipHorizontally);
         const bool vertically = obs_data_get_bool(settings.Get(), SourceKeys::FlipVertically);
-        if (kind == SourceKind::Camera && item && (horizontally || vertically)) {
+        if (OfferOf(kind).mirroredAsEdited && item && (horizontally || vertically)) {
             MirrorWhenSized(window, item.Clone(), horizontally, vertically);
         }
     }

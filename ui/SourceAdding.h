@@ -27,6 +27,8 @@ public:
     // Creates a source of the kind, lets its editor fill it in a hosted dialog, and adds it to the
     // scene on screen when the editor was confirmed; a camera is then mirrored as its editor asked.
     void AddEditedSource(SourceKind kind, const std::function<QWidget *(obs_source_t *)> &makeEditor);
+    // Adds a source of the kind the way its offer says (its button's click).
+    void Add(SourceKind kind);
     // Adds a source of the kind through its own editor.
     void AddSource(SourceKind kind);
     // A window or game capture through the desktop portal (a Wayland session), without an editor.

@@ -5,6 +5,7 @@
 #include "broadcast/ClockText.h"
 #include "broadcast/LiveSession.h"
 #include "config/ConfigurationStore.h"
+#include "editors/SourceKindOffers.h"
 #include "platform/DebugOutput.h"
 #include "platform/FolderOpening.h"
 #include "platform/GlobalHotkey.h"
@@ -190,16 +191,11 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     adding = new SourceAdding(
         this, studio->Scenes(), [this](const ObsSceneItem &item) { AddedItem(item); },
         [this](const QString &message) { ShowStatusMessage(message); });
-    connect(ui->FullScreenAssetButton, &QToolButton::clicked, adding, &SourceAdding::AddFullScreenSource);
-    connect(ui->ScreenCaptureAssetButton, &QToolButton::clicked, adding, &SourceAdding::PickScreenRegion);
-    const std::pair<QToolButton *, SourceKind> editedKinds[] = {
-        {ui->CameraAssetButton, SourceKind::Camera}, {ui->ImageAssetButton, SourceKind::Image},
-        {ui->VideoAssetButton, SourceKind::Video},   {ui->TextAssetButton, SourceKind::Text},
-        {ui->WindowAssetButton, SourceKind::Window}, {ui->StreamAssetButton, SourceKind::NetworkStream},
-        {ui->GameAssetButton, SourceKind::Game},
-    };
-    for (const auto &[button, kind] : editedKinds) {
-        connect(button, &QToolButton::clicked, adding, [this, kind = kind] { adding->AddSource(kind); });
+    // Each kind's button adds it the way its offer says.
+    for (const SourceKindOffer &offer : SourceKindOffers()) {
+        if (auto *button = findChild<QToolButton *>(QLatin1String(offer.buttonName))) {
+            connect(button, &QToolButton::clicked, adding, [this, kind = offer.kind] { adding->Add(kind); });
+        }
     }
 
     PlaceOnScreen();

@@ -3,7 +3,7 @@
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
 #include "config/ConfigurationStore.h"
-#include "editors/SourceEditors.h"
+#include "editors/SourceKindOffers.h"
 #include "media/MediaPipeline.h"
 #include "media/ObsHandles.h"
 #include "platform/AtomicFile.h"
@@ -117,6 +117,17 @@ protected:
 };
 
 } // namespace
+
+// Every kind offered has its button in the window, and an editor exactly when it is added through
+// one.
+TEST_F(SourceEditorsTest, EveryKindOfferedHasItsButtonAndAnEditorWhereItIsAddedThroughOne)
+{
+    for (const SourceKindOffer &offer : SourceKindOffers()) {
+        SCOPED_TRACE(offer.buttonName);
+        EXPECT_NE(window->findChild<QToolButton *>(QLatin1String(offer.buttonName)), nullptr);
+        EXPECT_EQ(offer.way == SourceKindOffer::Way::Editor, offer.makeEditor != nullptr);
+    }
+}
 
 TEST_F(SourceEditorsTest, ImageOpacityIsBakedIntoANewPicture)
 {
