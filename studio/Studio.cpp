@@ -230,3 +230,15 @@ void Studio::ApplyPreferences(const PreferenceValues &old, const PreferenceValue
     // A device chosen anew is a new source: it takes the volume, mute and filters again.
     ApplyStoredSound(*scenes);
 }
+
+void Studio::ItemsChanged()
+{
+    for (int index = 0; index < SceneModel::SceneCount; ++index) {
+        for (const ObsSceneItem &item : ItemsOf(scenes->Scene(index))) {
+            if (SceneModel::IsWatermark(obs_sceneitem_get_source(item.Get()))) {
+                obs_sceneitem_set_order(item.Get(), OBS_ORDER_MOVE_TOP);
+            }
+        }
+    }
+    ApplyStoredProgrammeSound(*scenes);
+}

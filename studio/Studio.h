@@ -63,6 +63,9 @@ public:
     void ApplyEncoderSettings();
     // (Re)lays the watermark over the three scenes from the stored settings.
     void ApplyWatermark();
+    // Items came or went (added, restored, brought back by undo): the watermark stays on top of
+    // the picture, and every item plays at the programme's volume.
+    void ItemsChanged();
     // The one place a change of the preferences takes effect, whoever made it (it follows
     // Preferences::Changed): a preset of another size resets libobs's video and keeps the layout
     // relative to the picture (a preset libobs refuses is put back), the encoders take the preset's

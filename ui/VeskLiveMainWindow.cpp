@@ -183,7 +183,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     }
     ApplyWatermark();
     SetUpArranging();
-    RebuildSceneItemList(); // the rows of restored items
+    ItemsChanged(); // the restored items: under the watermark, at the programme's volume, in rows
     connect(ui->SceneTabWidget, &QTabWidget::currentChanged, this, &VeskLiveMainWindow::SelectRootScene);
     ui->SceneTabWidget->setCurrentIndex(0);
 
@@ -275,7 +275,7 @@ void VeskLiveMainWindow::SetUpArranging()
     history->SetAboutToRemove([preview](obs_sceneitem_t *item) { preview->Unselect(item); });
     preview->SetHistory(history);
     // Whatever adds, removes, reorders, shows or hides an item goes through the history.
-    history->SetItemsChanged([this] { RebuildSceneItemList(); });
+    history->SetItemsChanged([this] { ItemsChanged(); });
     connect(preview, &VeskLiveStreamingPresenterWindow::MenuRequested, this,
             [this](obs_sceneitem_t *item, QPoint position) { OpenItemMenu(item, position); });
     // One picked item: the preview's pick shows on its row, a row's pick in the preview.
@@ -637,6 +637,12 @@ void VeskLiveMainWindow::ApplyWatermark()
     studio->ApplyWatermark();
 }
 
+void VeskLiveMainWindow::ItemsChanged()
+{
+    studio->ItemsChanged();
+    RebuildSceneItemList();
+}
+
 void VeskLiveMainWindow::RebuildSceneItemList()
 {
     // Rows are deleted later by the list, so a row may rebuild the list from its own click.
@@ -646,10 +652,9 @@ void VeskLiveMainWindow::RebuildSceneItemList()
         return;
     }
     // Bottom item first; each row goes to the top, so the topmost item ends up first. The watermark
-    // stays on top of the picture and out of the list.
+    // stays out of the list.
     for (const ObsSceneItem &item : ItemsOf(scene)) {
         if (SceneModel::IsWatermark(obs_sceneitem_get_source(item.Get()))) {
-            obs_sceneitem_set_order(item.Get(), OBS_ORDER_MOVE_TOP);
             continue;
         }
         auto *entry = new QListWidgetItem;
@@ -670,10 +675,6 @@ void VeskLiveMainWindow::RebuildSceneItemList()
         ui->SceneItemListWidget->setItemWidget(entry, new VeskLiveSceneItemWindow(item.Get(), std::move(actions)));
     }
     ShowPickedRow(ui->StreamingPresenter->SelectedItem());
-    // Items that came (added, restored, brought back by undo) play at the programme's volume.
-    if (audioControls != nullptr) {
-        audioControls->ApplyProgramme();
-    }
 }
 
 void VeskLiveMainWindow::RegisterHotkeys()

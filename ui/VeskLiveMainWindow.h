@@ -67,7 +67,9 @@ public:
     // (Re)lays the watermark over the three scenes from the stored settings.
     void ApplyWatermark();
     void ApplyEncoderSettings();
-    void RebuildSceneItemList();
+    // Items came or went (through the history, or restored): the studio keeps the watermark on top
+    // and the programme's volume on them, and the rows follow.
+    void ItemsChanged();
 
     void SetWebPages(const WebPages &pages);
     // Registers the three global hotkeys from the stored sequences.
@@ -125,6 +127,8 @@ private:
     void ApplyRoomPanel(const RoomPanelState &state);
     void OpenRoomPage();
     void SetUpAudioControls();
+    // The rows of the scene on screen, topmost first.
+    void RebuildSceneItemList();
     // Hides the window to the notification area, or minimises it where no tray host exists.
     void HideToTray();
 

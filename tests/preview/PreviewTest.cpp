@@ -59,7 +59,7 @@ protected:
         const vec2 position{{{x, y}}}, size{{{scale, scale}}};
         obs_sceneitem_set_pos(item.Get(), &position);
         obs_sceneitem_set_scale(item.Get(), &size);
-        window->RebuildSceneItemList();
+        window->ItemsChanged();
         return item.Get(); // the scene holds it
     }
 

@@ -151,7 +151,7 @@ TEST_F(AudioLevelsTest, VolumeAndMuteAreTheSourcesAndSurviveARestart)
     const ObsSource sound =
         ObsSource::Adopt(obs_source_create("pulse_input_capture", "sound", settings.Get(), nullptr));
     obs_scene_add(window->Scenes().CurrentScene(), sound.Get());
-    window->RebuildSceneItemList(); // as after any change of the scene's items
+    window->ItemsChanged(); // as after any change of the scene's items
     EXPECT_FLOAT_EQ(obs_source_get_volume(sound.Get()), FaderMultiplier(40));
     EXPECT_TRUE(obs_source_muted(sound.Get()));
 }
