@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/PreferenceValues.h"
+
 #include <cstdint>
 #include <string>
 
@@ -14,10 +16,11 @@ struct ConfigurationPaths {
     std::string userDataFolder = {};
 };
 
-// The one configuration record of the process: the login token and the preferences,
+// The one configuration record of the process: the login token and the preferences (the settings
+// window's, PreferenceValues, and the window's place and the audio sliders),
 // read once at start-up from UserData/Credential and UserData/Preference and written back whole.
 // UserData is the folder UserDataFolder names.
-class ConfigurationStore {
+class ConfigurationStore : public PreferenceValues {
 public:
     // The single store. Waits while a load or save runs; fields are then read and written directly
     // on the GUI thread.
@@ -34,26 +37,7 @@ public:
     std::string ProgramFolder;
     std::string UserDataFolder;
     std::string Token;
-    bool EnableExitNotice = false;
     bool EnableDirectExiting = false;
-    bool EnableStopStreamingNotice = false;
-    int32_t StreamingConfigurationIndex = 0;
-    std::string AudioInputDevice;
-    std::string AudioOutputDevice;
-    std::string MicrophoneHotkey;
-    std::string StreamingHotkey;
-    std::string DanmukuAssistantHotkey;
-    // "开启快捷键": unticked, no global hotkey is registered.
-    bool EnableHotkeys = true;
-    bool EnableAutomaticRecording = false;
-    std::string RecordingPath;
-    bool ShowMouseCursor = false;
-    bool EnableWatermark = false;
-    uint8_t WatermarkPosition = 0;
-    bool EnableHardwareVideoDecoding = false;
-    bool EnableVideoInformation = false;
-    int32_t VideoInformationFontSize = 0;
-    uint32_t VideoInformationColor = 0;
     // The main window's place, size and state (Qt's saved geometry, base64); empty: centred.
     std::string MainWindowGeometry;
     // The audio controls: the sliders' positions (0 silent … 100 at 0 dB) and the mute buttons.
@@ -61,14 +45,6 @@ public:
     bool MicrophoneMuted = false;
     int32_t ProgrammeVolume = 100;
     bool ProgrammeMuted = false;
-    // The microphone's voice filters: "麦克风降噪" and "人声优化".
-    bool EnableNoiseSuppression = true;
-    bool EnableVoiceChain = false;
-    // "动态码率" (not "固定码率"): the broadcast lowers its bitrate while the network is congested.
-    bool EnableDynamicBitrate = true;
-    // "编码器": "auto" (自动: the hardware where it works, else x264), "x264" (软件 x264) or "vaapi"
-    // (硬件 VAAPI).
-    std::string VideoEncoder = "auto";
 
     // Set by a load that found UserData/Preference unreadable (a damaged line, a duplicated key, no
     // regular file): where the file was kept aside byte for byte ("Preference.unreadable", then

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What 设置 edits, as one value: a change is a pair of these. The configuration store holds them
+// (with the token, the window's place and the audio sliders, which the settings window does not
+// edit).
+struct PreferenceValues {
+    int32_t StreamingConfigurationIndex = 0;
+    bool ShowMouseCursor = false;
+    bool EnableWatermark = false;
+    uint8_t WatermarkPosition = 0;
+    std::string AudioInputDevice;
+    std::string AudioOutputDevice;
+    // The microphone's voice filters: "麦克风降噪" and "人声优化".
+    bool EnableNoiseSuppression = true;
+    bool EnableVoiceChain = false;
+    std::string MicrophoneHotkey;
+    std::string StreamingHotkey;
+    std::string DanmukuAssistantHotkey;
+    // "开启快捷键": unticked, no global hotkey is registered.
+    bool EnableHotkeys = true;
+    bool EnableAutomaticRecording = false;
+    std::string RecordingPath;
+    // "动态码率" (not "固定码率"): the broadcast lowers its bitrate while the network is congested.
+    bool EnableDynamicBitrate = true;
+    // "编码器": "auto" (自动: the hardware where it works, else x264), "x264" (软件 x264) or "vaapi"
+    // (硬件 VAAPI).
+    std::string VideoEncoder = "auto";
+    bool EnableHardwareVideoDecoding = false;
+    bool EnableVideoInformation = false;
+    int32_t VideoInformationFontSize = 0;
+    uint32_t VideoInformationColor = 0;
+    bool EnableStopStreamingNotice = false;
+    bool EnableExitNotice = false;
+
+    bool operator==(const PreferenceValues &) const = default;
+};
