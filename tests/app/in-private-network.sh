@@ -23,7 +23,7 @@ exec unshare "${flags[@]}" bash -c '
     esac
     if [ ! -e "/tmp/$entry" ] && [ -d "/proc/self/fd/9/$entry" ]; then
       mkdir "/tmp/$entry"
-      mount --bind "/proc/self/fd/9/$entry" "/tmp/$entry"
+      mount --bind --no-canonicalize "/proc/self/fd/9/$entry" "/tmp/$entry"
     fi
   done
   exec 9<&-

@@ -211,4 +211,19 @@ TEST(StudioTest, APreferenceChangeTakesEffectWhereItIsAnnounced)
     Preferences::Instance().Change(values);
 }
 
+// A simulator stopped right after it started ends (the studio's tests start and stop one per case):
+// its servers listen before Start returns.
+TEST(StudioTest, ASimulatorStoppedAtOnceEnds)
+{
+    for (int round = 0; round < 200; ++round) {
+        PlatformSimulator simulator([] {
+            PlatformSimulator::Options options;
+            options.apiPort = 0;
+            options.sitePort = 0;
+            return options;
+        }());
+        ASSERT_TRUE(simulator.Start());
+    }
+}
+
 VESK_OBS_TEST_MAIN()

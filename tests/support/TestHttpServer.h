@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <httplib.h>
 #include <map>
@@ -63,6 +64,10 @@ public:
         server.Post(".*", handle);
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
+        // A server stopped before its thread listens would listen for ever: it is listening by now.
+        for (int tries = 0; !server.is_running() && tries < 10000; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     ~TestHttpServer()

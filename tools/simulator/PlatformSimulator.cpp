@@ -112,6 +112,15 @@ bool PlatformSimulator::Start()
     }
     apiThread = std::thread([this] { apiServer->listen_after_bind(); });
     siteThread = std::thread([this] { siteServer->listen_after_bind(); });
+    // A server stopped before its thread has begun to listen would listen for ever (and Stop would
+    // wait for it): Start returns once both listen.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!apiServer->is_running() || !siteServer->is_running()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return true;
 }
 
