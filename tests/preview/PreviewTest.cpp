@@ -87,6 +87,13 @@ protected:
                       static_cast<int>(std::lround((y * preview->PreviewScale() + offset.y()) / ratio)));
     }
 
+    // How near a drag lands to the canvas point asked for: its two ends are whole widget pixels, each
+    // within half a pixel of the point (which canvas pixels that is depends on the preview's size).
+    float DragTolerance() const
+    {
+        return static_cast<float>(preview->devicePixelRatio()) / preview->PreviewScale() + 0.01f;
+    }
+
     // A press, one move and, unless told otherwise, the release.
     void Drag(float fromX, float fromY, float toX, float toY, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               bool release = true)
@@ -442,7 +449,7 @@ TEST_F(PreviewTest, ShiftKeepsTheAspectOfACornerDragAndArrowsNudge)
     ASSERT_EQ(preview->SelectedItem(), blue);
     // Bottom-right handle of blue (500, 400) by 100 across and 10 down with Shift: 25 % larger.
     Drag(500, 400, 600, 410, Qt::ShiftModifier);
-    ExpectPlacement(blue, 100, 100, 1.25f, 1.25f, 0.5f);
+    ExpectPlacement(blue, 100, 100, 1.25f, 1.25f, DragTolerance());
     // Without Shift the same kind of drag gives up the aspect.
     Drag(600, 287, 650, 287, Qt::ControlModifier); // the right edge's handle
     vec2 scale;
@@ -482,7 +489,7 @@ TEST_F(PreviewTest, HiddenItemsAreNeitherPickedNorMovedInThePreview)
     PickAt(150, 150);
     EXPECT_EQ(preview->SelectedItem(), red);
     Drag(150, 150, 170, 160, Qt::ControlModifier); // without snapping
-    ExpectPlacement(red, 20, 10, 0.5f, 0.5f, 0.5f);
+    ExpectPlacement(red, 20, 10, 0.5f, 0.5f, DragTolerance());
     ExpectPlacement(blue, 100, 100, 1, 1, 0.01f);
 
     auto *list = window->findChild<QListWidget *>("SceneItemListWidget");
@@ -502,7 +509,7 @@ TEST_F(PreviewTest, DeleteThenUndoBringsTheItemBackAndRedoTakesItAgain)
     const std::vector<std::string> order = SceneOrder(scene);
     PickAt(150, 150);
     Drag(150, 150, 170, 160); // a move before, undone last
-    ExpectPlacement(blue, 120, 110, 1, 1, 0.5f);
+    ExpectPlacement(blue, 120, 110, 1, 1, DragTolerance());
     EXPECT_EQ(RowNames(list).front(), "blue");
     EXPECT_EQ(list->currentRow(), 0) << "the row shows the item picked in the preview";
     list->setCurrentRow(1);
