@@ -8,6 +8,7 @@
 #include "media/OutputSignal.h"
 #include "platform/DebugOutput.h"
 #include "platform/Guarded.h"
+#include "platform/MonotonicClock.h"
 #include "platform/RecordingFolderLink.h"
 #include "platform/RecordingProbe.h"
 #include "platform/RenderNode.h"
@@ -19,7 +20,6 @@
 #include <obs.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -118,11 +118,8 @@ BroadcastEngine::BroadcastEngine(HardwareEncoding hardware, QObject *parent)
     : BroadcastOutputs(parent),
       rtmpService(ObsService::Adopt(obs_service_create("rtmp_custom", "VeskLive.RtmpService", nullptr, nullptr))),
       encoders(std::make_unique<EncoderSet>(hardware, rtmpService.Get())), relay(std::make_shared<Relay>(this)),
-      retirement(std::make_unique<OutputRetirement>()), watchPool(new QThreadPool), link([] {
-          return std::chrono::duration_cast<std::chrono::milliseconds>(
-                     std::chrono::steady_clock::now().time_since_epoch())
-              .count();
-      })
+      retirement(std::make_unique<OutputRetirement>()), watchPool(new QThreadPool),
+      link([] { return static_cast<int64_t>(platform::MonotonicMilliseconds()); })
 {
     watchPool->setMaxThreadCount(1);
     watchPool->setObjectName(QStringLiteral("RecordingWatch"));

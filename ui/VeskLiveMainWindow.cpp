@@ -14,7 +14,6 @@
 #include "preview/VeskLiveSceneItemWindow.h"
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "scenes/ItemSizeWatch.h"
-#include "scenes/SceneDocument.h"
 #include "scenes/SceneHistory.h"
 #include "ui/AudioControlsPanel.h"
 #include "ui/ItemMenu.h"

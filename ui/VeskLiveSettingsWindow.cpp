@@ -326,7 +326,6 @@ bool VeskLiveSettingsWindow::CheckRecordingFolder()
 
 void VeskLiveSettingsWindow::Confirm()
 {
-    const ConfigurationStore &store = ConfigurationStore::Instance();
     if (!CheckHotkeys()) {
         return; // nothing is stored until every hotkey works
     }
@@ -353,9 +352,9 @@ void VeskLiveSettingsWindow::Confirm()
     }
 
     values.AudioInputDevice =
-        DeviceIdAt(ListAudioInputDevices(), ui->MicrophoneComboBox->currentIndex(), store.AudioInputDevice);
+        DeviceIdAt(ListAudioInputDevices(), ui->MicrophoneComboBox->currentIndex(), values.AudioInputDevice);
     values.AudioOutputDevice =
-        DeviceIdAt(ListAudioOutputDevices(), ui->SystemAudioComboBox->currentIndex(), store.AudioOutputDevice);
+        DeviceIdAt(ListAudioOutputDevices(), ui->SystemAudioComboBox->currentIndex(), values.AudioOutputDevice);
     values.EnableNoiseSuppression = ui->NoiseSuppressionCheckBox->isChecked();
     values.EnableVoiceChain = ui->VoiceChainCheckBox->isChecked();
 
