@@ -436,11 +436,11 @@ TEST_F(PreviewTest, AMovedItemSnapsToTheCanvasMiddleWithAGuideUnlessCtrlIsHeld)
     EXPECT_EQ(preview->GuideX(), std::nullopt) << "the guides go with the drag";
 
     // The same drag with Ctrl lands where the pointer put it.
-    Drag(640, 360, 643, 357, Qt::ControlModifier);
-    ExpectPlacement(blue, 443, 207, 1, 1, 1.0f);
+    Drag(640, 360, 646, 354, Qt::ControlModifier);
+    ExpectPlacement(blue, 446, 204, 1, 1, DragTolerance());
     vec2 position;
     obs_sceneitem_get_pos(blue, &position);
-    EXPECT_GT(std::fabs(position.x - 440), 1.5f) << "not snapped";
+    EXPECT_GT(std::fabs(position.x - 440), 3.0f) << "not snapped";
 }
 
 TEST_F(PreviewTest, ShiftKeepsTheAspectOfACornerDragAndArrowsNudge)
@@ -510,6 +510,8 @@ TEST_F(PreviewTest, DeleteThenUndoBringsTheItemBackAndRedoTakesItAgain)
     PickAt(150, 150);
     Drag(150, 150, 170, 160); // a move before, undone last
     ExpectPlacement(blue, 120, 110, 1, 1, DragTolerance());
+    vec2 moved; // where the drag landed, within a pixel of the aim; undo and redo bring back exactly this
+    obs_sceneitem_get_pos(blue, &moved);
     EXPECT_EQ(RowNames(list).front(), "blue");
     EXPECT_EQ(list->currentRow(), 0) << "the row shows the item picked in the preview";
     list->setCurrentRow(1);
@@ -526,7 +528,7 @@ TEST_F(PreviewTest, DeleteThenUndoBringsTheItemBackAndRedoTakesItAgain)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(SceneOrder(scene), order) << "in its place among the others";
     EXPECT_EQ(RowNames(list), (std::vector<std::string>{"blue", "red"}));
-    ExpectPlacement(back, 120, 110, 1, 1, 0.01f);
+    ExpectPlacement(back, moved.x, moved.y, 1, 1, 0.01f);
     const ObsData settings(obs_source_get_settings(obs_sceneitem_get_source(back)));
     EXPECT_EQ(obs_data_get_int(settings.Get(), "color"), 0xFFFF0000);
     EXPECT_EQ(obs_data_get_int(settings.Get(), "width"), 400);
@@ -534,12 +536,12 @@ TEST_F(PreviewTest, DeleteThenUndoBringsTheItemBackAndRedoTakesItAgain)
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier); // the move
     ExpectPlacement(back, 100, 100, 1, 1, 0.01f);
     QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier); // the move again
-    ExpectPlacement(back, 120, 110, 1, 1, 0.01f);
+    ExpectPlacement(back, moved.x, moved.y, 1, 1, 0.01f);
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); // the removal again
     EXPECT_EQ(obs_scene_find_source(scene, "blue"), nullptr);
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     ASSERT_NE(obs_scene_find_source(scene, "blue"), nullptr) << "a second time, under a new id";
-    ExpectPlacement(obs_scene_find_source(scene, "blue"), 120, 110, 1, 1, 0.01f);
+    ExpectPlacement(obs_scene_find_source(scene, "blue"), moved.x, moved.y, 1, 1, 0.01f);
 
     // Visibility and order from the rows are steps too.
     const qint64 visible = RowButton(list, 1, "VisibilityButton")->icon().cacheKey();
