@@ -1,6 +1,6 @@
 #include "editors/VeskLiveVideoAssetSelectWindow.h"
 
-#include "config/ConfigurationStore.h"
+#include "config/Preferences.h"
 #include "editors/EditorForm.h"
 #include "media/ObsHandles.h"
 #include "platform/FileCheck.h"
@@ -45,7 +45,7 @@ VeskLiveVideoAssetSelectWindow::VeskLiveVideoAssetSelectWindow(obs_source_t *sou
             obs_data_set_bool(settings, "is_local_file", true);
             obs_data_set_bool(settings, "looping", true);
             // The decoding choice of this moment; later changes leave this source alone.
-            obs_data_set_bool(settings, "hw_decode", ConfigurationStore::Instance().EnableHardwareVideoDecoding);
+            obs_data_set_bool(settings, "hw_decode", Preferences::Instance().Values().EnableHardwareVideoDecoding);
         });
     });
     ConnectCancel(this, ui->CancelButton);

@@ -1,6 +1,7 @@
 #include "studio/StoredSound.h"
 
 #include "config/ConfigurationStore.h"
+#include "config/Preferences.h"
 #include "scenes/AudioControls.h"
 #include "scenes/AudioScales.h"
 #include "scenes/VoiceFilters.h"
@@ -21,7 +22,8 @@ void ApplyStoredSound(const SceneModel &scenes)
     const ConfigurationStore &store = ConfigurationStore::Instance();
     SetMicrophoneVolume(StoredMultiplier(store.MicrophoneVolume));
     SetMicrophoneMuted(store.MicrophoneMuted);
-    ApplyMicrophoneFilters({store.EnableNoiseSuppression, store.EnableVoiceChain});
+    const PreferenceValues preferences = Preferences::Instance().Values();
+    ApplyMicrophoneFilters({preferences.EnableNoiseSuppression, preferences.EnableVoiceChain});
     ApplyStoredProgrammeSound(scenes);
 }
 

@@ -2,6 +2,7 @@
 
 #include "broadcast/LiveSession.h"
 #include "config/ConfigurationStore.h"
+#include "config/Preferences.h"
 #include "media/MediaPipeline.h"
 #include "media/StreamingConfiguration.h"
 #include "platform/DebugOutput.h"
@@ -33,7 +34,7 @@ Studio::Studio(IVeskUaiSession *session, BroadcastOutputs *outputs, Clock clock,
     // and the program's clock.
     live = new LiveSession(session, outputs,
                            {[this] {
-                                const ConfigurationStore &store = ConfigurationStore::Instance();
+                                const PreferenceValues store = Preferences::Instance().Values();
                                 return LiveSession::Settings{SignedIn(), store.EnableAutomaticRecording,
                                                              store.RecordingPath, store.EnableDynamicBitrate,
                                                              VideoEncoderChoiceFromName(store.VideoEncoder)};
@@ -184,13 +185,13 @@ void Studio::PollRoom()
 void Studio::ApplyEncoderSettings()
 {
     live->ApplyEncoderSettings(
-        StreamingConfigurationAt(ConfigurationStore::Instance().StreamingConfigurationIndex).bitrate);
+        StreamingConfigurationAt(Preferences::Instance().Values().StreamingConfigurationIndex).bitrate);
 }
 
 void Studio::ApplyWatermark()
 {
     scenes->RemoveWatermark();
-    const ConfigurationStore &store = ConfigurationStore::Instance();
+    const PreferenceValues store = Preferences::Instance().Values();
     if (!store.EnableWatermark) {
         return;
     }

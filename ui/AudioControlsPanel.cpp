@@ -1,6 +1,7 @@
 #include "ui/AudioControlsPanel.h"
 
 #include "config/ConfigurationStore.h"
+#include "config/Preferences.h"
 #include "media/MediaPipeline.h"
 #include "platform/MonotonicClock.h"
 #include "scenes/AudioControls.h"
@@ -132,9 +133,9 @@ void AudioControlsPanel::ReleaseCaptures()
 
 void AudioControlsPanel::RestoreCaptures()
 {
-    const ConfigurationStore &store = ConfigurationStore::Instance();
-    SetDesktopAudioDevice(store.AudioOutputDevice);
-    SetMicrophoneDevice(store.AudioInputDevice);
+    const PreferenceValues preferences = Preferences::Instance().Values();
+    SetDesktopAudioDevice(preferences.AudioOutputDevice);
+    SetMicrophoneDevice(preferences.AudioInputDevice);
     ApplyPreferences();
 }
 

@@ -1,6 +1,6 @@
 #include "ui/SourceAdding.h"
 
-#include "config/ConfigurationStore.h"
+#include "config/Preferences.h"
 #include "editors/SourceKindOffers.h"
 #include "preview/CaptureScreen.h"
 #include "scenes/SceneModel.h"
@@ -70,7 +70,7 @@ ObsSource SourceAdding::CreateNamedSource(SourceKind kind)
     // Window and game captures show the pointer as the streamer chose in the settings.
     const ObsData initial(obs_data_create());
     if (offer.startsWithPointerChoice) {
-        obs_data_set_bool(initial.Get(), CaptureCursorKey(), ConfigurationStore::Instance().ShowMouseCursor);
+        obs_data_set_bool(initial.Get(), CaptureCursorKey(), Preferences::Instance().Values().ShowMouseCursor);
     }
     if (offer.portalCaptureMode >= 0 && IsPortalWindowCapture(kind)) {
         obs_data_set_int(initial.Get(), SourceKeys::CaptureMode, offer.portalCaptureMode);
@@ -118,7 +118,7 @@ void SourceAdding::AddEditedSource(SourceKind kind, const std::function<QWidget 
 
 void SourceAdding::AddFullScreenSource()
 {
-    added(scenes.AddFullScreenSource(ConfigurationStore::Instance().ShowMouseCursor));
+    added(scenes.AddFullScreenSource(Preferences::Instance().Values().ShowMouseCursor));
 }
 
 void SourceAdding::PickScreenRegion()
@@ -130,7 +130,7 @@ void SourceAdding::PickScreenRegion()
     // In a Wayland session the overlay shows the first frame of a monitor capture through the
     // desktop portal, which asks for the monitor once; the region is then cut from that capture.
     ObsSource capture =
-        scenes.CreateScreenCapture(SourceKind::ScreenRegion, ConfigurationStore::Instance().ShowMouseCursor);
+        scenes.CreateScreenCapture(SourceKind::ScreenRegion, Preferences::Instance().Values().ShowMouseCursor);
     if (!capture) {
         return;
     }
@@ -171,5 +171,5 @@ void SourceAdding::OpenRegionOverlay(const QImage &monitorPicture, const ObsSour
 
 void SourceAdding::AddScreenRegionSource(const CaptureRegion &region)
 {
-    added(scenes.AddScreenRegionSource(region, ConfigurationStore::Instance().ShowMouseCursor));
+    added(scenes.AddScreenRegionSource(region, Preferences::Instance().Values().ShowMouseCursor));
 }

@@ -1,6 +1,7 @@
 #include "ui/VeskLiveExitNoticeWindow.h"
 
 #include "config/ConfigurationStore.h"
+#include "config/Preferences.h"
 #include "ui_VeskLiveExitNoticeWindow.h"
 #include "widgets/HostedDialog.h"
 #include "widgets/StyleBlocks.h"
@@ -13,9 +14,8 @@ VeskLiveExitNoticeWindow::VeskLiveExitNoticeWindow() : ui(std::make_unique<Ui::V
     ui->OkButton->setStyleSheet(StyleBlocks::PrimaryButton());
     ui->CancelButton->setStyleSheet(StyleBlocks::SecondaryButton());
 
-    const ConfigurationStore &store = ConfigurationStore::Instance();
-    ui->ExitRadioButton->setChecked(store.EnableDirectExiting);
-    ui->DisableNoticeCheckBox->setChecked(!store.EnableExitNotice);
+    ui->ExitRadioButton->setChecked(ConfigurationStore::Instance().EnableDirectExiting);
+    ui->DisableNoticeCheckBox->setChecked(!Preferences::Instance().Values().EnableExitNotice);
 
     connect(ui->OkButton, &QPushButton::clicked, this, &VeskLiveExitNoticeWindow::Confirm);
     connect(ui->CancelButton, &QPushButton::clicked, this, [this] { EndHostFrame(this, 0); });
@@ -25,9 +25,11 @@ VeskLiveExitNoticeWindow::~VeskLiveExitNoticeWindow() = default;
 
 void VeskLiveExitNoticeWindow::Confirm()
 {
-    ConfigurationStore &store = ConfigurationStore::Instance();
-    store.EnableExitNotice = !ui->DisableNoticeCheckBox->isChecked();
-    store.EnableDirectExiting = ui->ExitRadioButton->isChecked();
-    ConfigurationStore::Save();
+    // What 退出 does is the record's; whether to ask is a preference, announced like the others.
+    // The change saves both.
+    ConfigurationStore::Instance().EnableDirectExiting = ui->ExitRadioButton->isChecked();
+    PreferenceValues values = Preferences::Instance().Values();
+    values.EnableExitNotice = !ui->DisableNoticeCheckBox->isChecked();
+    Preferences::Instance().Change(values);
     EndHostFrame(this, 1);
 }

@@ -5,6 +5,7 @@
 #include "broadcast/ClockText.h"
 #include "broadcast/LiveSession.h"
 #include "config/ConfigurationStore.h"
+#include "config/Preferences.h"
 #include "editors/SourceKindOffers.h"
 #include "platform/DebugOutput.h"
 #include "platform/FolderOpening.h"
@@ -461,7 +462,7 @@ void VeskLiveMainWindow::ShowAboutWindow()
 
 void VeskLiveMainWindow::closeEvent(QCloseEvent *event)
 {
-    if (ConfigurationStore::Instance().EnableExitNotice && RunHostedDialog(this, new VeskLiveExitNoticeWindow) != 1) {
+    if (Preferences::Instance().Values().EnableExitNotice && RunHostedDialog(this, new VeskLiveExitNoticeWindow) != 1) {
         event->ignore();
         return;
     }
@@ -568,7 +569,7 @@ void VeskLiveMainWindow::ClickedStreamingButton()
         stopNotice->window()->activateWindow();
         return;
     }
-    if (ConfigurationStore::Instance().EnableStopStreamingNotice) {
+    if (Preferences::Instance().Values().EnableStopStreamingNotice) {
         auto *notice = new VeskLiveStopStreamingNoticeWindow;
         stopNotice = notice;
         if (RunHostedDialog(this, notice) != 1) {
@@ -678,7 +679,7 @@ void VeskLiveMainWindow::RebuildSceneItemList()
 
 void VeskLiveMainWindow::RegisterHotkeys()
 {
-    const ConfigurationStore &store = ConfigurationStore::Instance();
+    const PreferenceValues store = Preferences::Instance().Values();
     const auto sequence = [](const std::string &text) {
         return QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText);
     };

@@ -2,7 +2,6 @@
 
 #include "broadcast/RecordingHealth.h"
 #include "broadcast/VideoEncoderChoice.h"
-#include "config/ConfigurationStore.h"
 #include "config/Preferences.h"
 #include "media/DeviceChoice.h"
 #include "media/MediaPipeline.h"
@@ -102,7 +101,7 @@ VeskLiveSettingsWindow::~VeskLiveSettingsWindow() = default;
 
 void VeskLiveSettingsWindow::FillFromStore()
 {
-    const ConfigurationStore &store = ConfigurationStore::Instance();
+    const PreferenceValues store = Preferences::Instance().Values();
 
     for (const StreamingConfiguration &preset : StreamingConfigurationTable) {
         ui->StreamQualityComboBox->addItem(QString::fromUtf8(preset.name));
@@ -271,7 +270,7 @@ void VeskLiveSettingsWindow::FollowOutputs()
     }
     ui->StreamQualityComboBox->setEnabled(!locked);
     ui->StreamQualityLockedLabel->setVisible(locked);
-    const int stored = ConfigurationStore::Instance().StreamingConfigurationIndex;
+    const int stored = Preferences::Instance().Values().StreamingConfigurationIndex;
     if (locked && ui->StreamQualityComboBox->currentIndex() != stored) {
         ui->StreamQualityComboBox->setCurrentIndex(stored);
         ui->StreamQualityLockedLabel->setText(QStringLiteral("直播或录制中不能更改画质，所选画质已还原"));
@@ -314,7 +313,7 @@ bool VeskLiveSettingsWindow::CheckRecordingFolder()
     // Only a new choice is checked: a folder on a disk that is away for now does not hold up the rest.
     const std::string folder = ui->RecordingFolderLineEdit->text().toStdString();
     const std::optional<std::string> reason =
-        folder != ConfigurationStore::Instance().RecordingPath ? RecordingFolderProblem(folder) : std::nullopt;
+        folder != Preferences::Instance().Values().RecordingPath ? RecordingFolderProblem(folder) : std::nullopt;
     const QString problem = reason ? QString::fromStdString(*reason) : QString();
     recordingFolderHint->setText(problem);
     recordingFolderHint->setVisible(!problem.isEmpty());
