@@ -4,6 +4,7 @@
 
 #include <obs.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -32,6 +33,33 @@ const char *NonEmpty(const std::string &value)
     return value.empty() ? nullptr : value.c_str();
 }
 
+#if LIBOBS_API_MAJOR_VER >= 30
+// libobs 30 asks a service what it connects with through one call and refuses a kind without a
+// protocol; libobs 29 has neither and asks the four getters below.
+const char *ConnectInfo(void *data, uint32_t type)
+{
+    const auto *service = static_cast<ServiceData *>(data);
+    switch (type) {
+    case OBS_SERVICE_CONNECT_INFO_SERVER_URL:
+        return service->server.c_str();
+    case OBS_SERVICE_CONNECT_INFO_STREAM_KEY:
+        return service->key.c_str();
+    case OBS_SERVICE_CONNECT_INFO_USERNAME:
+        return NonEmpty(service->username);
+    case OBS_SERVICE_CONNECT_INFO_PASSWORD:
+        return NonEmpty(service->password);
+    default:
+        return nullptr;
+    }
+}
+
+const char *Protocol(void *data)
+{
+    const auto *service = static_cast<ServiceData *>(data);
+    return service->server.rfind("rtmps://", 0) == 0 ? "RTMPS" : "RTMP";
+}
+#endif
+
 } // namespace
 
 void RegisterRtmpCustomService()
@@ -56,5 +84,10 @@ void RegisterRtmpCustomService()
     info.get_username = [](void *data) { return NonEmpty(static_cast<ServiceData *>(data)->username); };
     info.get_password = [](void *data) { return NonEmpty(static_cast<ServiceData *>(data)->password); };
     info.get_output_type = [](void *) { return "rtmp_output"; };
+#if LIBOBS_API_MAJOR_VER >= 30
+    info.get_connect_info = ConnectInfo;
+    info.get_protocol = Protocol;
+    info.can_try_to_connect = [](void *data) { return !static_cast<ServiceData *>(data)->server.empty(); };
+#endif
     obs_register_service(&info);
 }

@@ -101,7 +101,7 @@ std::optional<Value> ReadPreference(const toml::value *table, const Preference &
         return Value(static_cast<int64_t>(value.as_integer()));
     }
     if (std::holds_alternative<std::string>(preference.fallback) && value.is_string()) {
-        return Value(value.as_string().str);
+        return Value(toml::get<std::string>(value));
     }
     return std::nullopt;
 }
@@ -115,7 +115,7 @@ toml::value ToToml(const ConfigurationStore &store, const Member &member)
             if constexpr (std::is_same_v<FieldType, bool> || std::is_same_v<FieldType, std::string>) {
                 return toml::value(value);
             } else {
-                return toml::value(static_cast<toml::integer>(value));
+                return toml::value(static_cast<std::int64_t>(value));
             }
         },
         member);
@@ -246,7 +246,7 @@ void ConfigurationStore::Load(const ConfigurationPaths &paths)
         const auto &root = credential.as_table();
         const auto token = root.find("Token");
         if (token != root.end() && token->second.is_string()) {
-            store.Token = platform::TokenProtector(store.keyFolder).Unprotect(token->second.as_string().str);
+            store.Token = platform::TokenProtector(store.keyFolder).Unprotect(toml::get<std::string>(token->second));
         }
     }
 

@@ -25,7 +25,7 @@ void SetChannelCapture(uint32_t channel, const char *kind, const char *name, con
         return;
     }
     obs_data_set_string(settings.Get(), "device_id", deviceId.c_str());
-    const ObsSource source = ObsSource::Adopt(obs_source_create(kind, name, settings.Get(), nullptr));
+    const ObsSource source = ObsSource::Adopt(obs_source_create_private(kind, name, settings.Get()));
     if (source) {
         obs_source_set_volume(source.Get(), volume);
         obs_source_set_muted(source.Get(), muted);

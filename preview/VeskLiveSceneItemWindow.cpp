@@ -72,7 +72,8 @@ constexpr const char *ButtonSheet = "QPushButton { border-style: outset; backgro
 void SetRowIcon(QPushButton *button, const char *name)
 {
     button->setStyleSheet(QLatin1String(ButtonSheet));
-    const RowIcons &icons = IconsOf(QLatin1String(name));
+    const QLatin1String key(name);
+    const RowIcons &icons = IconsOf(key);
     new RowButtonIcon(button, icons, icons);
 }
 

@@ -108,7 +108,7 @@ ObsSceneItem RestoreItem(obs_scene_t *scene, obs_data_t *saved)
         return {};
     }
     ForgetUnusableFile(sourceData.Get());
-    const ObsSource source = ObsSource::Adopt(obs_load_source(sourceData.Get()));
+    const ObsSource source = ObsSource::Adopt(obs_load_private_source(sourceData.Get()));
     if (!source) {
         return {};
     }

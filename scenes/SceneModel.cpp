@@ -12,7 +12,7 @@
 SceneModel::SceneModel()
 {
     for (ObsScene &scene : rootScenes) {
-        scene = ObsScene::Adopt(obs_scene_create("VeskLive.RootScene"));
+        scene = ObsScene::Adopt(obs_scene_create_private("VeskLive.RootScene"));
     }
     if (rootScenes[0]) {
         obs_set_output_source(ProgrammeChannel, obs_scene_get_source(rootScenes[0].Get()));
@@ -58,7 +58,7 @@ ObsSource SceneModel::CreateScreenCapture(SourceKind kind, bool showCursor)
 {
     const std::string name = MakeSourceName(kind);
     ObsSource capture =
-        ObsSource::Adopt(obs_source_create(SourceKindInfoOf(kind).sourceId, name.c_str(), nullptr, nullptr));
+        ObsSource::Adopt(obs_source_create_private(SourceKindInfoOf(kind).sourceId, name.c_str(), nullptr));
     if (!capture) {
         return capture;
     }
@@ -90,7 +90,7 @@ ObsSceneItem SceneModel::AddScreenRegionSource(const CaptureRegion &region, bool
 ObsSceneItem SceneModel::AddRegionOfCapture(obs_source_t *capture, const CaptureRegion &region)
 {
     const std::string filterName = std::string(obs_source_get_name(capture)) + " Filter";
-    const ObsSource filter = ObsSource::Adopt(obs_source_create(CropFilterId, filterName.c_str(), nullptr, nullptr));
+    const ObsSource filter = ObsSource::Adopt(obs_source_create_private(CropFilterId, filterName.c_str(), nullptr));
     if (filter) {
         const ObsData settings(obs_data_create());
         obs_data_set_bool(settings.Get(), "relative", false);
@@ -144,7 +144,7 @@ bool SceneModel::PlaceWatermark(const std::string &pngPath, const StreamingConfi
     obs_data_set_bool(settings.Get(), SourceKeys::IsWatermark, true);
     const std::string name = MakeSourceName(SourceKind::ScreenRegion);
     const ObsSource watermark = ObsSource::Adopt(
-        obs_source_create(SourceKindInfoOf(SourceKind::Image).sourceId, name.c_str(), settings.Get(), nullptr));
+        obs_source_create_private(SourceKindInfoOf(SourceKind::Image).sourceId, name.c_str(), settings.Get()));
     if (!watermark) {
         return false;
     }

@@ -21,6 +21,9 @@ struct CaptureRegion {
 
 // The three root scenes (one per scene tab), the one on screen on output channel 0, the naming of
 // new sources, the sources added without an editor, and the watermark over all three scenes.
+// Every source the program makes is private to it (obs_source_create_private, obs_load_private_source):
+// names are counted per scene, so "文本 1" may stand in two scenes, and libobs 30 renames a public
+// source whose name another public source holds ("文本 1 2"); private ones keep theirs on 29 and 30.
 class SceneModel {
 public:
     static constexpr int SceneCount = SourceNameCounters::SceneCount;

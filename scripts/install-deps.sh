@@ -42,9 +42,16 @@ test_packages=(
   meson libdrm-dev libinih-dev libgbm-dev libpipewire-0.3-dev wayland-protocols libsystemd-dev xz-utils patch
   # the package and its checks
   dpkg-dev file desktop-file-utils appstream lintian
-  # fuzzing (libFuzzer), format and static analysis
-  clang libclang-rt-14-dev clang-format clang-tidy
+  # fuzzing (libFuzzer), format and static analysis; the sanitizer runtime of the release's clang
+  clang libclang-rt-dev clang-format clang-tidy
 )
+# What a release names otherwise or splits out. Debian 13 ships Qt's SVG image and icon plugins
+# (the title bar's buttons, the source icons) apart from Qt's GUI library, which only recommends them.
+release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+case "$release" in
+bookworm) ;;
+*) run_packages+=(qt6-svg-plugins) ;;
+esac
 
 packages=("${run_packages[@]}")
 if [ "$scope" = all ]; then

@@ -75,7 +75,7 @@ ObsSource SourceAdding::CreateNamedSource(SourceKind kind)
     if (offer.portalCaptureMode >= 0 && IsPortalWindowCapture(kind)) {
         obs_data_set_int(initial.Get(), SourceKeys::CaptureMode, offer.portalCaptureMode);
     }
-    return ObsSource::Adopt(obs_source_create(SourceKindInfoOf(kind).sourceId, name.c_str(), initial.Get(), nullptr));
+    return ObsSource::Adopt(obs_source_create_private(SourceKindInfoOf(kind).sourceId, name.c_str(), initial.Get()));
 }
 
 void SourceAdding::AddPortalWindowCapture(SourceKind kind)

@@ -8,6 +8,7 @@
 #include "platform/GlobalHotkey.h"
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "scenes/SourceKinds.h"
+#include "support/AnySource.h"
 #include "support/Mp4Boxes.h"
 #include "ui/HealthLightView.h"
 #include "ui/StatusLine.h"
@@ -503,7 +504,7 @@ TEST_F(BroadcastTest, ScenesWatermarkAndTheKindTable)
     window->AddScreenRegionSource(CaptureRegion{10, 20, 300, 200});
     auto *list = Find<QListWidget>(window.get(), "SceneItemListWidget");
     EXPECT_EQ(RowNames(list), std::vector<std::string>{"截屏 2"}) << "the watermark is not listed";
-    const ObsSource region = ObsSource::Adopt(obs_get_source_by_name("截屏 2"));
+    const ObsSource region = AnySourceNamed("截屏 2");
     ASSERT_TRUE(region);
     EXPECT_EQ(SourceKindOf(region.Get()), SourceKind::ScreenRegion);
 

@@ -158,7 +158,7 @@ TEST_F(ConfigurationStoreTest, SaveWritesEveryKeyWithItsTypeAndDropsUnknownOnes)
 
     const toml::value document = ReadDocument("Preference");
     ASSERT_EQ(document.as_table().size(), 1u);
-    const auto &settings = toml::find(document, "GlobalSettings").as_table();
+    const toml::table settings = toml::find(document, "GlobalSettings").as_table();
     EXPECT_EQ(settings.size(), 28u);
     for (const char *key : {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice", "EnableHotkeys",
                             "EnableAutomaticRecording", "ShowMouseCursor", "EnableWatermark",
@@ -173,7 +173,7 @@ TEST_F(ConfigurationStoreTest, SaveWritesEveryKeyWithItsTypeAndDropsUnknownOnes)
     EXPECT_EQ(settings.at("VideoInformationColor").as_integer(), 0xFFABCDEF) << "written as a positive number";
     EXPECT_EQ(settings.at("WatermarkPosition").as_integer(), 3);
     EXPECT_EQ(settings.at("StreamingConfigurationIndex").as_integer(), 1);
-    EXPECT_EQ(settings.at("RecordingPath").as_string().str, "/srv/录像");
+    EXPECT_EQ(toml::get<std::string>(settings.at("RecordingPath")), "/srv/录像");
 
     const ConfigurationStore &reloaded = Load();
     EXPECT_EQ(reloaded.VideoInformationColor, 0xFFABCDEFu);

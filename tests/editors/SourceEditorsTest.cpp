@@ -13,6 +13,7 @@
 #include "scenes/SourceKinds.h"
 #include "sources/TextSource.h"
 #include "sources/WindowCaptureSource.h"
+#include "support/AnySource.h"
 #include "ui/ItemMenu.h"
 #include "ui/VeskLiveMainWindow.h"
 #include "widgets/HostedDialog.h"
@@ -93,7 +94,7 @@ protected:
 
     std::vector<std::string> Rows() { return RowNames(window->findChild<QListWidget *>("SceneItemListWidget")); }
 
-    static ObsSource Source(const char *name) { return ObsSource::Adopt(obs_get_source_by_name(name)); }
+    static ObsSource Source(const char *name) { return AnySourceNamed(name); }
 
     static ObsData Settings(const ObsSource &source) { return ObsData(obs_source_get_settings(source.Get())); }
 

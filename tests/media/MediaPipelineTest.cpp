@@ -164,6 +164,31 @@ TEST(MediaPipeline, LoadsTheModulesItUsesAndNoOther)
     EXPECT_STREQ(obs_source_get_display_name("image_source"), "图像");
 }
 
+namespace {
+
+// What the output reads of a service: libobs 30 asks through the connect info, libobs 29 through
+// the getters it has since deprecated.
+struct Connection {
+    const char *url, *key, *username, *password;
+};
+
+Connection ConnectionOf(obs_service_t *service)
+{
+#if LIBOBS_API_MAJOR_VER >= 30
+    EXPECT_STREQ(obs_service_get_protocol(service), "RTMP");
+    EXPECT_TRUE(obs_service_can_try_to_connect(service));
+    return {obs_service_get_connect_info(service, OBS_SERVICE_CONNECT_INFO_SERVER_URL),
+            obs_service_get_connect_info(service, OBS_SERVICE_CONNECT_INFO_STREAM_KEY),
+            obs_service_get_connect_info(service, OBS_SERVICE_CONNECT_INFO_USERNAME),
+            obs_service_get_connect_info(service, OBS_SERVICE_CONNECT_INFO_PASSWORD)};
+#else
+    return {obs_service_get_url(service), obs_service_get_key(service), obs_service_get_username(service),
+            obs_service_get_password(service)};
+#endif
+}
+
+} // namespace
+
 TEST(MediaPipeline, TheProgramsOwnRtmpServiceHandsTheAddressToTheOutput)
 {
     const ObsData settings(obs_data_create());
@@ -171,19 +196,25 @@ TEST(MediaPipeline, TheProgramsOwnRtmpServiceHandsTheAddressToTheOutput)
     obs_data_set_string(settings.Get(), "key", "room-key");
     const ObsService service = ObsService::Adopt(obs_service_create("rtmp_custom", "test", settings.Get(), nullptr));
     ASSERT_TRUE(service);
-    EXPECT_STREQ(obs_service_get_url(service.Get()), "rtmp://127.0.0.1:1935/live");
-    EXPECT_STREQ(obs_service_get_key(service.Get()), "room-key");
-    EXPECT_EQ(obs_service_get_username(service.Get()), nullptr) << "no login unless asked for";
+    const Connection plain = ConnectionOf(service.Get());
+    EXPECT_STREQ(plain.url, "rtmp://127.0.0.1:1935/live");
+    EXPECT_STREQ(plain.key, "room-key");
+    EXPECT_EQ(plain.username, nullptr) << "no login unless asked for";
+#if LIBOBS_API_MAJOR_VER >= 30
+    EXPECT_STREQ(obs_service_get_preferred_output_type(service.Get()), "rtmp_output");
+#else
     EXPECT_STREQ(obs_service_get_output_type(service.Get()), "rtmp_output");
+#endif
 
     obs_data_set_bool(settings.Get(), "use_auth", true);
     obs_data_set_string(settings.Get(), "username", "streamer");
     obs_data_set_string(settings.Get(), "password", "secret");
     obs_data_set_string(settings.Get(), "key", "");
     obs_service_update(service.Get(), settings.Get());
-    EXPECT_STREQ(obs_service_get_key(service.Get()), "");
-    EXPECT_STREQ(obs_service_get_username(service.Get()), "streamer");
-    EXPECT_STREQ(obs_service_get_password(service.Get()), "secret");
+    const Connection withLogin = ConnectionOf(service.Get());
+    EXPECT_STREQ(withLogin.key, "");
+    EXPECT_STREQ(withLogin.username, "streamer");
+    EXPECT_STREQ(withLogin.password, "secret");
 }
 
 TEST(MediaPipeline, DeviceListsAndModesWithoutCamera)

@@ -18,8 +18,8 @@ public:
         std::string path;
         std::string target; // path and query as sent
         std::string body;
-        std::multimap<std::string, std::string, httplib::detail::ci> headers;
-        std::multimap<std::string, httplib::MultipartFormData> form;
+        httplib::Headers headers; // names compared without case
+        httplib::MultipartFormDataMap form;
 
         bool HasHeader(const std::string &name) const { return headers.count(name) > 0; }
         std::string Header(const std::string &name) const
