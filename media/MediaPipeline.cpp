@@ -7,6 +7,8 @@
 
 #include <obs.h>
 
+#include <filesystem>
+
 namespace {
 
 // Replaces the capture on a channel. A capture that replaces another keeps its volume and mute
@@ -145,8 +147,30 @@ std::vector<DeviceEntry> ListAudioInputDevices()
     return ReadableDeviceNames(ListKindStrings(SourceKindIds::Microphone, "device_id"));
 }
 
+namespace {
+
+// libobs 30's v4l2 source frees twice when its properties are asked for on a machine without a
+// video device, so it is asked only where the kernel lists one (in the folder the source reads).
+bool AnyVideoDevice()
+{
+    std::error_code error;
+    return std::filesystem::directory_iterator("/sys/class/video4linux", error) !=
+           std::filesystem::directory_iterator();
+}
+
+bool IsVideoDevice(const std::string &deviceId)
+{
+    std::error_code error;
+    return !deviceId.empty() && std::filesystem::is_character_file(deviceId, error);
+}
+
+} // namespace
+
 std::vector<DeviceEntry> ListVideoCaptureDevices()
 {
+    if (!AnyVideoDevice()) {
+        return {};
+    }
     // The v4l2 kind lists its devices only for a source of its own (its properties read the
     // source's data), so a private probe source asks.
     const ObsSource source = ObsSource::Adopt(
@@ -160,6 +184,9 @@ std::vector<DeviceEntry> ListVideoCaptureDevices()
 
 std::vector<VideoCaptureMode> ListVideoCaptureModes(const std::string &deviceId)
 {
+    if (!AnyVideoDevice() || !IsVideoDevice(deviceId)) {
+        return {};
+    }
     // A private probe source: it joins no list of named sources and lives only for this call.
     const ObsSource source = ObsSource::Adopt(
         obs_source_create_private(SourceKindIds::Camera, "VeskBroadcast.GetVideoCaptureDevices", nullptr));

@@ -20,7 +20,7 @@ struct RowIcons {
     QIcon hover;
 };
 
-const RowIcons &IconsOf(const QString &name)
+const RowIcons &IconsOf(QLatin1String name)
 {
     // Kept for the whole run (never torn down after the application).
     static auto *made = new std::map<QString, RowIcons>;
@@ -72,7 +72,7 @@ constexpr const char *ButtonSheet = "QPushButton { border-style: outset; backgro
 void SetRowIcon(QPushButton *button, const char *name)
 {
     button->setStyleSheet(QLatin1String(ButtonSheet));
-    const QLatin1String key(name);
+    const QLatin1String key(name); // a named key: the pictures live in the cache, not in a temporary
     const RowIcons &icons = IconsOf(key);
     new RowButtonIcon(button, icons, icons);
 }
@@ -88,7 +88,7 @@ VeskLiveSceneItemWindow::VeskLiveSceneItemWindow(obs_sceneitem_t *item, Actions 
     SetRowIcon(ui->ArrowDownButton, "ArrowDown");
     SetRowIcon(ui->RemoveButton, "Remove");
     ui->VisibilityButton->setStyleSheet(QLatin1String(ButtonSheet));
-    new RowButtonIcon(ui->VisibilityButton, IconsOf(QStringLiteral("Hidden")), IconsOf(QStringLiteral("Visible")));
+    new RowButtonIcon(ui->VisibilityButton, IconsOf(QLatin1String("Hidden")), IconsOf(QLatin1String("Visible")));
 
     ui->DescriptionLabel->setText(QString::fromUtf8(obs_source_get_name(obs_sceneitem_get_source(item))));
     ui->VisibilityButton->setChecked(obs_sceneitem_visible(item));

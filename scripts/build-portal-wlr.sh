@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds Debian 12's xdg-desktop-portal-wlr 0.7.0 with tests/wayland/portal-wlr-shm.patch, which lets
-# it cast a screen from shared memory when the compositor has no GPU (headless sway on software
-# rendering offers no DMA-BUF format, and 0.7.0 then refuses every cast). Prints the built binary's
-# path.
+# Builds the release's own xdg-desktop-portal-wlr (the version installed: 0.7.0 on Debian 12, 0.7.1
+# on Debian 13) with tests/wayland/portal-wlr-shm.patch, which lets it cast a screen from shared
+# memory when the compositor has no GPU (headless sway on software rendering offers no DMA-BUF
+# format, and these versions then refuse every cast). Prints the built binary's path.
 #   scripts/build-portal-wlr.sh
 # Built once per machine, in a cache folder keyed by the patch's hash (VESK_CACHE_DIR, else
 # $XDG_CACHE_HOME/vesklive, else ~/.cache/vesklive), so every build folder and every later run
@@ -12,7 +12,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 patch_file=$root/tests/wayland/portal-wlr-shm.patch
 package=xdg-desktop-portal-wlr
-version=0.7.0
+# The installed package's version (0.7.1-2), and upstream's part of it (0.7.1).
+debian_version=$(dpkg-query -W -f='${Version}' "$package" 2> /dev/null) ||
+  { echo "build-portal-wlr: $package is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+version=${debian_version%-*}
 key=$(sha256sum < "$patch_file" | cut -c1-16)
 cache=${VESK_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vesklive}/portal-wlr-$version-$key
 binary=$cache/$package
@@ -38,7 +41,7 @@ apt_options=(-o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourcePa
 apt-get "${apt_options[@]}" update > "$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; exit 1; }
 # Only the upstream tarball is built (Debian's own packaging is not needed for the one binary);
 # apt has checked each file it fetched against the signed index.
-(cd "$work/download" && apt-get "${apt_options[@]}" source --download-only "$package=$version-1") \
+(cd "$work/download" && apt-get "${apt_options[@]}" source --download-only "$package=$debian_version") \
   >> "$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; exit 1; }
 tar -xf "$work/download/${package}_$version.orig.tar.xz" -C "$work"
 source=$work/$package-$version

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -742,10 +743,15 @@ TEST_F(PreviewTest, ScenesComeBackAfterARestartAndAnUnreadableDocumentIsKeptAsid
                                              filterSettings.Get());
                         },
                         filters.Get());
+                    // Keys sorted: libobs 30 writes a restored source's settings in another order.
+                    const auto sorted = [](obs_data_t *data) {
+                        return QJsonDocument::fromJson(obs_data_get_json(data))
+                            .toJson(QJsonDocument::Compact)
+                            .toStdString();
+                    };
                     static_cast<std::vector<std::string> *>(param)->push_back(
                         std::string(obs_source_get_name(source)) + " " + obs_source_get_id(source) + " " +
-                        obs_data_get_json(place.Get()) + obs_data_get_json(settings.Get()) +
-                        obs_data_get_json(filters.Get()));
+                        sorted(place.Get()) + sorted(settings.Get()) + sorted(filters.Get()));
                 }
                 return true;
             },
