@@ -15,7 +15,23 @@ string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 
 # A development build talks to the simulator: its package says so in its version, so apt never takes
 # it for the production one.
+# Each Debian release gets a package of its own, built there and named for it ("~deb12", "~deb13"),
+# since libobs, Qt and FFmpeg differ between them.
 set(VESK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(vesk_debian_release "")
+if(EXISTS /etc/os-release)
+  file(STRINGS /etc/os-release vesk_os_lines REGEX "^(ID|VERSION_ID)=")
+  if("ID=debian" IN_LIST vesk_os_lines)
+    foreach(line ${vesk_os_lines})
+      if(line MATCHES "^VERSION_ID=\"?([0-9]+)")
+        set(vesk_debian_release ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+  endif()
+endif()
+if(vesk_debian_release)
+  string(APPEND VESK_PACKAGE_VERSION "~deb${vesk_debian_release}")
+endif()
 if(VESK_ENVIRONMENT STREQUAL "development")
   string(APPEND VESK_PACKAGE_VERSION "~dev")
 endif()
@@ -27,6 +43,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.vesklive.invalid/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libobs0 (>= 29), obs-studio (>= 29), obs-plugins (>= 29), fonts-wqy-microhei")
+# From Debian 13 on, Qt's SVG image and icon plugins (the title bar's buttons, the source icons) are
+# a package of their own that Qt's GUI library only recommends.
+if(vesk_debian_release AND vesk_debian_release GREATER_EQUAL 13)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-svg-plugins")
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n, xdg-desktop-portal, pipewire")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-desktop-portal-wlr | xdg-desktop-portal-gnome | xdg-desktop-portal-kde")
 # The documents Debian asks of every package: copyright, changelog (named for the package's version)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the package on a clean Debian 12 (a minimal bookworm made with debootstrap from Debian's
+# Installs the package on a clean Debian of its release (12 or 13: a minimal root made with debootstrap from Debian's
 # archive, kept in a folder for later runs) and starts the installed program there on this
 # machine's Xvfb: its window must show, UserData must appear in ~/.config/VeskLive (mode 700), and
 # SIGTERM must end it with code 0. Needs root (chroot, mounts) and Debian's archive through the
@@ -8,35 +8,27 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 package=${1:-$(find "$root/build-deb" -maxdepth 1 -name "vesklive_*.deb" | sort | tail -n 1)}
-system=${2:-/var/tmp/vesklive-clean-bookworm}
 
-# The first address this machine's apt sources give for a suite (one-line and deb822 lists alike).
-apt_uri() {
-  local suite=$1
-  {
-    sed -n "s/^[[:space:]]*deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\)[[:space:]]\+$suite[[:space:]].*/\2/p" \
-      /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2> /dev/null
-    awk -v suite="$suite" '
-      /^Types:/ { binary = (" " $0 " ") ~ / deb / }
-      /^URIs:/ { uri = $2 }
-      /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite) listed = 1 }
-      /^[[:space:]]*$/ { if (binary && listed && uri != "") print uri; binary = listed = 0; uri = "" }
-      END { if (binary && listed && uri != "") print uri }' /etc/apt/sources.list.d/*.sources 2> /dev/null
-  } | head -n 1
-}
-mirror=$(apt_uri bookworm)
-security=$(apt_uri bookworm-security)
-[ -n "$mirror" ] || { echo "no apt source for bookworm on this machine" >&2; exit 1; }
+. "$root/scripts/lib/debian-archive.sh"
+# The release the package was built for ("~deb13" in its version), Debian 12 otherwise.
+case "$(basename "$package")" in
+*~deb13*) release=trixie ;;
+*) release=bookworm ;;
+esac
+system=${2:-/var/tmp/vesklive-clean-$release}
+mirror=$(debian_archive "$(machine_release)")
+security=$(debian_archive "$(machine_release)-security")
+[ -n "$mirror" ] || { echo "no apt source for Debian on this machine" >&2; exit 1; }
 
 apt-get install -y -q debootstrap xvfb xdotool > /dev/null
 if [ ! -x "$system/usr/bin/apt-get" ]; then
   rm -rf "$system.new"
-  debootstrap --variant=minbase bookworm "$system.new" "$mirror" > /dev/null
+  debootstrap --variant=minbase "$release" "$system.new" "$mirror" > /dev/null
   mv "$system.new" "$system"
   cat > "$system/etc/apt/sources.list" << EOF
-deb $mirror bookworm main
-deb $mirror bookworm-updates main
-${security:+deb $security bookworm-security main}
+deb $mirror $release main
+deb $mirror $release-updates main
+${security:+deb $security $release-security main}
 EOF
 fi
 

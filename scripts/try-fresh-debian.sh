@@ -23,20 +23,8 @@ done
 system=${1:-/var/tmp/vesklive-fresh-$release}
 pristine=$system.pristine
 
-# The first address this machine's apt sources give for Debian (one-line and deb822 lists alike).
-apt_uri() {
-  {
-    sed -n 's/^[[:space:]]*deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\)[[:space:]]\+bookworm[[:space:]].*/\2/p' \
-      /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2> /dev/null
-    awk '
-      /^Types:/ { binary = (" " $0 " ") ~ / deb / }
-      /^URIs:/ { uri = $2 }
-      /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == "bookworm") listed = 1 }
-      /^[[:space:]]*$/ { if (binary && listed && uri != "") print uri; binary = listed = 0; uri = "" }
-      END { if (binary && listed && uri != "") print uri }' /etc/apt/sources.list.d/*.sources 2> /dev/null
-  } | grep -v security | head -n 1
-}
-mirror=$(apt_uri)
+. "$root/scripts/lib/debian-archive.sh"
+mirror=$(debian_archive "$(machine_release)")
 [ -n "$mirror" ] || { echo "no apt source for Debian on this machine" >&2; exit 1; }
 
 apt-get install -y -q debootstrap > /dev/null

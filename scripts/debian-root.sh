@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds and tests in a Debian root of another release (CI's Debian 13 part). The root is made once
+# with debootstrap from the address this machine's apt sources give for Debian, and kept between
+# runs in /var/tmp/vesklive-root-<release> (VESK_DEBIAN_ROOTS for another folder), with what
+# scripts/install-deps.sh installed there and the compiler cache in its /root/.cache.
+#   sudo scripts/debian-root.sh RELEASE --set-up     a plain clone of this checkout's committed HEAD
+#                                                    in the root's /root/vesklive, set up by
+#                                                    install-deps.sh and build-portal-wlr.sh there
+#   sudo scripts/debian-root.sh RELEASE COMMAND...   COMMAND in that clone, as root with PATH, HOME
+#                                                    and TERM only (no locale), in a network
+#                                                    namespace that has loopback only
+# The second form runs offline and never meets this machine's ports. Needs root (debootstrap,
+# chroot, mounts); leaves nothing mounted.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib/debian-archive.sh"
+release=${1:?release: bookworm, trixie}
+shift
+[ $# -gt 0 ] || { echo "debian-root.sh: --set-up or a command" >&2; exit 2; }
+system=${VESK_DEBIAN_ROOTS:-/var/tmp}/vesklive-root-$release
+mirror=$(debian_archive "$(machine_release)")
+[ -n "$mirror" ] || { echo "debian-root.sh: no apt source for Debian on this machine" >&2; exit 1; }
+
+if [ ! -x "$system/usr/bin/apt-get" ]; then
+  command -v debootstrap > /dev/null || apt-get install -y -q debootstrap > /dev/null
+  rm -rf "$system.new"
+  debootstrap --include=git,ca-certificates "$release" "$system.new" "$mirror" > /dev/null
+  cat > "$system.new/etc/apt/sources.list" << EOF
+deb $mirror $release main
+deb $mirror $release-updates main
+EOF
+  mv "$system.new" "$system"
+fi
+
+if mount | grep -q " on $system/"; then
+  echo "debian-root.sh: something is still mounted under $system (another run?)" >&2
+  exit 1
+fi
+mounts=()
+cleanup() {
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" 2> /dev/null || true; done
+}
+trap cleanup EXIT
+# The root is a mount of its own, as on a machine: the tests' private mount namespaces need one.
+mount --bind "$system" "$system"
+mounts+=("$system")
+for folder in proc sys dev dev/pts dev/shm; do
+  mkdir -p "$system/$folder"
+  mount --bind "/$folder" "$system/$folder"
+  mounts+=("$system/$folder")
+done
+mkdir -p "$system/mnt/source"
+mount --bind -o ro "$root" "$system/mnt/source"
+mounts+=("$system/mnt/source")
+cp /etc/resolv.conf "$system/etc/resolv.conf"
+
+in_root() {
+  chroot "$system" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=dumb "$@"
+}
+
+if [ "$1" = --set-up ]; then
+  rm -rf "$system/root/vesklive"
+  in_root git clone -q /mnt/source /root/vesklive
+  in_root bash -c 'cd /root/vesklive && scripts/install-deps.sh && scripts/build-portal-wlr.sh > /dev/null'
+  echo "Debian $(cat "$system/etc/debian_version") ($release) in $system at $(in_root git -C /root/vesklive log --oneline -1)"
+  exit 0
+fi
+[ -d "$system/root/vesklive" ] || { echo "debian-root.sh: run --set-up first" >&2; exit 1; }
+in_root unshare --net bash -c 'ip link set lo up && cd /root/vesklive && exec "$@"' command "$@"
