@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the package on a clean Debian of its release (12 or 13: a minimal root made with debootstrap from Debian's
-# archive, kept in a folder for later runs) and starts the installed program there on this
-# machine's Xvfb: its window must show, UserData must appear in ~/.config/VeskLive (mode 700), and
-# SIGTERM must end it with code 0. Needs root (chroot, mounts) and Debian's archive through the
-# mirrors (or proxy) of this machine's own apt sources.
+# Installs the package on a clean Debian of its release (12 or 13: a minimal root made with
+# debootstrap from Debian's archive, kept in a folder for later runs) and starts the installed
+# program there on this machine's Xvfb, as a user of its own (streamer), not root: its window must
+# show, UserData must appear in ~/.config/VeskLive (mode 700), and SIGTERM must end it with code 0.
+# Needs root (chroot, mounts) and Debian's archive through the mirrors (or proxy) of this machine's
+# own apt sources.
 #   scripts/try-deb-on-clean-debian.sh [package] [folder for the clean system]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -57,14 +58,17 @@ done
 cp /etc/resolv.conf "$system/etc/resolv.conf"
 
 # A clean system each time: the package and everything it pulled in go first.
-chroot "$system" bash -c 'apt-get purge -y -q vesklive > /dev/null 2>&1; apt-get autoremove -y -q > /dev/null; rm -rf /root/.config/VeskLive'
+# The program runs as a streamer would: a user of their own, not root.
+chroot "$system" bash -c 'apt-get purge -y -q vesklive > /dev/null 2>&1; apt-get autoremove -y -q > /dev/null
+  id streamer > /dev/null 2>&1 || useradd --create-home streamer; rm -rf /home/streamer/.config/VeskLive'
+user_data=$system/home/streamer/.config/VeskLive
 cp "$package" "$system/root/"
 echo "installing $(basename "$package") on a minimal Debian $(cat "$system/etc/debian_version")"
 chroot "$system" bash -c "apt-get update -q > /dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./root/$(basename "$package")" \
   | grep -E '^(Setting up vesklive|[0-9]+ upgraded)'
 
-chroot "$system" env -i HOME=/root PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$display" \
-  /usr/bin/VeskLive > "$system/root/VeskLive.log" 2>&1 &
+chroot --userspec=streamer:streamer "$system" env -i HOME=/home/streamer PATH=/usr/bin:/bin LANG=C.UTF-8 \
+  DISPLAY="$display" /usr/bin/VeskLive > "$system/root/VeskLive.log" 2>&1 &
 program=$!
 if ! DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible --name '维斯克直播伴侣' > /dev/null; then
   tail -n 30 "$system/root/VeskLive.log"
@@ -72,11 +76,11 @@ if ! DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible --name '维
   exit 1
 fi
 echo "window shown: $(DISPLAY=$display xdotool search --onlyvisible --name '维斯克直播伴侣' getwindowname | head -n 1)"
-stat -c 'UserData: %n mode %a' "$system/root/.config/VeskLive"
-ls "$system/root/.config/VeskLive"
+chroot "$system" stat -c 'UserData: %n mode %a, owned by %U' /home/streamer/.config/VeskLive
+ls "$user_data"
 kill -TERM "$program" # chroot and env hand their process over to the program
 code=0
 wait "$program" || code=$?
 program=
 echo "ended by SIGTERM with code $code"
-[ "$code" -eq 0 ] && [ "$(stat -c %a "$system/root/.config/VeskLive")" = 700 ]
+[ "$code" -eq 0 ] && [ "$(stat -c %a "$user_data")" = 700 ]
