@@ -9,7 +9,6 @@
 #include "editors/SourceKindOffers.h"
 #include "platform/DebugOutput.h"
 #include "platform/FolderOpening.h"
-#include "platform/GlobalHotkey.h"
 #include "platform/SystemLoad.h"
 #include "platform/WebPage.h"
 #include "preview/VeskLiveSceneItemWindow.h"
@@ -19,6 +18,7 @@
 #include "ui/AudioControlsPanel.h"
 #include "ui/ItemMenu.h"
 #include "ui/MainMenus.h"
+#include "ui/MainWindowHotkeys.h"
 #include "ui/MainWindowStyle.h"
 #include "ui/SoundServerRecovery.h"
 #include "ui/SourceAdding.h"
@@ -108,21 +108,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
         this, ui->MenuButton, ui->MobileGameAssetButton,
         {[this] { ui->LiveSettingsButton->click(); }, [this] { SignOut(); }, [this] { ShowAboutWindow(); }});
 
-    microphoneHotkey = new platform::GlobalHotkey(this);
-    streamingHotkey = new platform::GlobalHotkey(this);
-    danmukuAssistantHotkey = new platform::GlobalHotkey(this);
-    // The names and texts a desktop that binds the keys itself keeps and shows.
-    microphoneHotkey->setObjectName("microphone");
-    microphoneHotkey->setDescription("打开/关闭麦克风");
-    streamingHotkey->setObjectName("streaming");
-    streamingHotkey->setDescription("打开/结束直播");
-    danmukuAssistantHotkey->setObjectName("danmuku-assistant");
-    danmukuAssistantHotkey->setDescription("打开/关闭弹幕助手");
-    connect(microphoneHotkey, &platform::GlobalHotkey::activated, ui->MicrophoneButton, &QPushButton::click);
-    connect(streamingHotkey, &platform::GlobalHotkey::activated, ui->StreamingButton, &QPushButton::click);
-    connect(danmukuAssistantHotkey, &platform::GlobalHotkey::activated, ui->DanmukuAssistantButton,
-            &QToolButton::click);
-    RegisterHotkeys();
+    hotkeys = new MainWindowHotkeys(this, {ui->MicrophoneButton, ui->StreamingButton, ui->DanmukuAssistantButton});
 
     studio = new Studio(session, new BroadcastEngine, MillisecondClock, this);
     LiveSession *live = &studio->Live();
@@ -621,11 +607,9 @@ void VeskLiveMainWindow::PickScreenRegion()
 void VeskLiveMainWindow::OpenSettings()
 {
     // While the window is open a hotkey pressed is typed into its key fields, not acted on.
-    for (platform::GlobalHotkey *hotkey : {microphoneHotkey, streamingHotkey, danmukuAssistantHotkey}) {
-        hotkey->setRegistered(false);
-    }
+    hotkeys->Suspend();
     const bool confirmed = RunHostedDialog(this, new VeskLiveSettingsWindow) == 1;
-    RegisterHotkeys();
+    hotkeys->Register();
     // A confirmed change has taken effect in the studio (Preferences::Changed).
     if (confirmed) {
         studio->NoteSettingsSaved(!ConfigurationStore::Instance().LastSaveFailed);
@@ -675,21 +659,6 @@ void VeskLiveMainWindow::RebuildSceneItemList()
         ui->SceneItemListWidget->setItemWidget(entry, new VeskLiveSceneItemWindow(item.Get(), std::move(actions)));
     }
     ShowPickedRow(ui->StreamingPresenter->SelectedItem());
-}
-
-void VeskLiveMainWindow::RegisterHotkeys()
-{
-    const PreferenceValues store = Preferences::Instance().Values();
-    const auto sequence = [](const std::string &text) {
-        return QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText);
-    };
-    // Switched off, none takes a key from other programs; nor does one whose button does nothing.
-    const auto wanted = [&](const std::string &text, const QWidget *button) {
-        return store.EnableHotkeys && button->isEnabled() ? sequence(text) : QKeySequence();
-    };
-    microphoneHotkey->setShortcut(wanted(store.MicrophoneHotkey, ui->MicrophoneButton), true);
-    streamingHotkey->setShortcut(wanted(store.StreamingHotkey, ui->StreamingButton), true);
-    danmukuAssistantHotkey->setShortcut(wanted(store.DanmukuAssistantHotkey, ui->DanmukuAssistantButton), true);
 }
 
 void VeskLiveMainWindow::SetWebPages(const WebPages &pages)

@@ -23,10 +23,8 @@ class AudioControlsPanel;
 class LiveSession;
 class SourceAdding;
 class FramelessWindowAgent;
-namespace platform {
-class GlobalHotkey;
-}
 class MainMenus;
+class MainWindowHotkeys;
 class WindowTray;
 class QLabel;
 class VeskLiveQrCodeLoginWindow;
@@ -73,7 +71,6 @@ public:
 
     void SetWebPages(const WebPages &pages);
     // Registers the three global hotkeys from the stored sequences.
-    void RegisterHotkeys();
     void ShowMainMenu();
     // What a click on the notification-area icon does: hides the window, or brings it back as it was.
     void ToggleFromTray();
@@ -154,9 +151,7 @@ private:
     MainMenus *menus = nullptr;
     SourceAdding *adding = nullptr;
     AudioControlsPanel *audioControls = nullptr;
-    platform::GlobalHotkey *microphoneHotkey = nullptr;
-    platform::GlobalHotkey *streamingHotkey = nullptr;
-    platform::GlobalHotkey *danmukuAssistantHotkey = nullptr;
+    MainWindowHotkeys *hotkeys = nullptr;
     QPointer<VeskLiveQrCodeLoginWindow> loginWindow;
     QLabel *platformStateLabel = nullptr;
     // The open "关播提示", while it is asked.

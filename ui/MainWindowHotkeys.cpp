@@ -1,0 +1,53 @@
+#include "ui/MainWindowHotkeys.h"
+
+#include "config/Preferences.h"
+#include "platform/GlobalHotkey.h"
+
+#include <QAbstractButton>
+#include <QKeySequence>
+#include <QWidget>
+
+namespace {
+
+// A hotkey named and described as a desktop that binds the keys itself keeps and shows it.
+platform::GlobalHotkey *MakeHotkey(QWidget *window, const char *name, const QString &description,
+                                   QAbstractButton *button)
+{
+    auto *hotkey = new platform::GlobalHotkey(window);
+    hotkey->setObjectName(QLatin1String(name));
+    hotkey->setDescription(description);
+    QObject::connect(hotkey, &platform::GlobalHotkey::activated, button, &QAbstractButton::click);
+    return hotkey;
+}
+
+} // namespace
+
+MainWindowHotkeys::MainWindowHotkeys(QWidget *window, Buttons buttons)
+    : QObject(window), buttons(buttons),
+      microphone(MakeHotkey(window, "microphone", QStringLiteral("打开/关闭麦克风"), buttons.microphone)),
+      streaming(MakeHotkey(window, "streaming", QStringLiteral("打开/结束直播"), buttons.streaming)),
+      danmukuAssistant(
+          MakeHotkey(window, "danmuku-assistant", QStringLiteral("打开/关闭弹幕助手"), buttons.danmukuAssistant))
+{
+    Register();
+}
+
+void MainWindowHotkeys::Register()
+{
+    const PreferenceValues preferences = Preferences::Instance().Values();
+    const auto wanted = [&](const std::string &text, const QAbstractButton *button) {
+        return preferences.EnableHotkeys && button->isEnabled()
+                   ? QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText)
+                   : QKeySequence();
+    };
+    microphone->setShortcut(wanted(preferences.MicrophoneHotkey, buttons.microphone), true);
+    streaming->setShortcut(wanted(preferences.StreamingHotkey, buttons.streaming), true);
+    danmukuAssistant->setShortcut(wanted(preferences.DanmukuAssistantHotkey, buttons.danmukuAssistant), true);
+}
+
+void MainWindowHotkeys::Suspend()
+{
+    for (platform::GlobalHotkey *hotkey : {microphone, streaming, danmukuAssistant}) {
+        hotkey->setRegistered(false);
+    }
+}

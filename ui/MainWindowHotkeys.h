@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+
+class QAbstractButton;
+class QWidget;
+
+namespace platform {
+class GlobalHotkey;
+}
+
+// The main window's three hotkeys: 打开/关闭麦克风, 打开/结束直播 and 打开/关闭弹幕助手, each clicking
+// its button. They take the keys the preferences name, and none while hotkeys are switched off or
+// its button does nothing, so no key is taken from other programs for nothing.
+class MainWindowHotkeys : public QObject {
+    Q_OBJECT
+
+public:
+    struct Buttons {
+        QAbstractButton *microphone;
+        QAbstractButton *streaming;
+        QAbstractButton *danmukuAssistant;
+    };
+    // The hotkeys belong to the window (a hotkey that works in the window only is its shortcut).
+    MainWindowHotkeys(QWidget *window, Buttons buttons);
+
+    // Takes the keys the preferences name now.
+    void Register();
+    // Lets every key go, until Register (while the settings' key fields are typed into).
+    void Suspend();
+
+private:
+    Buttons buttons;
+    platform::GlobalHotkey *microphone;
+    platform::GlobalHotkey *streaming;
+    platform::GlobalHotkey *danmukuAssistant;
+};
