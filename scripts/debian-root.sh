@@ -13,7 +13,7 @@
 # chroot, mounts); leaves nothing mounted.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/lib/debian-archive.sh"
+. "$root/scripts/lib/debian-roots.sh"
 release=${1:?release: bookworm, trixie}
 shift
 [ $# -gt 0 ] || { echo "debian-root.sh: --set-up or a command" >&2; exit 2; }
@@ -36,34 +36,15 @@ if mount | grep -q " on $system/"; then
   echo "debian-root.sh: something is still mounted under $system (another run?)" >&2
   exit 1
 fi
-mounts=()
-cleanup() {
-  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" 2> /dev/null || true; done
-}
-trap cleanup EXIT
-# The root is a mount of its own, as on a machine: the tests' private mount namespaces need one.
-mount --bind "$system" "$system"
-mounts+=("$system")
-for folder in proc sys dev dev/pts dev/shm; do
-  mkdir -p "$system/$folder"
-  mount --bind "/$folder" "$system/$folder"
-  mounts+=("$system/$folder")
-done
-mkdir -p "$system/mnt/source"
-mount --bind -o ro "$root" "$system/mnt/source"
-mounts+=("$system/mnt/source")
-cp /etc/resolv.conf "$system/etc/resolv.conf"
-
-in_root() {
-  chroot "$system" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=dumb "$@"
-}
+trap unmount_root EXIT
+mount_root "$system" "$root"
 
 if [ "$1" = --set-up ]; then
   rm -rf "$system/root/vesklive"
-  in_root git clone -q /mnt/source /root/vesklive
-  in_root bash -c 'cd /root/vesklive && scripts/install-deps.sh && scripts/build-portal-wlr.sh > /dev/null'
-  echo "Debian $(cat "$system/etc/debian_version") ($release) in $system at $(in_root git -C /root/vesklive log --oneline -1)"
+  in_root "$system" git clone -q /mnt/source /root/vesklive
+  in_root "$system" bash -c 'cd /root/vesklive && scripts/install-deps.sh && scripts/build-portal-wlr.sh > /dev/null'
+  echo "Debian $(cat "$system/etc/debian_version") ($release) in $system at $(in_root "$system" git -C /root/vesklive log --oneline -1)"
   exit 0
 fi
 [ -d "$system/root/vesklive" ] || { echo "debian-root.sh: run --set-up first" >&2; exit 1; }
-in_root unshare --net bash -c 'ip link set lo up && cd /root/vesklive && exec "$@"' command "$@"
+in_root "$system" unshare --net bash -c 'ip link set lo up && cd /root/vesklive && exec "$@"' command "$@"

@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 package=${1:-$(find "$root/build-deb" -maxdepth 1 -name "vesklive_*.deb" | sort | tail -n 1)}
 
-. "$root/scripts/lib/debian-archive.sh"
+. "$root/scripts/lib/debian-roots.sh"
 # The release the package was built for ("~deb13" in its version), Debian 12 otherwise.
 case "$(basename "$package")" in
 *~deb13*) release=trixie ;;

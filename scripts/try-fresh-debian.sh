@@ -23,7 +23,7 @@ done
 system=${1:-/var/tmp/vesklive-fresh-$release}
 pristine=$system.pristine
 
-. "$root/scripts/lib/debian-archive.sh"
+. "$root/scripts/lib/debian-roots.sh"
 mirror=$(debian_archive "$(machine_release)")
 [ -n "$mirror" ] || { echo "no apt source for Debian on this machine" >&2; exit 1; }
 
@@ -44,36 +44,17 @@ if mount | grep -q " on $system/"; then
 fi
 rm -rf "$system"
 cp -a "$pristine" "$system"
-mounts=()
-cleanup() {
-  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" 2> /dev/null || true; done
-}
-trap cleanup EXIT
-# The root is a mount of its own, as on a machine: the tests' private mount namespaces (unshare -m)
-# need one.
-mount --bind "$system" "$system"
-mounts+=("$system")
-for folder in proc sys dev dev/pts dev/shm; do
-  mkdir -p "$system/$folder"
-  mount --bind "/$folder" "$system/$folder"
-  mounts+=("$system/$folder")
-done
-mkdir -p "$system/mnt/source"
-mount --bind -o ro "$root" "$system/mnt/source"
-mounts+=("$system/mnt/source")
-cp /etc/resolv.conf "$system/etc/resolv.conf"
+trap unmount_root EXIT
+mount_root "$system" "$root"
 
-in_root() {
-  chroot "$system" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=dumb "$@"
-}
 units() {
-  in_root bash -c 'for unit in nginx.service; do echo "$unit: $(systemctl is-enabled $unit 2>&1 | head -n 1)"; done
+  in_root "$system" bash -c 'for unit in nginx.service; do echo "$unit: $(systemctl is-enabled $unit 2>&1 | head -n 1)"; done
     for unit in pulseaudio.service pulseaudio.socket pipewire.service pipewire.socket pipewire-pulse.socket wireplumber.service; do
       echo "user $unit: $(systemctl --global is-enabled $unit 2>&1 | head -n 1)"; done'
 }
-echo "a fresh Debian $(cat "$system/etc/debian_version") ($release); $(in_root dpkg-query -W | wc -l) packages"
+echo "a fresh Debian $(cat "$system/etc/debian_version") ($release); $(in_root "$system" dpkg-query -W | wc -l) packages"
 units > "$system/root/units-before"
-in_root git clone -q /mnt/source /root/vesklive
+in_root "$system" git clone -q /mnt/source /root/vesklive
 start=$SECONDS
 status=0
 if [ "$command" = test ]; then
@@ -81,14 +62,14 @@ if [ "$command" = test ]; then
   # second run here finds everything installed and runs in a network namespace of its own (only
   # loopback), so the suite shows that it passes offline and never meets this machine's ports.
   {
-    in_root bash -c 'cd /root/vesklive && VESK_BUILD_ONLY=1 scripts/test.sh && scripts/build-portal-wlr.sh > /dev/null' &&
-      in_root unshare --net bash -c 'ip link set lo up && cd /root/vesklive && scripts/test.sh'
+    in_root "$system" bash -c 'cd /root/vesklive && VESK_BUILD_ONLY=1 scripts/test.sh && scripts/build-portal-wlr.sh > /dev/null' &&
+      in_root "$system" unshare --net bash -c 'ip link set lo up && cd /root/vesklive && scripts/test.sh'
   } > "$system/root/test.log" 2>&1 || status=$?
 else
   # Headless: run.sh starts its own display and confirms the login by itself.
   # Ended as by Ctrl+C (an asynchronous command ignores SIGINT, so with SIGTERM, which run.sh
   # takes the same way).
-  in_root bash -c 'cd /root/vesklive && (scripts/run.sh & pid=$!; for _ in $(seq 900); do
+  in_root "$system" bash -c 'cd /root/vesklive && (scripts/run.sh & pid=$!; for _ in $(seq 900); do
       grep -q "screenshots:" /root/run.log 2> /dev/null && break; sleep 1; done; kill -TERM $pid; wait $pid)' \
     > "$system/root/run.log" 2>&1 || status=$?
   grep -c "signed in with the QR code" "$system/root/vesklive/build/run/VeskLive.log" > /dev/null &&
@@ -96,7 +77,7 @@ else
 fi
 seconds=$((SECONDS - start))
 units > "$system/root/units-after"
-echo "set-up installed $(($(in_root dpkg-query -W | wc -l))) packages in all"
+echo "set-up installed $(($(in_root "$system" dpkg-query -W | wc -l))) packages in all"
 echo "services before and after:"
 paste -d '|' "$system/root/units-before" "$system/root/units-after"
 if [ "$command" = test ]; then
