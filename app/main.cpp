@@ -7,6 +7,7 @@
 #include "app/RenderingReport.h"
 #include "app/TestHooks.h"
 #include "config/ConfigurationStore.h"
+#include "config/Preferences.h"
 #include "media/MediaPipeline.h"
 #include "media/ObsRuntime.h"
 #include "platform/DebugOutput.h"
@@ -115,8 +116,9 @@ int main(int argc, char **argv)
 
     // Other failures here are not fatal: the window's libobs objects then simply are not created.
     // Without video nothing can be composed, shown or sent, so the program says why and ends.
-    StartMediaPipeline(store.UserDataFolder + "/PluginConfig", store.StreamingConfigurationIndex,
-                       store.AudioOutputDevice, store.AudioInputDevice);
+    const PreferenceValues preferences = Preferences::Instance().Values();
+    StartMediaPipeline(store.UserDataFolder + "/PluginConfig", preferences.StreamingConfigurationIndex,
+                       preferences.AudioOutputDevice, preferences.AudioInputDevice);
 
     auto translator = std::make_unique<QTranslator>();
     if (!LoadQtTranslation(*translator)) {

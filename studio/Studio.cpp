@@ -32,15 +32,16 @@ Studio::Studio(IVeskUaiSession *session, BroadcastOutputs *outputs, Clock clock,
 {
     // The live session reads the stored settings, whether the platform has signed the streamer in,
     // and the program's clock.
-    live = new LiveSession(session, outputs,
-                           {[this] {
-                                const PreferenceValues store = Preferences::Instance().Values();
-                                return LiveSession::Settings{SignedIn(), store.EnableAutomaticRecording,
-                                                             store.RecordingPath, store.EnableDynamicBitrate,
-                                                             VideoEncoderChoiceFromName(store.VideoEncoder)};
-                            },
-                            std::move(clock)},
-                           this);
+    live =
+        new LiveSession(session, outputs,
+                        {[this] {
+                             const PreferenceValues preferences = Preferences::Instance().Values();
+                             return LiveSession::Settings{SignedIn(), preferences.EnableAutomaticRecording,
+                                                          preferences.RecordingPath, preferences.EnableDynamicBitrate,
+                                                          VideoEncoderChoiceFromName(preferences.VideoEncoder)};
+                         },
+                         std::move(clock)},
+                        this);
     ApplyEncoderSettings();
     connect(live, &LiveSession::Message, this, &Studio::Message);
 
@@ -191,16 +192,16 @@ void Studio::ApplyEncoderSettings()
 void Studio::ApplyWatermark()
 {
     scenes->RemoveWatermark();
-    const PreferenceValues store = Preferences::Instance().Values();
-    if (!store.EnableWatermark) {
+    const PreferenceValues preferences = Preferences::Instance().Values();
+    if (!preferences.EnableWatermark) {
         return;
     }
-    const StreamingConfiguration &preset = StreamingConfigurationAt(store.StreamingConfigurationIndex);
+    const StreamingConfiguration &preset = StreamingConfigurationAt(preferences.StreamingConfigurationIndex);
     const std::string path = NewAssetStoragePath();
     if (!RenderWatermarkPng(path, static_cast<int>(preset.watermarkWidth), static_cast<int>(preset.watermarkHeight))) {
         return;
     }
-    scenes->PlaceWatermark(path, preset, store.WatermarkPosition);
+    scenes->PlaceWatermark(path, preset, preferences.WatermarkPosition);
 }
 
 void Studio::ApplyPreferences(const PreferenceValues &old, const PreferenceValues &now)

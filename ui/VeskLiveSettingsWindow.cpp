@@ -101,37 +101,37 @@ VeskLiveSettingsWindow::~VeskLiveSettingsWindow() = default;
 
 void VeskLiveSettingsWindow::FillFromStore()
 {
-    const PreferenceValues store = Preferences::Instance().Values();
+    const PreferenceValues preferences = Preferences::Instance().Values();
 
     for (const StreamingConfiguration &preset : StreamingConfigurationTable) {
         ui->StreamQualityComboBox->addItem(QString::fromUtf8(preset.name));
     }
     ui->StreamQualityComboBox->setCurrentIndex(-1);
     connect(ui->StreamQualityComboBox, &QComboBox::currentIndexChanged, this, &VeskLiveSettingsWindow::ShowQuality);
-    ui->StreamQualityComboBox->setCurrentIndex(store.StreamingConfigurationIndex);
+    ui->StreamQualityComboBox->setCurrentIndex(preferences.StreamingConfigurationIndex);
     // libobs cannot change the video format while outputs run.
     FollowOutputs();
     connect(&outputWatch, &QTimer::timeout, this, &VeskLiveSettingsWindow::FollowOutputs);
     outputWatch.start(500);
 
-    ui->ShowMouseOptionCheckBox->setChecked(store.ShowMouseCursor);
-    ui->EnableWatermarkCheckBox->setChecked(store.EnableWatermark);
+    ui->ShowMouseOptionCheckBox->setChecked(preferences.ShowMouseCursor);
+    ui->EnableWatermarkCheckBox->setChecked(preferences.EnableWatermark);
     const std::array<QRadioButton *, 4> corners = WatermarkCorners();
-    if (store.WatermarkPosition < corners.size()) {
-        corners[store.WatermarkPosition]->setChecked(true);
+    if (preferences.WatermarkPosition < corners.size()) {
+        corners[preferences.WatermarkPosition]->setChecked(true);
     }
 
-    FillDeviceBox(ui->MicrophoneComboBox, ListAudioInputDevices(), store.AudioInputDevice);
-    FillDeviceBox(ui->SystemAudioComboBox, ListAudioOutputDevices(), store.AudioOutputDevice);
-    ui->NoiseSuppressionCheckBox->setChecked(store.EnableNoiseSuppression);
-    ui->VoiceChainCheckBox->setChecked(store.EnableVoiceChain);
+    FillDeviceBox(ui->MicrophoneComboBox, ListAudioInputDevices(), preferences.AudioInputDevice);
+    FillDeviceBox(ui->SystemAudioComboBox, ListAudioOutputDevices(), preferences.AudioOutputDevice);
+    ui->NoiseSuppressionCheckBox->setChecked(preferences.EnableNoiseSuppression);
+    ui->VoiceChainCheckBox->setChecked(preferences.EnableVoiceChain);
 
     const auto sequence = [](const std::string &text) {
         return QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText);
     };
-    ui->MicrophoneHotkeySequenceEdit->setKeySequence(sequence(store.MicrophoneHotkey));
-    ui->StreamingHotkeySequenceEdit->setKeySequence(sequence(store.StreamingHotkey));
-    ui->DanmukuAssistantHotkeySequenceEdit->setKeySequence(sequence(store.DanmukuAssistantHotkey));
+    ui->MicrophoneHotkeySequenceEdit->setKeySequence(sequence(preferences.MicrophoneHotkey));
+    ui->StreamingHotkeySequenceEdit->setKeySequence(sequence(preferences.StreamingHotkey));
+    ui->DanmukuAssistantHotkeySequenceEdit->setKeySequence(sequence(preferences.DanmukuAssistantHotkey));
     const std::array<QBoxLayout *, 3> hotkeyRows{ui->MicrophoneHotkeyLayout, ui->StreamHotkeyLayout,
                                                  ui->DanmukuAssistantHotkeyLayout};
     const char *const hintNames[] = {"MicrophoneHotkeyHintLabel", "StreamingHotkeyHintLabel",
@@ -171,23 +171,24 @@ void VeskLiveSettingsWindow::FillFromStore()
         connect(edit, &QKeySequenceEdit::keySequenceChanged, edit, showWhole);
     }
 
-    ui->EnableRecordingCheckBox->setChecked(store.EnableAutomaticRecording);
-    ui->VideoEncoderComboBox->setCurrentIndex(static_cast<int>(VideoEncoderChoiceFromName(store.VideoEncoder)));
+    ui->EnableRecordingCheckBox->setChecked(preferences.EnableAutomaticRecording);
+    ui->VideoEncoderComboBox->setCurrentIndex(static_cast<int>(VideoEncoderChoiceFromName(preferences.VideoEncoder)));
     ShowEncoderChoice(ui->VideoEncoderComboBox->currentIndex());
-    ui->DynamicOutputBitrateRadioButton->setChecked(store.EnableDynamicBitrate);
-    ui->FixedOutputBitrateRadioButton->setChecked(!store.EnableDynamicBitrate);
-    ui->RecordingFolderLineEdit->setText(QString::fromStdString(store.RecordingPath));
+    ui->DynamicOutputBitrateRadioButton->setChecked(preferences.EnableDynamicBitrate);
+    ui->FixedOutputBitrateRadioButton->setChecked(!preferences.EnableDynamicBitrate);
+    ui->RecordingFolderLineEdit->setText(QString::fromStdString(preferences.RecordingPath));
 
-    if (store.EnableHardwareVideoDecoding) {
+    if (preferences.EnableHardwareVideoDecoding) {
         ui->HardwareDecodingRadioButton->setChecked(true);
     }
-    ui->ShowVideoInformationCheckBox->setChecked(store.EnableVideoInformation);
-    ui->VideoInformationFontSizeComboBox->setCurrentIndex(store.VideoInformationFontSize);
-    ui->VideoInformationFontColorPushButton->setStyleSheet(SwatchSheet(QColor::fromRgb(store.VideoInformationColor)));
+    ui->ShowVideoInformationCheckBox->setChecked(preferences.EnableVideoInformation);
+    ui->VideoInformationFontSizeComboBox->setCurrentIndex(preferences.VideoInformationFontSize);
+    ui->VideoInformationFontColorPushButton->setStyleSheet(
+        SwatchSheet(QColor::fromRgb(preferences.VideoInformationColor)));
 
-    ui->EnableStopStreamingNoticeWindowCheckBox->setChecked(store.EnableStopStreamingNotice);
-    ui->EnableHotkeyCheckBox->setChecked(store.EnableHotkeys);
-    ui->EnableExitNoticeWindowCheckBox->setChecked(store.EnableExitNotice);
+    ui->EnableStopStreamingNoticeWindowCheckBox->setChecked(preferences.EnableStopStreamingNotice);
+    ui->EnableHotkeyCheckBox->setChecked(preferences.EnableHotkeys);
+    ui->EnableExitNoticeWindowCheckBox->setChecked(preferences.EnableExitNotice);
 }
 
 std::array<QRadioButton *, 4> VeskLiveSettingsWindow::WatermarkCorners() const
