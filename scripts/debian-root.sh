@@ -21,21 +21,8 @@ system=${VESK_DEBIAN_ROOTS:-/var/tmp}/vesklive-root-$release
 mirror=$(debian_archive "$(machine_release)")
 [ -n "$mirror" ] || { echo "debian-root.sh: no apt source for Debian on this machine" >&2; exit 1; }
 
-if [ ! -x "$system/usr/bin/apt-get" ]; then
-  command -v debootstrap > /dev/null || apt-get install -y -q debootstrap > /dev/null
-  rm -rf "$system.new"
-  debootstrap --include=git,ca-certificates "$release" "$system.new" "$mirror" > /dev/null
-  cat > "$system.new/etc/apt/sources.list" << EOF
-deb $mirror $release main
-deb $mirror $release-updates main
-EOF
-  mv "$system.new" "$system"
-fi
-
-if mount | grep -q " on $system/"; then
-  echo "debian-root.sh: something is still mounted under $system (another run?)" >&2
-  exit 1
-fi
+make_root "$system" "$release" "$mirror"
+refuse_if_mounted "$system"
 trap unmount_root EXIT
 mount_root "$system" "$root"
 

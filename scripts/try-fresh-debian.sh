@@ -27,21 +27,8 @@ pristine=$system.pristine
 mirror=$(debian_archive "$(machine_release)")
 [ -n "$mirror" ] || { echo "no apt source for Debian on this machine" >&2; exit 1; }
 
-apt-get install -y -q debootstrap > /dev/null
-if [ ! -x "$pristine/usr/bin/apt-get" ]; then
-  rm -rf "$pristine.new"
-  debootstrap --include=git,ca-certificates "$release" "$pristine.new" "$mirror" > /dev/null
-  cat > "$pristine.new/etc/apt/sources.list" << EOF
-deb $mirror $release main
-deb $mirror $release-updates main
-EOF
-  mv "$pristine.new" "$pristine"
-fi
-
-if mount | grep -q " on $system/"; then
-  echo "something is still mounted under $system; not removing it" >&2
-  exit 1
-fi
+make_root "$pristine" "$release" "$mirror"
+refuse_if_mounted "$system"
 rm -rf "$system"
 cp -a "$pristine" "$system"
 trap unmount_root EXIT

@@ -52,3 +52,25 @@ in_root() {
   shift
   chroot "$system" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=dumb "$@"
 }
+
+# make_root FOLDER RELEASE MIRROR: a minimal RELEASE (debootstrap with git and ca-certificates)
+# in FOLDER with its apt sources on MIRROR, unless FOLDER already holds one.
+make_root() {
+  local folder=$1 release=$2 mirror=$3
+  [ -x "$folder/usr/bin/apt-get" ] && return 0
+  command -v debootstrap > /dev/null || apt-get install -y -q debootstrap > /dev/null
+  rm -rf "$folder.new"
+  debootstrap --include=git,ca-certificates "$release" "$folder.new" "$mirror" > /dev/null
+  printf 'deb %s %s main\ndeb %s %s-updates main\n' "$mirror" "$release" "$mirror" "$release" \
+    > "$folder.new/etc/apt/sources.list"
+  mv "$folder.new" "$folder"
+}
+
+# refuse_if_mounted FOLDER: fails when something is still mounted under FOLDER (another run, or one
+# that was killed), so that nothing mounted is ever removed or mounted twice.
+refuse_if_mounted() {
+  if mount | grep -q " on $1/"; then
+    echo "something is still mounted under $1 (another run?); not touching it" >&2
+    return 1
+  fi
+}

@@ -64,9 +64,14 @@ public:
         server.Post(".*", handle);
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
-        // A server stopped before its thread listens would listen for ever: it is listening by now.
-        for (int tries = 0; !server.is_running() && tries < 10000; ++tries) {
+        // A server stopped before its thread listens would listen for ever: it is listening by now,
+        // or has no port, so that every request to it fails the test.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!server.is_running() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!server.is_running()) {
+            port = -1;
         }
     }
 
