@@ -8,6 +8,7 @@
 #include "media/ThreadChoice.h"
 #include "platform/DisplaySession.h"
 #include "scenes/SourceKinds.h"
+#include "sources/ReverbFilter.h"
 #include "sources/TextSource.h"
 #include "sources/WindowCaptureSource.h"
 
@@ -29,6 +30,7 @@ bool StartMediaPipeline(const std::string &pluginConfigFolder, int presetIndex, 
     RegisterRtmpCustomService();
     RegisterTextSource();
     RegisterWindowCaptureSource();
+    RegisterReverbFilter();
     SetDesktopAudioDevice(desktopAudioDevice);
     SetMicrophoneDevice(microphoneDevice);
     return started && videoReset && audioReset;

@@ -8,6 +8,7 @@
 #include "platform/UserDataFolder.h"
 #include "platform/VideosFolder.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -58,6 +59,12 @@ const Preference Preferences[] = {
     // Most streamers talk beside a fan or a computer: noise suppression is on unless turned off.
     {"EnableNoiseSuppression", &ConfigurationStore::EnableNoiseSuppression, true},
     {"EnableVoiceChain", &ConfigurationStore::EnableVoiceChain, false},
+    {"SoundMode", &ConfigurationStore::SoundMode, std::string("natural")},
+    {"EnableReverb", &ConfigurationStore::EnableReverb, true},
+    {"ReverbAmount", &ConfigurationStore::ReverbAmount, int64_t{40}},
+    {"EnableMonitoring", &ConfigurationStore::EnableMonitoring, false},
+    {"MonitoringDevice", &ConfigurationStore::MonitoringDevice, std::string("default")},
+    {"MonitoringHotkey", &ConfigurationStore::MonitoringHotkey, std::string("F7")},
     {"EnableDynamicBitrate", &ConfigurationStore::EnableDynamicBitrate, true},
     {"VideoEncoder", &ConfigurationStore::VideoEncoder, std::string("auto")},
 };
@@ -282,6 +289,14 @@ void ConfigurationStore::Load(const ConfigurationPaths &paths)
     for (const Preference &entry : Preferences) {
         Assign(store, entry.member, ReadPreference(settings, entry).value_or(entry.fallback));
     }
+    // Settings saved before there were sound modes keep their filters: they are 说话's.
+    const auto stored = [settings](const char *key) {
+        return settings != nullptr && settings->as_table().count(key) != 0;
+    };
+    if (!stored("SoundMode") && (stored("EnableNoiseSuppression") || stored("EnableVoiceChain"))) {
+        store.SoundMode = "speech";
+    }
+    store.ReverbAmount = std::clamp<int32_t>(store.ReverbAmount, 0, 100);
 
     if (store.RecordingPath.empty()) {
         store.RecordingPath = paths.videosFolder;

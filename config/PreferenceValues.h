@@ -13,12 +13,21 @@ struct PreferenceValues {
     uint8_t WatermarkPosition = 0;
     std::string AudioInputDevice;
     std::string AudioOutputDevice;
-    // The microphone's voice filters: "麦克风降噪" and "人声优化".
+    // The sound mode: "speech" (说话), "singing" (唱歌) or "natural" (原声).
+    std::string SoundMode = "natural";
+    // 说话's voice filters: "麦克风降噪" and "人声优化".
     bool EnableNoiseSuppression = true;
     bool EnableVoiceChain = false;
+    // 唱歌's reverb ("混响") and how much (0 … 100).
+    bool EnableReverb = true;
+    int32_t ReverbAmount = 40;
+    // "耳返": the microphone, through its filters, on an output device.
+    bool EnableMonitoring = false;
+    std::string MonitoringDevice;
     std::string MicrophoneHotkey;
     std::string StreamingHotkey;
     std::string DanmukuAssistantHotkey;
+    std::string MonitoringHotkey;
     // "开启快捷键": unticked, no global hotkey is registered.
     bool EnableHotkeys = true;
     bool EnableAutomaticRecording = false;

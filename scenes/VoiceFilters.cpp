@@ -2,9 +2,11 @@
 
 #include "media/MediaPipeline.h"
 #include "media/ObsHandles.h"
+#include "sources/ReverbFilter.h"
 
 #include <obs.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -14,64 +16,125 @@ struct FilterKind {
     const char *name; // the filter's name on the source
     const char *id;   // libobs's kind
     std::function<void(obs_data_t *)> settings;
-    bool VoiceFilterChoice::*switchedBy;
 };
 
 // Speech levels: a voice at a normal distance peaks around −20 to −10 dBFS.
-const std::array<FilterKind, 5> Chain = {{
-    // Speex's suppression, 30 dB: on steady noise (a fan, hum, hiss) it takes out about 25 dB and
-    // leaves the voice's level as it was. RNNoise as libobs 29 brings it took out 1.5 dB of white
-    // noise at −35 dBFS and 7.5 dB at −26 dBFS.
-    {"VeskLive.NoiseSuppression", "noise_suppress_filter_v2",
-     [](obs_data_t *settings) {
-         obs_data_set_string(settings, "method", "speex");
-         obs_data_set_int(settings, "suppress_level", -30);
-     },
-     &VoiceFilterChoice::noiseSuppression},
-    {"VeskLive.NoiseGate", "noise_gate_filter",
-     [](obs_data_t *settings) {
-         obs_data_set_double(settings, "open_threshold", -32.0);
-         obs_data_set_double(settings, "close_threshold", -40.0);
-         obs_data_set_int(settings, "attack_time", 25);
-         obs_data_set_int(settings, "hold_time", 200);
-         obs_data_set_int(settings, "release_time", 150);
-     },
-     &VoiceFilterChoice::voiceChain},
-    {"VeskLive.Gain", "gain_filter", [](obs_data_t *settings) { obs_data_set_double(settings, "db", 3.0); },
-     &VoiceFilterChoice::voiceChain},
-    {"VeskLive.Compressor", "compressor_filter",
-     [](obs_data_t *settings) {
-         obs_data_set_double(settings, "ratio", 4.0);
-         obs_data_set_double(settings, "threshold", -18.0);
-         obs_data_set_int(settings, "attack_time", 6);
-         obs_data_set_int(settings, "release_time", 60);
-         obs_data_set_double(settings, "output_gain", 0.0);
-     },
-     &VoiceFilterChoice::voiceChain},
-    {"VeskLive.Limiter", "limiter_filter",
-     [](obs_data_t *settings) {
-         obs_data_set_double(settings, "threshold", -1.0);
-         obs_data_set_int(settings, "release_time", 60);
-     },
-     &VoiceFilterChoice::voiceChain},
-}};
+FilterKind KindOf(const std::string &name, const SoundChoice &choice)
+{
+    using namespace MicrophoneFilterNames;
+    static const std::array<FilterKind, 7> kinds = {{
+        // Speex's suppression, 30 dB: on steady noise (a fan, hum, hiss) it takes out about 25 dB
+        // and leaves the voice's level as it was; a held note is steady too, so it takes that out
+        // after a second or two. RNNoise as libobs 29 brings it took out 1.5 dB of white noise at
+        // −35 dBFS and 7.5 dB at −26 dBFS.
+        {NoiseSuppression, "noise_suppress_filter_v2",
+         [](obs_data_t *settings) {
+             obs_data_set_string(settings, "method", "speex");
+             obs_data_set_int(settings, "suppress_level", -30);
+         }},
+        {NoiseGate, "noise_gate_filter",
+         [](obs_data_t *settings) {
+             obs_data_set_double(settings, "open_threshold", -32.0);
+             obs_data_set_double(settings, "close_threshold", -40.0);
+             obs_data_set_int(settings, "attack_time", 25);
+             obs_data_set_int(settings, "hold_time", 200);
+             obs_data_set_int(settings, "release_time", 150);
+         }},
+        {Gain, "gain_filter", [](obs_data_t *settings) { obs_data_set_double(settings, "db", 3.0); }},
+        {Compressor, "compressor_filter",
+         [](obs_data_t *settings) {
+             obs_data_set_double(settings, "ratio", 4.0);
+             obs_data_set_double(settings, "threshold", -18.0);
+             obs_data_set_int(settings, "attack_time", 6);
+             obs_data_set_int(settings, "release_time", 60);
+             obs_data_set_double(settings, "output_gain", 0.0);
+         }},
+        {Limiter, "limiter_filter",
+         [](obs_data_t *settings) {
+             obs_data_set_double(settings, "threshold", -1.0);
+             obs_data_set_int(settings, "release_time", 60);
+         }},
+        // A song's loud and soft phrases move closer without pumping: 2:1 above −20 dBFS, slow.
+        {SingingCompressor, "compressor_filter",
+         [](obs_data_t *settings) {
+             obs_data_set_double(settings, "ratio", 2.0);
+             obs_data_set_double(settings, "threshold", -20.0);
+             obs_data_set_int(settings, "attack_time", 20);
+             obs_data_set_int(settings, "release_time", 250);
+             obs_data_set_double(settings, "output_gain", 0.0);
+         }},
+        {SingingLimiter, "limiter_filter",
+         [](obs_data_t *settings) {
+             obs_data_set_double(settings, "threshold", -1.0);
+             obs_data_set_int(settings, "release_time", 200);
+         }},
+    }};
+    if (name == Reverb) {
+        const int amount = choice.reverbAmount;
+        return {Reverb, ReverbFilterId,
+                [amount](obs_data_t *settings) { obs_data_set_int(settings, ReverbAmountKey, amount); }};
+    }
+    for (const FilterKind &kind : kinds) {
+        if (name == kind.name) {
+            return kind;
+        }
+    }
+    return {};
+}
+
+// The names of this program's filters on the source, in their order.
+std::vector<std::string> OursOn(obs_source_t *microphone)
+{
+    struct Found {
+        std::vector<std::string> all = AllMicrophoneFilters();
+        std::vector<std::string> ours;
+    } found;
+    obs_source_enum_filters(
+        microphone,
+        [](obs_source_t *, obs_source_t *filter, void *data) {
+            auto *into = static_cast<Found *>(data);
+            const char *name = obs_source_get_name(filter);
+            if (name != nullptr && std::find(into->all.begin(), into->all.end(), name) != into->all.end()) {
+                into->ours.emplace_back(name);
+            }
+        },
+        &found);
+    return found.ours;
+}
 
 } // namespace
 
-void ApplyVoiceFilters(obs_source_t *microphone, VoiceFilterChoice choice)
+void ApplyVoiceFilters(obs_source_t *microphone, const SoundChoice &choice)
 {
     if (microphone == nullptr) {
         return;
     }
-    // Taken off and put on again in the chain's order, after any filter of the streamer's own.
-    for (const FilterKind &kind : Chain) {
-        const ObsSource present = ObsSource::Adopt(obs_source_get_filter_by_name(microphone, kind.name));
+    const std::vector<std::string> wanted = MicrophoneFilters(choice);
+    // The same filters in the same order take their settings where they are, so that a change of
+    // the reverb's amount or of 耳返 does not break the sound.
+    if (OursOn(microphone) == wanted) {
+        for (const std::string &name : wanted) {
+            const FilterKind kind = KindOf(name, choice);
+            const ObsSource present = ObsSource::Adopt(obs_source_get_filter_by_name(microphone, name.c_str()));
+            if (kind.id != nullptr && present) {
+                const ObsData settings(obs_data_create());
+                kind.settings(settings.Get());
+                obs_source_update(present.Get(), settings.Get());
+            }
+        }
+        return;
+    }
+    // Otherwise taken off and put on again in the chain's order, after any filter of the
+    // streamer's own.
+    for (const std::string &name : AllMicrophoneFilters()) {
+        const ObsSource present = ObsSource::Adopt(obs_source_get_filter_by_name(microphone, name.c_str()));
         if (present) {
             obs_source_filter_remove(microphone, present.Get());
         }
     }
-    for (const FilterKind &kind : Chain) {
-        if (!(choice.*kind.switchedBy)) {
+    for (const std::string &name : wanted) {
+        const FilterKind kind = KindOf(name, choice);
+        if (kind.id == nullptr) {
             continue;
         }
         const ObsData settings(obs_data_create());
@@ -85,7 +148,7 @@ void ApplyVoiceFilters(obs_source_t *microphone, VoiceFilterChoice choice)
     }
 }
 
-void ApplyMicrophoneFilters(VoiceFilterChoice choice)
+void ApplyMicrophoneFilters(const SoundChoice &choice)
 {
     const ObsSource microphone = ObsSource::Adopt(obs_get_output_source(MicrophoneChannel));
     ApplyVoiceFilters(microphone.Get(), choice);

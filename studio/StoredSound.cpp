@@ -4,6 +4,7 @@
 #include "config/Preferences.h"
 #include "scenes/AudioControls.h"
 #include "scenes/AudioScales.h"
+#include "scenes/Monitoring.h"
 #include "scenes/VoiceFilters.h"
 
 #include <algorithm>
@@ -17,13 +18,20 @@ float StoredMultiplier(int32_t stored)
 
 } // namespace
 
+SoundChoice SoundChoiceOf(const PreferenceValues &preferences)
+{
+    return {SoundModeFromName(preferences.SoundMode), preferences.EnableNoiseSuppression, preferences.EnableVoiceChain,
+            preferences.EnableReverb, preferences.ReverbAmount};
+}
+
 void ApplyStoredSound(const SceneModel &scenes)
 {
     const ConfigurationStore &store = ConfigurationStore::Instance();
     SetMicrophoneVolume(StoredMultiplier(store.MicrophoneVolume));
     SetMicrophoneMuted(store.MicrophoneMuted);
     const PreferenceValues preferences = Preferences::Instance().Values();
-    ApplyMicrophoneFilters({preferences.EnableNoiseSuppression, preferences.EnableVoiceChain});
+    ApplyMicrophoneFilters(SoundChoiceOf(preferences));
+    ApplyMicrophoneMonitoring(preferences.EnableMonitoring, preferences.MonitoringDevice);
     ApplyStoredProgrammeSound(scenes);
 }
 

@@ -27,8 +27,16 @@ MainWindowHotkeys::MainWindowHotkeys(QWidget *window, Buttons buttons)
       microphone(MakeHotkey(window, "microphone", QStringLiteral("打开/关闭麦克风"), buttons.microphone)),
       streaming(MakeHotkey(window, "streaming", QStringLiteral("打开/结束直播"), buttons.streaming)),
       danmukuAssistant(
-          MakeHotkey(window, "danmuku-assistant", QStringLiteral("打开/关闭弹幕助手"), buttons.danmukuAssistant))
+          MakeHotkey(window, "danmuku-assistant", QStringLiteral("打开/关闭弹幕助手"), buttons.danmukuAssistant)),
+      monitoring(new platform::GlobalHotkey(window))
 {
+    monitoring->setObjectName(QStringLiteral("monitoring"));
+    monitoring->setDescription(QStringLiteral("打开/关闭耳返"));
+    connect(monitoring, &platform::GlobalHotkey::activated, this, [] {
+        PreferenceValues values = Preferences::Instance().Values();
+        values.EnableMonitoring = !values.EnableMonitoring;
+        Preferences::Instance().Change(values);
+    });
     Register();
 }
 
@@ -43,11 +51,16 @@ void MainWindowHotkeys::Register()
     microphone->setShortcut(wanted(preferences.MicrophoneHotkey, buttons.microphone), true);
     streaming->setShortcut(wanted(preferences.StreamingHotkey, buttons.streaming), true);
     danmukuAssistant->setShortcut(wanted(preferences.DanmukuAssistantHotkey, buttons.danmukuAssistant), true);
+    monitoring->setShortcut(
+        preferences.EnableHotkeys
+            ? QKeySequence::fromString(QString::fromStdString(preferences.MonitoringHotkey), QKeySequence::PortableText)
+            : QKeySequence(),
+        true);
 }
 
 void MainWindowHotkeys::Suspend()
 {
-    for (platform::GlobalHotkey *hotkey : {microphone, streaming, danmukuAssistant}) {
+    for (platform::GlobalHotkey *hotkey : {microphone, streaming, danmukuAssistant, monitoring}) {
         hotkey->setRegistered(false);
     }
 }

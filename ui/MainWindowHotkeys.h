@@ -9,9 +9,9 @@ namespace platform {
 class GlobalHotkey;
 }
 
-// The main window's three hotkeys: 打开/关闭麦克风, 打开/结束直播 and 打开/关闭弹幕助手, each clicking
-// its button. They take the keys the preferences name, and none while hotkeys are switched off or
-// its button does nothing, so no key is taken from other programs for nothing.
+// The main window's hotkeys: 打开/关闭麦克风, 打开/结束直播 and 打开/关闭弹幕助手, each clicking its
+// button, and 打开/关闭耳返, which switches the preference. They take the keys the preferences name, and none while
+// hotkeys are switched off or its button does nothing, so no key is taken from other programs for nothing.
 class MainWindowHotkeys : public QObject {
     Q_OBJECT
 
@@ -34,4 +34,5 @@ private:
     platform::GlobalHotkey *microphone;
     platform::GlobalHotkey *streaming;
     platform::GlobalHotkey *danmukuAssistant;
+    platform::GlobalHotkey *monitoring;
 };

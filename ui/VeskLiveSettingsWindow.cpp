@@ -8,6 +8,7 @@
 #include "media/StreamingConfiguration.h"
 #include "platform/FolderOpening.h"
 #include "platform/GlobalHotkey.h"
+#include "ui/SoundModeSection.h"
 #include "ui_VeskLiveSettingsWindow.h"
 #include "widgets/HostedDialog.h"
 #include "widgets/StyleBlocks.h"
@@ -74,7 +75,7 @@ VeskLiveSettingsWindow::VeskLiveSettingsWindow() : ui(std::make_unique<Ui::VeskL
         connect(ui->EnableWatermarkCheckBox, &QCheckBox::toggled, corner, &QWidget::setEnabled);
     }
     for (QLabel *label : {ui->MicrophoneHotkeyLabel, ui->StreamHotkeyLabel, ui->DanmukuAssistantHotkeyLabel,
-                          ui->HotkeySettingNoticeLabel}) {
+                          ui->MonitoringHotkeyLabel, ui->HotkeySettingNoticeLabel}) {
         connect(ui->EnableHotkeyCheckBox, &QCheckBox::toggled, label, &QWidget::setEnabled);
     }
     connect(ui->EnableDanmukuLoggingCheckBox, &QCheckBox::toggled, ui->ShowDanmukuLogButton, &QWidget::setEnabled);
@@ -123,8 +124,9 @@ void VeskLiveSettingsWindow::FillFromStore()
 
     FillDeviceBox(ui->MicrophoneComboBox, ListAudioInputDevices(), preferences.AudioInputDevice);
     FillDeviceBox(ui->SystemAudioComboBox, ListAudioOutputDevices(), preferences.AudioOutputDevice);
-    ui->NoiseSuppressionCheckBox->setChecked(preferences.EnableNoiseSuppression);
-    ui->VoiceChainCheckBox->setChecked(preferences.EnableVoiceChain);
+    soundMode = new SoundModeSection(ui->NoiseSuppressionCheckBox, ui->VoiceChainCheckBox, ui->AudioPage);
+    ui->AudioPageLayout->addWidget(soundMode);
+    soundMode->Show(preferences);
 
     const auto sequence = [](const std::string &text) {
         return QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText);
@@ -132,10 +134,11 @@ void VeskLiveSettingsWindow::FillFromStore()
     ui->MicrophoneHotkeySequenceEdit->setKeySequence(sequence(preferences.MicrophoneHotkey));
     ui->StreamingHotkeySequenceEdit->setKeySequence(sequence(preferences.StreamingHotkey));
     ui->DanmukuAssistantHotkeySequenceEdit->setKeySequence(sequence(preferences.DanmukuAssistantHotkey));
-    const std::array<QBoxLayout *, 3> hotkeyRows{ui->MicrophoneHotkeyLayout, ui->StreamHotkeyLayout,
-                                                 ui->DanmukuAssistantHotkeyLayout};
+    ui->MonitoringHotkeySequenceEdit->setKeySequence(sequence(preferences.MonitoringHotkey));
+    const std::array<QBoxLayout *, 4> hotkeyRows{ui->MicrophoneHotkeyLayout, ui->StreamHotkeyLayout,
+                                                 ui->DanmukuAssistantHotkeyLayout, ui->MonitoringHotkeyLayout};
     const char *const hintNames[] = {"MicrophoneHotkeyHintLabel", "StreamingHotkeyHintLabel",
-                                     "DanmukuAssistantHotkeyHintLabel"};
+                                     "DanmukuAssistantHotkeyHintLabel", "MonitoringHotkeyHintLabel"};
     for (size_t row = 0; row < hotkeyRows.size(); ++row) {
         auto *hint = new QLabel(this);
         hint->setObjectName(QLatin1String(hintNames[row]));
@@ -162,8 +165,8 @@ void VeskLiveSettingsWindow::FillFromStore()
         ui->HotkeySettingLayout->addWidget(windowOnly);
     }
     // A combination longer than its field shows its end; the tooltip shows all of it.
-    for (QKeySequenceEdit *edit :
-         {ui->MicrophoneHotkeySequenceEdit, ui->StreamingHotkeySequenceEdit, ui->DanmukuAssistantHotkeySequenceEdit}) {
+    for (QKeySequenceEdit *edit : {ui->MicrophoneHotkeySequenceEdit, ui->StreamingHotkeySequenceEdit,
+                                   ui->DanmukuAssistantHotkeySequenceEdit, ui->MonitoringHotkeySequenceEdit}) {
         const auto showWhole = [edit](const QKeySequence &keys) {
             edit->setToolTip(keys.toString(QKeySequence::NativeText));
         };
@@ -282,8 +285,9 @@ void VeskLiveSettingsWindow::FollowOutputs()
 
 bool VeskLiveSettingsWindow::CheckHotkeys()
 {
-    const std::array<QKeySequenceEdit *, 3> fields{ui->MicrophoneHotkeySequenceEdit, ui->StreamingHotkeySequenceEdit,
-                                                   ui->DanmukuAssistantHotkeySequenceEdit};
+    const std::array<QKeySequenceEdit *, 4> fields{ui->MicrophoneHotkeySequenceEdit, ui->StreamingHotkeySequenceEdit,
+                                                   ui->DanmukuAssistantHotkeySequenceEdit,
+                                                   ui->MonitoringHotkeySequenceEdit};
     bool usable = true;
     for (size_t field = 0; field < fields.size(); ++field) {
         const QKeySequence keys = fields[field]->keySequence();
@@ -355,8 +359,7 @@ void VeskLiveSettingsWindow::Confirm()
         DeviceIdAt(ListAudioInputDevices(), ui->MicrophoneComboBox->currentIndex(), values.AudioInputDevice);
     values.AudioOutputDevice =
         DeviceIdAt(ListAudioOutputDevices(), ui->SystemAudioComboBox->currentIndex(), values.AudioOutputDevice);
-    values.EnableNoiseSuppression = ui->NoiseSuppressionCheckBox->isChecked();
-    values.EnableVoiceChain = ui->VoiceChainCheckBox->isChecked();
+    soundMode->Take(values);
 
     const auto text = [](const QKeySequenceEdit *edit) {
         return edit->keySequence().toString(QKeySequence::PortableText).toStdString();
@@ -364,6 +367,7 @@ void VeskLiveSettingsWindow::Confirm()
     values.MicrophoneHotkey = text(ui->MicrophoneHotkeySequenceEdit);
     values.StreamingHotkey = text(ui->StreamingHotkeySequenceEdit);
     values.DanmukuAssistantHotkey = text(ui->DanmukuAssistantHotkeySequenceEdit);
+    values.MonitoringHotkey = text(ui->MonitoringHotkeySequenceEdit);
 
     values.EnableAutomaticRecording = ui->EnableRecordingCheckBox->isChecked();
     values.RecordingPath = ui->RecordingFolderLineEdit->text().toStdString();

@@ -14,6 +14,8 @@ class VeskLiveSettingsWindow;
 }
 class QRadioButton;
 
+class SoundModeSection;
+
 // The stored preferences in seven pages. Shows the stored values when built; "确定" writes every
 // preference back, applies the quality preset and the audio devices at once, saves and ends the
 // host frame with 1; "取消" ends it with 0 and changes nothing. The main window then re-registers
@@ -48,6 +50,7 @@ private:
 
     std::unique_ptr<Ui::VeskLiveSettingsWindow> ui;
     QTimer outputWatch;
-    std::array<QLabel *, 3> hotkeyHints{};
+    std::array<QLabel *, 4> hotkeyHints{};
     QLabel *recordingFolderHint = nullptr;
+    SoundModeSection *soundMode = nullptr;
 };

@@ -4,11 +4,14 @@
 #include "ObsTestEnvironment.h"
 #include "broadcast/BroadcastEngine.h"
 #include "config/ConfigurationStore.h"
+#include "config/Preferences.h"
 #include "media/MediaPipeline.h"
 #include "media/ObsHandles.h"
 #include "media/ProgrammeFrameTap.h"
 #include "media/StreamingConfiguration.h"
 #include "platform/AtomicFile.h"
+#include "scenes/VoiceFilters.h"
+#include "studio/StoredSound.h"
 #include "ui/VeskLiveMainWindow.h"
 #include "ui/VeskLiveSettingsWindow.h"
 #include "widgets/HostedDialog.h"
@@ -22,6 +25,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
 
@@ -446,4 +450,70 @@ TEST_F(SettingsWindowTest, ARecordingFolderThatCannotBeUsedIsRefused)
               1);
     EXPECT_EQ(store.RecordingPath, fresh);
     EXPECT_TRUE(std::filesystem::is_directory(fresh));
+}
+
+namespace {
+
+std::vector<std::string> MicrophoneFilterNamesNow()
+{
+    std::vector<std::string> names;
+    const ObsSource microphone = ObsSource::Adopt(obs_get_output_source(MicrophoneChannel));
+    obs_source_enum_filters(
+        microphone.Get(),
+        [](obs_source_t *, obs_source_t *filter, void *data) {
+            static_cast<std::vector<std::string> *>(data)->emplace_back(obs_source_get_name(filter));
+        },
+        &names);
+    return names;
+}
+
+} // namespace
+
+TEST_F(SettingsWindowTest, TheSoundModeChoosesTheMicrophonesFiltersAndSaysWhatEachIsFor)
+{
+    // A new install: the sound as it comes, so no held note is ever cut.
+    EXPECT_EQ(ConfigurationStore::Instance().SoundMode, "natural");
+
+    struct Step {
+        const char *button;
+        bool reverb;
+        std::vector<std::string> filters;
+    };
+    const Step steps[] = {
+        {"SingingModeRadioButton", true, {"VeskLive.SingingCompressor", "VeskLive.Reverb", "VeskLive.SingingLimiter"}},
+        {"SingingModeRadioButton", false, {"VeskLive.SingingCompressor", "VeskLive.SingingLimiter"}},
+        {"SpeechModeRadioButton", true, {"VeskLive.NoiseSuppression"}},
+        {"NaturalModeRadioButton", true, {}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.button);
+        bool speechFiltersEnabled = true;
+        QString line;
+        EXPECT_EQ(RunSettings([&](QWidget *window) {
+                      auto *menu = window->findChild<QListWidget *>("MenuWidget");
+                      auto *pages = window->findChild<QStackedWidget *>("ContentWidget");
+                      menu->setCurrentRow(pages->indexOf(window->findChild<QWidget *>("AudioPage")));
+                      window->findChild<QRadioButton *>(step.button)->setChecked(true);
+                      window->findChild<QCheckBox *>("ReverbCheckBox")->setChecked(step.reverb);
+                      window->findChild<QSlider *>("ReverbAmountSlider")->setValue(65);
+                      speechFiltersEnabled = window->findChild<QCheckBox *>("NoiseSuppressionCheckBox")->isEnabled();
+                      line = window->findChild<QLabel *>("SoundModeLineLabel")->text();
+                      if (const char *folderForShots = getenv("VESK_SCREENSHOTS")) {
+                          SettleLayout(*window->window());
+                          window->window()->grab().save(QString::fromUtf8(folderForShots) + "/sound-page-" +
+                                                        QLatin1String(step.button) + (step.reverb ? "" : "-dry") +
+                                                        ".png");
+                      }
+                      Click(window, "OkButton");
+                  }),
+                  1);
+        ApplyMicrophoneFilters(SoundChoiceOf(Preferences::Instance().Values())); // what the studio does
+        EXPECT_EQ(MicrophoneFilterNamesNow(), step.filters);
+        EXPECT_EQ(speechFiltersEnabled, std::string(step.button) == "SpeechModeRadioButton");
+        if (std::string(step.button) == "SpeechModeRadioButton") {
+            EXPECT_TRUE(line.contains("降噪只适合说话")) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(ConfigurationStore::Instance().ReverbAmount, 65);
+    EXPECT_NE(platform::ReadWholeFile(PreferencePath()).find("SoundMode = \"natural\""), std::string::npos);
 }
