@@ -48,7 +48,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libobs0 (>= 29), obs-studio (>= 29), obs-plugi
 if(vesk_debian_release AND vesk_debian_release GREATER_EQUAL 13)
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-svg-plugins")
 endif()
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n, xdg-desktop-portal, pipewire")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "qt6-wayland, qt6-translations-l10n, xdg-desktop-portal, pipewire, dragonfly-reverb-lv2")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-desktop-portal-wlr | xdg-desktop-portal-gnome | xdg-desktop-portal-kde")
 # The documents Debian asks of every package: copyright, changelog (named for the package's version)
 # and the manual page, the last two compressed as Debian compresses them (no time stamp).

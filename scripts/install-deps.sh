@@ -23,6 +23,8 @@ run_packages=(
   libtoml11-dev libqrcodegencpp-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libjemalloc-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-composite0-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-damage0-dev
   libxcb-randr0-dev libx11-dev fonts-wqy-microhei
+  # the LV2 host library and the reverb it hosts for singing
+  liblilv-dev dragonfly-reverb-lv2
   # Wayland sessions: Qt's Wayland platform and its private header for the surfaces, libobs's
   # PipeWire capture (obs-plugins), key names for the desktop's shortcuts portal (xkbcommon)
   qt6-wayland qt6-base-private-dev libwayland-dev obs-plugins libxkbcommon-dev
