@@ -49,7 +49,13 @@ std::vector<DeviceEntry> ListMonitoringDevices()
         [](void *data, const char *name, const char *id) {
             auto *list = static_cast<std::vector<DeviceEntry> *>(data);
             if (id != nullptr && name != nullptr && std::string(id) != "default") {
-                list->push_back({name, id});
+                // libobs 29 lists an output by its monitor source ("Monitor of …"): the output's name.
+                std::string shown = name;
+                const std::string prefix = "Monitor of ";
+                if (shown.rfind(prefix, 0) == 0) {
+                    shown.erase(0, prefix.size());
+                }
+                list->push_back({shown, id});
             }
             return true;
         },

@@ -32,10 +32,11 @@ const ModeRow ModeRows[] = {
     {SoundMode::Natural, "NaturalModeRadioButton", "原声", "麦克风的声音原样直播，不做任何处理。"},
 };
 
-// Measured on PulseAudio here: a click into the microphone reaches the chosen output this late.
+// Measured on PulseAudio: a click into the microphone reaches the chosen output this much later
+// (the sound card's own latency comes on top).
 const char *const MonitoringLatencyTip =
-    "在所选输出设备上听到经过当前模式处理的麦克风声音（直播中同样生效）。本机 PulseAudio 上实测延迟约 "
-    "70 毫秒；请戴耳机，外放会被麦克风收进直播。快捷键在“快捷键设置”中更改。";
+    "在所选输出设备上听到经过当前模式处理的麦克风声音（直播中同样生效）。实测直播伴侣带来的延迟为 15～50 "
+    "毫秒（另加声卡自身的延迟）；请戴耳机，外放会被麦克风收进直播。快捷键在“快捷键设置”中更改。";
 
 QLabel *PlainLine(const QString &text, QWidget *parent)
 {

@@ -83,9 +83,35 @@ void ExpectDefaults(const ConfigurationStore &store, const std::string &except =
     EXPECT_FALSE(store.MicrophoneMuted || store.ProgrammeMuted);
     EXPECT_TRUE(store.EnableNoiseSuppression);
     EXPECT_FALSE(store.EnableVoiceChain);
+    if (except.empty()) {
+        EXPECT_EQ(store.SoundMode, "natural") << "a new install never cuts a held note";
+    }
+    EXPECT_FALSE(store.EnableMonitoring);
+    EXPECT_EQ(store.MonitoringHotkey, "F7");
 }
 
 } // namespace
+
+// Settings saved before there were sound modes keep their filters as 说话's; a stored mode holds.
+TEST_F(ConfigurationStoreTest, TheSoundModeOfSettingsSavedBeforeModesIsSpeech)
+{
+    const struct {
+        const char *settings;
+        const char *mode;
+    } rows[] = {
+        {"EnableNoiseSuppression = true", "speech"},
+        {"EnableNoiseSuppression = false\nEnableVoiceChain = true", "speech"},
+        {"EnableNoiseSuppression = true\nSoundMode = \"singing\"", "singing"},
+        {"SoundMode = \"natural\"\nEnableVoiceChain = true", "natural"},
+        {"MicrophoneHotkey = \"F6\"", "natural"},
+        {"SoundMode = \"whatever\"", "whatever"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.settings);
+        Write("Preference", std::string("[GlobalSettings]\n") + row.settings + "\n");
+        EXPECT_EQ(Load().SoundMode, row.mode);
+    }
+}
 
 TEST_F(ConfigurationStoreTest, FirstStartMakesFoldersUsesDefaultsAndWritesNothing)
 {
@@ -159,15 +185,17 @@ TEST_F(ConfigurationStoreTest, SaveWritesEveryKeyWithItsTypeAndDropsUnknownOnes)
     const toml::value document = ReadDocument("Preference");
     ASSERT_EQ(document.as_table().size(), 1u);
     const toml::table settings = toml::find(document, "GlobalSettings").as_table();
-    EXPECT_EQ(settings.size(), 28u);
+    EXPECT_EQ(settings.size(), 34u);
     for (const char *key : {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice", "EnableHotkeys",
                             "EnableAutomaticRecording", "ShowMouseCursor", "EnableWatermark",
                             "EnableHardwareVideoDecoding", "EnableVideoInformation", "MicrophoneMuted",
-                            "ProgrammeMuted", "EnableNoiseSuppression", "EnableVoiceChain", "EnableDynamicBitrate"}) {
+                            "ProgrammeMuted", "EnableNoiseSuppression", "EnableVoiceChain", "EnableDynamicBitrate",
+                            "EnableReverb", "EnableMonitoring"}) {
         EXPECT_TRUE(settings.at(key).is_boolean()) << key;
     }
     for (const char *key : {"AudioInputDevice", "AudioOutputDevice", "MicrophoneHotkey", "StreamingHotkey",
-                            "DanmukuAssistantHotkey", "RecordingPath", "VideoEncoder"}) {
+                            "DanmukuAssistantHotkey", "RecordingPath", "VideoEncoder", "SoundMode",
+                            "MonitoringDevice", "MonitoringHotkey"}) {
         EXPECT_TRUE(settings.at(key).is_string()) << key;
     }
     EXPECT_EQ(settings.at("VideoInformationColor").as_integer(), 0xFFABCDEF) << "written as a positive number";

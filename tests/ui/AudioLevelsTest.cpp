@@ -8,16 +8,22 @@
 #include "config/ConfigurationStore.h"
 #include "media/MediaPipeline.h"
 #include "scenes/AudioScales.h"
+#include "scenes/Monitoring.h"
 #include "ui/AudioControlsPanel.h"
 #include "ui/AudioLevelMeter.h"
 #include "ui/VeskLiveMainWindow.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSlider>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -170,7 +176,11 @@ TEST_F(AudioLevelsTest, VoiceFiltersFollowTheSettingsAndTheDevice)
         return names;
     };
     auto window = OpenWindow();
-    EXPECT_EQ(filterNames(), std::vector<std::string>{"VeskLive.NoiseSuppression"}) << "on for a new install";
+    EXPECT_EQ(filterNames(), std::vector<std::string>{}) << "a new install takes the sound as it comes";
+
+    ConfigurationStore::Instance().SoundMode = "speech";
+    window->findChild<AudioControlsPanel *>()->ApplyPreferences();
+    EXPECT_EQ(filterNames(), std::vector<std::string>{"VeskLive.NoiseSuppression"}) << "说话 suppresses noise";
 
     ConfigurationStore::Instance().EnableVoiceChain = true;
     window->findChild<AudioControlsPanel *>()->ApplyPreferences();
@@ -218,6 +228,7 @@ TEST_F(AudioLevelsTest, NoiseSuppressionTakesTheNoiseOutAndKeepsTheVoice)
     RtmpServer server;
     platform.simulator.SetRtmpBase(server.Base());
     ConfigurationStore::Instance().EnableAutomaticRecording = false;
+    ConfigurationStore::Instance().SoundMode = "speech";
     ConfigurationStore::Instance().EnableNoiseSuppression = false;
     const std::string speech = folder / "speech.wav";
     ASSERT_EQ(std::system(("espeak-ng -v zh -w '" + speech +
@@ -256,4 +267,247 @@ TEST_F(AudioLevelsTest, NoiseSuppressionTakesTheNoiseOutAndKeepsTheVoice)
     EXPECT_LT(noiseOff, -25.0) << "the noise reached the server";
     EXPECT_LE(noiseOn, noiseOff - 10.0);
     EXPECT_NEAR(voiceOn, voiceOff, 3.0);
+}
+
+namespace {
+
+int RunQuietly(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// The levels (RMS, dBFS) of consecutive 100 ms windows of mono 16-bit sound at 48 kHz.
+std::vector<double> WindowLevels(const std::string &rawFile)
+{
+    constexpr size_t Window = 4800;
+    std::vector<double> levels;
+    FILE *file = std::fopen(rawFile.c_str(), "rb");
+    if (file == nullptr) {
+        return levels;
+    }
+    std::vector<int16_t> samples(Window);
+    while (std::fread(samples.data(), sizeof(int16_t), Window, file) == Window) {
+        double sum = 0;
+        for (const int16_t sample : samples) {
+            sum += (sample / 32768.0) * (sample / 32768.0);
+        }
+        levels.push_back(10.0 * std::log10(std::max(sum / Window, 1e-12)));
+    }
+    std::fclose(file);
+    return levels;
+}
+
+// A held note as it arrived: how long it stayed within 10 dB of its loudest, how far its level
+// moved inside (its first and last 300 ms left out) and how long its end took to fall 40 dB.
+struct ArrivedNote {
+    double seconds = 0;
+    double spreadDb = 0;
+    double tailSeconds = 0;
+};
+
+ArrivedNote Analyse(const std::vector<double> &levels)
+{
+    ArrivedNote note;
+    if (levels.empty()) {
+        return note;
+    }
+    const double loudest = *std::max_element(levels.begin(), levels.end());
+    size_t first = 0;
+    while (first < levels.size() && levels[first] < loudest - 10.0) {
+        ++first;
+    }
+    size_t last = first;
+    while (last + 1 < levels.size() && levels[last + 1] >= loudest - 10.0) {
+        ++last;
+    }
+    note.seconds = static_cast<double>(last - first + 1) / 10.0;
+    if (last > first + 6) {
+        const auto inside = std::minmax_element(levels.begin() + first + 3, levels.begin() + last - 2);
+        note.spreadDb = *inside.second - *inside.first;
+    }
+    const double held = levels[last > first + 6 ? last - 3 : last];
+    size_t end = last;
+    while (end + 1 < levels.size() && levels[end + 1] > held - 40.0) {
+        ++end;
+    }
+    // From the last window of the note to the first one 40 dB under it.
+    note.tailSeconds = static_cast<double>(end - last) / 10.0;
+    return note;
+}
+
+} // namespace
+
+// A held sung note (330 Hz with two harmonics and vibrato, 8 s) into the microphone, measured on
+// what the server hands a player: at a new install's settings and in 唱歌 it arrives whole; 唱歌's
+// reverb adds a tail after it; 说话's noise suppression, for comparison, eats it.
+TEST_F(AudioLevelsTest, AHeldNoteArrivesWholeAndTheReverbAddsATail)
+{
+    RtmpServer server;
+    platform.simulator.SetRtmpBase(server.Base());
+    ConfigurationStore &store = ConfigurationStore::Instance();
+    store.EnableAutomaticRecording = false;
+    auto window = OpenWindow();
+    auto *panel = window->findChild<AudioControlsPanel *>();
+    window->findChild<QPushButton *>("StreamingButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::Live; }, 20000));
+    const std::string key = StreamKey(platform);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(key) > 0; }, 10000));
+
+    struct Row {
+        const char *mode;
+        bool reverb;
+        bool suppression;
+        ArrivedNote arrived;
+    };
+    Row rows[] = {
+        {"natural", false, false, {}},
+        {"singing", false, false, {}},
+        {"singing", true, false, {}},
+        {"speech", false, true, {}},
+    };
+    const QString vibrato = QStringLiteral("2*PI*5.5*t");
+    const QString note = QStringLiteral("0.25*sin(2*PI*330*t+2*sin(%1))+0.12*sin(2*PI*660*t+4*sin(%1))+"
+                                        "0.06*sin(2*PI*990*t+6*sin(%1))")
+                             .arg(vibrato);
+    const std::string noteFile = folder / "note.wav";
+    ASSERT_EQ(RunQuietly("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                    QStringLiteral("aevalsrc=%1:s=48000:d=8").arg(note), QString::fromStdString(noteFile)}),
+              0);
+    for (Row &row : rows) {
+        SCOPED_TRACE(std::string(row.mode) + (row.reverb ? " with reverb" : ""));
+        store.SoundMode = row.mode;
+        store.EnableReverb = row.reverb;
+        store.EnableNoiseSuppression = row.suppression;
+        store.EnableVoiceChain = false;
+        panel->ApplyPreferences();
+        // The player records from before the note until 4 s of sound after it have arrived.
+        const std::string received = folder / (std::string(row.mode) + (row.reverb ? "-wet" : "") + ".raw");
+        QProcess recorder;
+        recorder.start(QStringLiteral("ffmpeg"),
+                       {"-hide_banner", "-loglevel", "error", "-y", "-i",
+                        QString::fromStdString(server.Base() + "/" + key), "-vn", "-ac", "1", "-ar",
+                        "48000", "-f", "s16le", QString::fromStdString(received)});
+        ASSERT_TRUE(recorder.waitForStarted(5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(QString::fromStdString(received)).size() > 96000; }, 15000));
+        // paplay plays the file to its end (it drains the server's buffer before it leaves).
+        QProcess singer;
+        singer.start(QStringLiteral("paplay"), {"--device=voice", QString::fromStdString(noteFile)});
+        ASSERT_TRUE(singer.waitForStarted(5000));
+        EXPECT_TRUE(singer.waitForFinished(20000));
+        const qint64 sung = QFileInfo(QString::fromStdString(received)).size();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return QFileInfo(QString::fromStdString(received)).size() > sung + 4 * 96000; }, 15000));
+        recorder.terminate();
+        ASSERT_TRUE(recorder.waitForFinished(10000));
+        row.arrived = Analyse(WindowLevels(received));
+        std::printf("%s%s: the note arrived for %.1f s, its level moving %.1f dB, its end falling 40 dB in %.1f s\n",
+                    row.mode, row.reverb ? " with reverb" : "", row.arrived.seconds, row.arrived.spreadDb,
+                    row.arrived.tailSeconds);
+    }
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.mode) + (row.reverb ? " with reverb" : ""));
+        if (row.suppression) {
+            EXPECT_LT(row.arrived.seconds, 6.0) << "a denoiser takes a held note for noise";
+            continue;
+        }
+        EXPECT_GE(row.arrived.seconds, 7.5) << "the whole note";
+        EXPECT_LE(row.arrived.spreadDb, 3.0) << "at one level";
+    }
+    EXPECT_GE(rows[2].arrived.tailSeconds, rows[1].arrived.tailSeconds + 0.3) << "the reverb's tail";
+}
+
+// 耳返 plays the microphone, after its filters, on the chosen output. Its latency: a click played
+// at once into the microphone's sink and the output (a combined sink) is heard twice on the
+// output, straight away and through the program.
+TEST_F(AudioLevelsTest, MonitoringPlaysTheMicrophoneOnTheChosenOutput)
+{
+    const auto load = [](const QStringList &arguments) {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), QStringList{"load-module"} + arguments);
+        pactl.waitForFinished(10000);
+        return pactl.readAllStandardOutput().trimmed();
+    };
+    const QByteArray ear = load({"module-null-sink", "sink_name=ear", "rate=48000"});
+    const QByteArray both = load({"module-combine-sink", "sink_name=both", "slaves=voice,ear"});
+    ASSERT_FALSE(ear.isEmpty());
+    ASSERT_FALSE(both.isEmpty());
+    const auto unload = qScopeGuard([&] {
+        for (const QByteArray &module : {both, ear}) {
+            RunQuietly("pactl", {"unload-module", QString::fromLatin1(module)});
+        }
+    });
+    ConfigurationStore &store = ConfigurationStore::Instance();
+    store.SoundMode = "singing";
+    store.EnableReverb = false;
+    store.EnableMonitoring = true;
+    // libobs 29 names an output by its monitor source, libobs 30 by the sink.
+    for (const DeviceEntry &device : ListMonitoringDevices()) {
+        if (device.id == "ear" || device.id == "ear.monitor") {
+            store.MonitoringDevice = device.id;
+        }
+    }
+    ASSERT_FALSE(store.MonitoringDevice.empty()) << "the output is listed";
+    auto window = OpenWindow();
+    const ObsSource microphone = ObsSource::Adopt(obs_get_output_source(MicrophoneChannel));
+    EXPECT_EQ(obs_source_get_monitoring_type(microphone.Get()), OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT);
+    // The capture's sound comes a moment after it starts.
+    std::atomic<int> packets{0};
+    const auto count = [](void *param, obs_source_t *, const audio_data *, bool) {
+        ++*static_cast<std::atomic<int> *>(param);
+    };
+    obs_source_add_audio_capture_callback(microphone.Get(), count, &packets);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return packets > 0; }, 10000));
+    obs_source_remove_audio_capture_callback(microphone.Get(), count, &packets);
+
+    const std::string click = folder / "click.wav";
+    ASSERT_EQ(RunQuietly("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                    "aevalsrc='if(lt(t,0.002),0.5*sin(2*PI*1000*t),0)':s=48000:d=1.5",
+                                    QString::fromStdString(click)}),
+              0);
+    const std::string heard = folder / "ear.raw";
+    QProcess recorder;
+    recorder.start(QStringLiteral("parec"), {"--device=ear.monitor", "--format=s16le", "--rate=48000",
+                                             "--channels=1", "--latency-msec=5", QString::fromStdString(heard)});
+    ASSERT_TRUE(recorder.waitForStarted(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(QString::fromStdString(heard)).size() > 9600; }, 10000));
+    ASSERT_EQ(RunQuietly("paplay", {"--device=both", QString::fromStdString(click)}), 0);
+    recorder.terminate();
+    ASSERT_TRUE(recorder.waitForFinished(10000));
+
+    // The clicks (2 ms each): 1 ms windows louder than −30 dBFS, a new click after 2 ms of quiet.
+    std::vector<double> clicks;
+    FILE *file = std::fopen(heard.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<int16_t> samples(48);
+    double quietSince = 1e9;
+    for (size_t window = 0; std::fread(samples.data(), sizeof(int16_t), samples.size(), file) == samples.size();
+         ++window) {
+        double sum = 0;
+        for (const int16_t sample : samples) {
+            sum += (sample / 32768.0) * (sample / 32768.0);
+        }
+        const double at = window * 0.001;
+        if (10.0 * std::log10(std::max(sum / samples.size(), 1e-12)) > -30.0) {
+            if (clicks.empty() || at - quietSince >= 0.002) {
+                clicks.push_back(at);
+            }
+            quietSince = 1e9;
+        } else if (quietSince > at) {
+            quietSince = at;
+        }
+    }
+    std::fclose(file);
+    std::string heardAt;
+    for (const double at : clicks) {
+        heardAt += " " + std::to_string(at);
+    }
+    ASSERT_EQ(clicks.size(), 2u) << "the click straight away and through the program; heard at" << heardAt;
+    std::printf("耳返: the microphone is heard %.0f ms after it sounds\n", (clicks[1] - clicks[0]) * 1000.0);
+
+    // Switched off, the microphone is no longer played.
+    store.EnableMonitoring = false;
+    window->findChild<AudioControlsPanel *>()->ApplyPreferences();
+    EXPECT_EQ(obs_source_get_monitoring_type(microphone.Get()), OBS_MONITORING_TYPE_NONE);
 }

@@ -202,11 +202,17 @@ int main(int argc, char **argv)
         }
         QTest::qWait(5000); // the encoder settles
         const auto filters = [&](bool suppression, bool chain) {
+            store.SoundMode = "speech";
             store.EnableNoiseSuppression = suppression;
             store.EnableVoiceChain = chain;
             panel->ApplyPreferences();
         };
-        Cost plain, meters, suppressed, chained;
+        const auto singing = [&](bool reverb) {
+            store.SoundMode = "singing";
+            store.EnableReverb = reverb;
+            panel->ApplyPreferences();
+        };
+        Cost plain, meters, suppressed, chained, sung, reverberant;
         for (int round = 0; round < rounds; ++round) {
             filters(false, false);
             plain += CpuOver(seconds);
@@ -218,6 +224,10 @@ int main(int argc, char **argv)
             suppressed += CpuOver(seconds);
             filters(true, true);
             chained += CpuOver(seconds);
+            singing(false);
+            sung += CpuOver(seconds);
+            singing(true);
+            reverberant += CpuOver(seconds);
         }
         std::printf("| live, %d × %d s each (%% of a core) | process | GUI thread | audio thread | capture thread |\n"
                     "|---|---|---|---|---|\n",
@@ -228,8 +238,10 @@ int main(int argc, char **argv)
         };
         row("as the window is (its meters, no voice filter)", plain);
         row("with a second set of meters", meters);
-        row("麦克风降噪", suppressed);
-        row("麦克风降噪 and 人声优化", chained);
+        row("说话: 麦克风降噪", suppressed);
+        row("说话: 麦克风降噪 and 人声优化", chained);
+        row("唱歌 without 混响 (compressor and limiter)", sung);
+        row("唱歌 with 混响 (Dragonfly Room Reverb)", reverberant);
         window->FinishBroadcast(3000, 60000);
     }
     noise->kill();
