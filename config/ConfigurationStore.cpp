@@ -296,6 +296,15 @@ void ConfigurationStore::Load(const ConfigurationPaths &paths)
     if (!stored("SoundMode") && (stored("EnableNoiseSuppression") || stored("EnableVoiceChain"))) {
         store.SoundMode = "speech";
     }
+    // 耳返's key came later: where another action already has it, 耳返 starts without one.
+    if (!stored("MonitoringHotkey")) {
+        for (const std::string *taken :
+             {&store.MicrophoneHotkey, &store.StreamingHotkey, &store.DanmukuAssistantHotkey}) {
+            if (*taken == store.MonitoringHotkey) {
+                store.MonitoringHotkey.clear();
+            }
+        }
+    }
     store.ReverbAmount = std::clamp<int32_t>(store.ReverbAmount, 0, 100);
 
     if (store.RecordingPath.empty()) {

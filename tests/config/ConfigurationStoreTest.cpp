@@ -111,6 +111,11 @@ TEST_F(ConfigurationStoreTest, TheSoundModeOfSettingsSavedBeforeModesIsSpeech)
         Write("Preference", std::string("[GlobalSettings]\n") + row.settings + "\n");
         EXPECT_EQ(Load().SoundMode, row.mode);
     }
+    // 耳返's key, F7, is left to an action that already has it.
+    Write("Preference", "[GlobalSettings]\nStreamingHotkey = \"F7\"\n");
+    EXPECT_EQ(Load().MonitoringHotkey, "");
+    Write("Preference", "[GlobalSettings]\nStreamingHotkey = \"F7\"\nMonitoringHotkey = \"F6\"\n");
+    EXPECT_EQ(Load().MonitoringHotkey, "F6");
 }
 
 TEST_F(ConfigurationStoreTest, FirstStartMakesFoldersUsesDefaultsAndWritesNothing)
@@ -186,16 +191,16 @@ TEST_F(ConfigurationStoreTest, SaveWritesEveryKeyWithItsTypeAndDropsUnknownOnes)
     ASSERT_EQ(document.as_table().size(), 1u);
     const toml::table settings = toml::find(document, "GlobalSettings").as_table();
     EXPECT_EQ(settings.size(), 34u);
-    for (const char *key : {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice", "EnableHotkeys",
-                            "EnableAutomaticRecording", "ShowMouseCursor", "EnableWatermark",
-                            "EnableHardwareVideoDecoding", "EnableVideoInformation", "MicrophoneMuted",
-                            "ProgrammeMuted", "EnableNoiseSuppression", "EnableVoiceChain", "EnableDynamicBitrate",
-                            "EnableReverb", "EnableMonitoring"}) {
+    for (const char *key :
+         {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice", "EnableHotkeys",
+          "EnableAutomaticRecording", "ShowMouseCursor", "EnableWatermark", "EnableHardwareVideoDecoding",
+          "EnableVideoInformation", "MicrophoneMuted", "ProgrammeMuted", "EnableNoiseSuppression", "EnableVoiceChain",
+          "EnableDynamicBitrate", "EnableReverb", "EnableMonitoring"}) {
         EXPECT_TRUE(settings.at(key).is_boolean()) << key;
     }
-    for (const char *key : {"AudioInputDevice", "AudioOutputDevice", "MicrophoneHotkey", "StreamingHotkey",
-                            "DanmukuAssistantHotkey", "RecordingPath", "VideoEncoder", "SoundMode",
-                            "MonitoringDevice", "MonitoringHotkey"}) {
+    for (const char *key :
+         {"AudioInputDevice", "AudioOutputDevice", "MicrophoneHotkey", "StreamingHotkey", "DanmukuAssistantHotkey",
+          "RecordingPath", "VideoEncoder", "SoundMode", "MonitoringDevice", "MonitoringHotkey"}) {
         EXPECT_TRUE(settings.at(key).is_string()) << key;
     }
     EXPECT_EQ(settings.at("VideoInformationColor").as_integer(), 0xFFABCDEF) << "written as a positive number";

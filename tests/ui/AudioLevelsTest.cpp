@@ -16,8 +16,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 
 #include <algorithm>
@@ -372,9 +372,10 @@ TEST_F(AudioLevelsTest, AHeldNoteArrivesWholeAndTheReverbAddsATail)
                                         "0.06*sin(2*PI*990*t+6*sin(%1))")
                              .arg(vibrato);
     const std::string noteFile = folder / "note.wav";
-    ASSERT_EQ(RunQuietly("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                                    QStringLiteral("aevalsrc=%1:s=48000:d=8").arg(note), QString::fromStdString(noteFile)}),
-              0);
+    ASSERT_EQ(
+        RunQuietly("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                              QStringLiteral("aevalsrc=%1:s=48000:d=8").arg(note), QString::fromStdString(noteFile)}),
+        0);
     for (Row &row : rows) {
         SCOPED_TRACE(std::string(row.mode) + (row.reverb ? " with reverb" : ""));
         store.SoundMode = row.mode;
@@ -385,10 +386,9 @@ TEST_F(AudioLevelsTest, AHeldNoteArrivesWholeAndTheReverbAddsATail)
         // The player records from before the note until 4 s of sound after it have arrived.
         const std::string received = folder / (std::string(row.mode) + (row.reverb ? "-wet" : "") + ".raw");
         QProcess recorder;
-        recorder.start(QStringLiteral("ffmpeg"),
-                       {"-hide_banner", "-loglevel", "error", "-y", "-i",
-                        QString::fromStdString(server.Base() + "/" + key), "-vn", "-ac", "1", "-ar",
-                        "48000", "-f", "s16le", QString::fromStdString(received)});
+        recorder.start(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-y", "-i",
+                                                  QString::fromStdString(server.Base() + "/" + key), "-vn", "-ac", "1",
+                                                  "-ar", "48000", "-f", "s16le", QString::fromStdString(received)});
         ASSERT_TRUE(recorder.waitForStarted(5000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(QString::fromStdString(received)).size() > 96000; }, 15000));
         // paplay plays the file to its end (it drains the server's buffer before it leaves).
@@ -397,8 +397,8 @@ TEST_F(AudioLevelsTest, AHeldNoteArrivesWholeAndTheReverbAddsATail)
         ASSERT_TRUE(singer.waitForStarted(5000));
         EXPECT_TRUE(singer.waitForFinished(20000));
         const qint64 sung = QFileInfo(QString::fromStdString(received)).size();
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return QFileInfo(QString::fromStdString(received)).size() > sung + 4 * 96000; }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QFileInfo(QString::fromStdString(received)).size() > sung + qint64{4} * 96000; }, 15000));
         recorder.terminate();
         ASSERT_TRUE(recorder.waitForFinished(10000));
         row.arrived = Analyse(WindowLevels(received));
@@ -468,8 +468,8 @@ TEST_F(AudioLevelsTest, MonitoringPlaysTheMicrophoneOnTheChosenOutput)
               0);
     const std::string heard = folder / "ear.raw";
     QProcess recorder;
-    recorder.start(QStringLiteral("parec"), {"--device=ear.monitor", "--format=s16le", "--rate=48000",
-                                             "--channels=1", "--latency-msec=5", QString::fromStdString(heard)});
+    recorder.start(QStringLiteral("parec"), {"--device=ear.monitor", "--format=s16le", "--rate=48000", "--channels=1",
+                                             "--latency-msec=5", QString::fromStdString(heard)});
     ASSERT_TRUE(recorder.waitForStarted(5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(QString::fromStdString(heard)).size() > 9600; }, 10000));
     ASSERT_EQ(RunQuietly("paplay", {"--device=both", QString::fromStdString(click)}), 0);
