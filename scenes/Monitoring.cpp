@@ -16,13 +16,8 @@ void UseMonitoringDevice(const std::string &deviceId)
     if (currentId != nullptr && wanted == currentId) {
         return;
     }
-    std::string name = wanted;
-    for (const DeviceEntry &device : ListMonitoringDevices()) {
-        if (device.id == wanted) {
-            name = device.name;
-        }
-    }
-    obs_set_audio_monitoring_device(name.c_str(), wanted.c_str());
+    // The name is only shown by libobs; listing the devices to find it would ask the sound server.
+    obs_set_audio_monitoring_device(wanted.c_str(), wanted.c_str());
 }
 
 } // namespace

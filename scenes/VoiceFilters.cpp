@@ -18,6 +18,27 @@ struct FilterKind {
     std::function<void(obs_data_t *)> settings;
 };
 
+// libobs's compressor: above the threshold (dBFS) the level grows by 1/ratio; times in ms.
+std::function<void(obs_data_t *)> Compressing(double ratio, double threshold, int attack, int release)
+{
+    return [=](obs_data_t *settings) {
+        obs_data_set_double(settings, "ratio", ratio);
+        obs_data_set_double(settings, "threshold", threshold);
+        obs_data_set_int(settings, "attack_time", attack);
+        obs_data_set_int(settings, "release_time", release);
+        obs_data_set_double(settings, "output_gain", 0.0);
+    };
+}
+
+// libobs's limiter: peaks held under −1 dBFS, let go over the release (ms).
+std::function<void(obs_data_t *)> Limiting(int release)
+{
+    return [=](obs_data_t *settings) {
+        obs_data_set_double(settings, "threshold", -1.0);
+        obs_data_set_int(settings, "release_time", release);
+    };
+}
+
 // Speech levels: a voice at a normal distance peaks around −20 to −10 dBFS.
 FilterKind KindOf(const std::string &name, const SoundChoice &choice)
 {
@@ -41,33 +62,11 @@ FilterKind KindOf(const std::string &name, const SoundChoice &choice)
              obs_data_set_int(settings, "release_time", 150);
          }},
         {Gain, "gain_filter", [](obs_data_t *settings) { obs_data_set_double(settings, "db", 3.0); }},
-        {Compressor, "compressor_filter",
-         [](obs_data_t *settings) {
-             obs_data_set_double(settings, "ratio", 4.0);
-             obs_data_set_double(settings, "threshold", -18.0);
-             obs_data_set_int(settings, "attack_time", 6);
-             obs_data_set_int(settings, "release_time", 60);
-             obs_data_set_double(settings, "output_gain", 0.0);
-         }},
-        {Limiter, "limiter_filter",
-         [](obs_data_t *settings) {
-             obs_data_set_double(settings, "threshold", -1.0);
-             obs_data_set_int(settings, "release_time", 60);
-         }},
+        {Compressor, "compressor_filter", Compressing(4.0, -18.0, 6, 60)},
+        {Limiter, "limiter_filter", Limiting(60)},
         // A song's loud and soft phrases move closer without pumping: 2:1 above −20 dBFS, slow.
-        {SingingCompressor, "compressor_filter",
-         [](obs_data_t *settings) {
-             obs_data_set_double(settings, "ratio", 2.0);
-             obs_data_set_double(settings, "threshold", -20.0);
-             obs_data_set_int(settings, "attack_time", 20);
-             obs_data_set_int(settings, "release_time", 250);
-             obs_data_set_double(settings, "output_gain", 0.0);
-         }},
-        {SingingLimiter, "limiter_filter",
-         [](obs_data_t *settings) {
-             obs_data_set_double(settings, "threshold", -1.0);
-             obs_data_set_int(settings, "release_time", 200);
-         }},
+        {SingingCompressor, "compressor_filter", Compressing(2.0, -20.0, 20, 250)},
+        {SingingLimiter, "limiter_filter", Limiting(200)},
     }};
     if (name == Reverb) {
         const int amount = choice.reverbAmount;
@@ -85,24 +84,30 @@ FilterKind KindOf(const std::string &name, const SoundChoice &choice)
 // The names of this program's filters on the source, in their order.
 std::vector<std::string> OursOn(obs_source_t *microphone)
 {
-    struct Found {
-        std::vector<std::string> all = AllMicrophoneFilters();
-        std::vector<std::string> ours;
-    } found;
-    obs_source_enum_filters(
-        microphone,
-        [](obs_source_t *, obs_source_t *filter, void *data) {
-            auto *into = static_cast<Found *>(data);
-            const char *name = obs_source_get_name(filter);
-            if (name != nullptr && std::find(into->all.begin(), into->all.end(), name) != into->all.end()) {
-                into->ours.emplace_back(name);
-            }
-        },
-        &found);
-    return found.ours;
+    const std::vector<std::string> all = AllMicrophoneFilters();
+    std::vector<std::string> ours;
+    for (const std::string &name : FilterNames(microphone)) {
+        if (std::find(all.begin(), all.end(), name) != all.end()) {
+            ours.push_back(name);
+        }
+    }
+    return ours;
 }
 
 } // namespace
+
+std::vector<std::string> FilterNames(obs_source_t *source)
+{
+    std::vector<std::string> names;
+    obs_source_enum_filters(
+        source,
+        [](obs_source_t *, obs_source_t *filter, void *data) {
+            const char *name = obs_source_get_name(filter);
+            static_cast<std::vector<std::string> *>(data)->emplace_back(name != nullptr ? name : "");
+        },
+        &names);
+    return names;
+}
 
 void ApplyVoiceFilters(obs_source_t *microphone, const SoundChoice &choice)
 {

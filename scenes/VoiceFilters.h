@@ -2,6 +2,9 @@
 
 #include "scenes/SoundModes.h"
 
+#include <string>
+#include <vector>
+
 using obs_source_t = struct obs_source;
 
 // The microphone's filters of a sound mode, libobs's own (obs-filters) and the program's reverb:
@@ -10,6 +13,9 @@ using obs_source_t = struct obs_source;
 //   compressor that evens loud and soft speech, and a limiter that keeps peaks below full scale;
 // - the singing chain: a gentle compressor, the reverb and a limiter; no gate, which would cut a
 //   song's soft ends and its reverb.
+
+// The names of the source's filters, in the order they run.
+std::vector<std::string> FilterNames(obs_source_t *source);
 
 // Puts the chosen filters on the source (and takes the others off); its other filters stay.
 void ApplyVoiceFilters(obs_source_t *microphone, const SoundChoice &choice);

@@ -162,13 +162,25 @@ void SoundModeSection::Show(const PreferenceValues &values)
     monitoring->setChecked(values.EnableMonitoring);
     monitoringDevice->setEnabled(values.EnableMonitoring);
     monitoringDeviceId = values.MonitoringDevice;
+    // Until the sound server has listed its outputs the box holds the stored one.
     monitoringDevice->clear();
-    for (const DeviceEntry &device : ListMonitoringDevices()) {
+    monitoringDevice->addItem(
+        QString::fromStdString(values.MonitoringDevice == "default" ? "默认" : values.MonitoringDevice),
+        QString::fromStdString(values.MonitoringDevice));
+    platform::RunInBackground(
+        QThreadPool::globalInstance(), this, [] { return ListMonitoringDevices(); },
+        [this](const std::vector<DeviceEntry> &devices) { ShowMonitoringDevices(devices); });
+}
+
+void SoundModeSection::ShowMonitoringDevices(const std::vector<DeviceEntry> &devices)
+{
+    monitoringDevice->clear();
+    for (const DeviceEntry &device : devices) {
         monitoringDevice->addItem(QString::fromStdString(device.name), QString::fromStdString(device.id));
         monitoringDevice->setItemData(monitoringDevice->count() - 1, QString::fromStdString(device.name),
                                       Qt::ToolTipRole);
     }
-    const int stored = monitoringDevice->findData(QString::fromStdString(values.MonitoringDevice));
+    const int stored = monitoringDevice->findData(QString::fromStdString(monitoringDeviceId));
     monitoringDevice->setCurrentIndex(stored >= 0 ? stored : 0);
 }
 

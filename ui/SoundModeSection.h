@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/PreferenceValues.h"
+#include "media/VideoCaptureModes.h"
 
 #include <QWidget>
 
@@ -25,6 +26,8 @@ public:
 
 private:
     void FollowMode();
+    // The outputs the sound server listed, the stored one chosen.
+    void ShowMonitoringDevices(const std::vector<DeviceEntry> &devices);
 
     QCheckBox *noiseSuppression;
     QCheckBox *voiceChain;

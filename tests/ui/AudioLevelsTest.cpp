@@ -9,6 +9,7 @@
 #include "media/MediaPipeline.h"
 #include "scenes/AudioScales.h"
 #include "scenes/Monitoring.h"
+#include "scenes/VoiceFilters.h"
 #include "ui/AudioControlsPanel.h"
 #include "ui/AudioLevelMeter.h"
 #include "ui/VeskLiveMainWindow.h"
@@ -165,15 +166,8 @@ TEST_F(AudioLevelsTest, VolumeAndMuteAreTheSourcesAndSurviveARestart)
 TEST_F(AudioLevelsTest, VoiceFiltersFollowTheSettingsAndTheDevice)
 {
     const auto filterNames = [] {
-        std::vector<std::string> names;
         const ObsSource microphone = ObsSource::Adopt(obs_get_output_source(MicrophoneChannel));
-        obs_source_enum_filters(
-            microphone.Get(),
-            [](obs_source_t *, obs_source_t *filter, void *param) {
-                static_cast<std::vector<std::string> *>(param)->push_back(obs_source_get_name(filter));
-            },
-            &names);
-        return names;
+        return FilterNames(microphone.Get());
     };
     auto window = OpenWindow();
     EXPECT_EQ(filterNames(), std::vector<std::string>{}) << "a new install takes the sound as it comes";
@@ -207,6 +201,16 @@ std::string StreamKey(const SimulatedPlatform &platform)
     return {};
 }
 
+// Starts the broadcast and waits until the server receives it; its stream key.
+std::string GoLive(VeskLiveMainWindow &window, const SimulatedPlatform &platform, const RtmpServer &server)
+{
+    window.findChild<QPushButton *>("StreamingButton")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Live().CurrentState() == LiveSession::State::Live; }, 20000));
+    const std::string key = StreamKey(platform);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(key) > 0; }, 10000)) << "the server receives the stream";
+    return key;
+}
+
 // The sound level (RMS, dBFS) of what the RTMP server hands its players, over the given seconds
 // after the first three (a player starts at the last key frame, a little in the past).
 double ReceivedLevel(const RtmpServer &server, const std::string &key, const std::string &file, double seconds)
@@ -237,10 +241,8 @@ TEST_F(AudioLevelsTest, NoiseSuppressionTakesTheNoiseOutAndKeepsTheVoice)
               0);
     auto window = OpenWindow();
     auto *panel = window->findChild<AudioControlsPanel *>();
-    window->findChild<QPushButton *>("StreamingButton")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::Live; }, 20000));
-    const std::string key = StreamKey(platform);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(key) > 0; }, 10000));
+    const std::string key = GoLive(*window, platform, server);
+    ASSERT_FALSE(HasFailure());
 
     Play("voice", {"-f", "lavfi", "-i", "anoisesrc=a=0.03:c=white:r=48000", "-t", "300"}); // about −35 dBFS
     const auto levelWith = [&](bool suppressed, double seconds) {
@@ -350,10 +352,8 @@ TEST_F(AudioLevelsTest, AHeldNoteArrivesWholeAndTheReverbAddsATail)
     store.EnableAutomaticRecording = false;
     auto window = OpenWindow();
     auto *panel = window->findChild<AudioControlsPanel *>();
-    window->findChild<QPushButton *>("StreamingButton")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::Live; }, 20000));
-    const std::string key = StreamKey(platform);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(key) > 0; }, 10000));
+    const std::string key = GoLive(*window, platform, server);
+    ASSERT_FALSE(HasFailure());
 
     struct Row {
         const char *mode;

@@ -452,23 +452,6 @@ TEST_F(SettingsWindowTest, ARecordingFolderThatCannotBeUsedIsRefused)
     EXPECT_TRUE(std::filesystem::is_directory(fresh));
 }
 
-namespace {
-
-std::vector<std::string> MicrophoneFilterNamesNow()
-{
-    std::vector<std::string> names;
-    const ObsSource microphone = ObsSource::Adopt(obs_get_output_source(MicrophoneChannel));
-    obs_source_enum_filters(
-        microphone.Get(),
-        [](obs_source_t *, obs_source_t *filter, void *data) {
-            static_cast<std::vector<std::string> *>(data)->emplace_back(obs_source_get_name(filter));
-        },
-        &names);
-    return names;
-}
-
-} // namespace
-
 TEST_F(SettingsWindowTest, TheSoundModeChoosesTheMicrophonesFiltersAndSaysWhatEachIsFor)
 {
     // A new install: the sound as it comes, so no held note is ever cut.
@@ -508,7 +491,8 @@ TEST_F(SettingsWindowTest, TheSoundModeChoosesTheMicrophonesFiltersAndSaysWhatEa
                   }),
                   1);
         ApplyMicrophoneFilters(SoundChoiceOf(Preferences::Instance().Values())); // what the studio does
-        EXPECT_EQ(MicrophoneFilterNamesNow(), step.filters);
+        const ObsSource microphone = ObsSource::Adopt(obs_get_output_source(MicrophoneChannel));
+        EXPECT_EQ(FilterNames(microphone.Get()), step.filters);
         EXPECT_EQ(speechFiltersEnabled, std::string(step.button) == "SpeechModeRadioButton");
         if (std::string(step.button) == "SpeechModeRadioButton") {
             EXPECT_TRUE(line.contains("降噪只适合说话")) << line.toStdString();
