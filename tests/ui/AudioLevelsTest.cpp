@@ -206,7 +206,7 @@ std::string GoLive(VeskLiveMainWindow &window, const SimulatedPlatform &platform
 {
     window.findChild<QPushButton *>("StreamingButton")->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.Live().CurrentState() == LiveSession::State::Live; }, 20000));
-    const std::string key = StreamKey(platform);
+    std::string key = StreamKey(platform);
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(key) > 0; }, 10000)) << "the server receives the stream";
     return key;
 }
