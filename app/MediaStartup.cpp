@@ -8,6 +8,7 @@
 #include "media/ThreadChoice.h"
 #include "platform/DisplaySession.h"
 #include "scenes/SourceKinds.h"
+#include "sources/ApplicationAudioSource.h"
 #include "sources/ReverbFilter.h"
 #include "sources/TextSource.h"
 #include "sources/WindowCaptureSource.h"
@@ -31,6 +32,7 @@ bool StartMediaPipeline(const std::string &pluginConfigFolder, int presetIndex, 
     RegisterTextSource();
     RegisterWindowCaptureSource();
     RegisterReverbFilter();
+    RegisterApplicationAudioSource();
     SetDesktopAudioDevice(desktopAudioDevice);
     SetMicrophoneDevice(microphoneDevice);
     return started && videoReset && audioReset;

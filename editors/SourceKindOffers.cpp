@@ -1,5 +1,6 @@
 #include "editors/SourceKindOffers.h"
 
+#include "editors/VeskLiveApplicationAudioSelectWindow.h"
 #include "editors/VeskLiveCameraSettingsWindow.h"
 #include "editors/VeskLiveGameAssetSelectWindow.h"
 #include "editors/VeskLiveImageAssetSelectWindow.h"
@@ -29,6 +30,8 @@ constexpr std::array<SourceKindOffer, SourceKindCount> Offers{{
     {SourceKind::NetworkStream, "StreamAssetButton", Way::Editor, &Make<VeskLiveStreamAssetSelectWindow>},
     // Without an editor to set it, the mode tells a portal game capture from a window capture.
     {SourceKind::Game, "GameAssetButton", Way::Editor, &Make<VeskLiveGameAssetSelectWindow>, true, false, true, 0},
+    {SourceKind::ApplicationAudio, "ApplicationAudioAssetButton", Way::Editor,
+     &Make<VeskLiveApplicationAudioSelectWindow>},
 }};
 
 constexpr bool InKindOrder()

@@ -1,6 +1,7 @@
 #include "scenes/SourceKinds.h"
 
 #include "media/ObsHandles.h"
+#include "sources/ApplicationAudioSource.h"
 #include "sources/TextSource.h"
 #include "sources/WindowCaptureSource.h"
 
@@ -25,6 +26,7 @@ std::array<SourceKindInfo, SourceKindCount> KindTable(const char *screenCapture,
         {SourceKind::FullScreen, "全屏", screenCapture},
         {SourceKind::NetworkStream, "网络视频源", "ffmpeg_source"},
         {SourceKind::Game, "游戏", windowCapture},
+        {SourceKind::ApplicationAudio, "应用音频", ApplicationAudioSourceId},
     }};
 }
 

@@ -9,9 +9,20 @@
 using obs_source_t = struct obs_source;
 
 // The kinds of source the program creates. The number indexes the name counters.
-enum class SourceKind : int { Camera = 0, Image, Video, Text, ScreenRegion, Window, FullScreen, NetworkStream, Game };
+enum class SourceKind : int {
+    Camera = 0,
+    Image,
+    Video,
+    Text,
+    ScreenRegion,
+    Window,
+    FullScreen,
+    NetworkStream,
+    Game,
+    ApplicationAudio,
+};
 
-constexpr int SourceKindCount = 9;
+constexpr int SourceKindCount = 10;
 
 // One row of the kind table: everything else goes through it.
 struct SourceKindInfo {

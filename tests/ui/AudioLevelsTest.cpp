@@ -10,6 +10,7 @@
 #include "scenes/AudioScales.h"
 #include "scenes/Monitoring.h"
 #include "scenes/VoiceFilters.h"
+#include "sources/ApplicationAudioSource.h"
 #include "ui/AudioControlsPanel.h"
 #include "ui/AudioLevelMeter.h"
 #include "ui/VeskLiveMainWindow.h"
@@ -510,4 +511,112 @@ TEST_F(AudioLevelsTest, MonitoringPlaysTheMicrophoneOnTheChosenOutput)
     store.EnableMonitoring = false;
     window->findChild<AudioControlsPanel *>()->ApplyPreferences();
     EXPECT_EQ(obs_source_get_monitoring_type(microphone.Get()), OBS_MONITORING_TYPE_NONE);
+}
+
+namespace {
+
+// The level (dBFS) of one frequency in mono 16-bit sound at 48 kHz (Goertzel's filter).
+double ToneLevel(const std::string &rawFile, double frequency)
+{
+    std::vector<int16_t> samples;
+    if (FILE *file = std::fopen(rawFile.c_str(), "rb")) {
+        int16_t sample = 0;
+        while (std::fread(&sample, sizeof sample, 1, file) == 1) {
+            samples.push_back(sample);
+        }
+        std::fclose(file);
+    }
+    if (samples.empty()) {
+        return -200.0;
+    }
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * frequency / 48000.0);
+    double previous = 0;
+    double beforePrevious = 0;
+    for (const int16_t sample : samples) {
+        const double now = sample / 32768.0 + coefficient * previous - beforePrevious;
+        beforePrevious = previous;
+        previous = now;
+    }
+    const double power =
+        previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+    // A sine of amplitude A gives (A·N/2)²: its RMS level in dBFS.
+    const double amplitude = 2.0 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(samples.size());
+    return 20.0 * std::log10(std::max(amplitude / std::sqrt(2.0), 1e-10));
+}
+
+} // namespace
+
+// Two applications play different tones; an application sound source of one of them puts only its
+// tone on air, and finds it again after that application starts anew.
+TEST_F(AudioLevelsTest, OneApplicationsSoundGoesOnAirAndComesBackAfterItRestarts)
+{
+    RtmpServer server;
+    platform.simulator.SetRtmpBase(server.Base());
+    ConfigurationStore::Instance().EnableAutomaticRecording = false;
+    SetDesktopAudioDevice(""); // the whole desktop's sound would carry both tones
+    const auto tone = [&](const char *name, int frequency) {
+        const std::string file = folder / (std::string(name) + ".wav");
+        EXPECT_EQ(RunQuietly("ffmpeg",
+                             {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                              QStringLiteral("sine=f=%1:r=48000:d=60").arg(frequency), QString::fromStdString(file)}),
+                  0);
+        return file;
+    };
+    const std::string music = tone("music", 440);
+    const std::string chat = tone("chat", 1000);
+    const auto play = [&](const char *client, const std::string &file) {
+        auto *player = new QProcess;
+        player->start(QStringLiteral("paplay"), {QStringLiteral("--client-name=%1").arg(QLatin1String(client)),
+                                                 "--device=desktop", QString::fromStdString(file)});
+        EXPECT_TRUE(player->waitForStarted(5000));
+        players.push_back(player);
+        return player;
+    };
+    // paplay reads its arguments in the locale's charset: ASCII names read alike in every locale.
+    QProcess *musicPlayer = play("MusicPlayer", music);
+    play("Chat", chat);
+
+    auto window = OpenWindow();
+    const ObsData settings(obs_data_create());
+    obs_data_set_string(settings.Get(), ApplicationKey, "MusicPlayer");
+    const ObsSource sound =
+        ObsSource::Adopt(obs_source_create_private(ApplicationAudioSourceId, "应用音频 1", settings.Get()));
+    obs_scene_add(window->Scenes().CurrentScene(), sound.Get());
+    window->ItemsChanged();
+    const std::string key = GoLive(*window, platform, server);
+    ASSERT_FALSE(HasFailure());
+
+    const auto received = [&](const char *name) {
+        const std::string file = folder / (std::string(name) + ".raw");
+        RtmpServer::Capture("ffmpeg -hide_banner -loglevel error -y -i '" + server.Base() + "/" + key +
+                            "' -ss 3 -t 3 -vn -ac 1 -ar 48000 -f s16le '" + file + "' 2>&1");
+        return std::pair{ToneLevel(file, 440), ToneLevel(file, 1000)};
+    };
+    // The player's first seconds may reach back to before the sound began: up to three turns.
+    const auto whenPlaying = [&](const char *name) {
+        std::pair<double, double> levels;
+        for (int turn = 0; turn < 3; ++turn) {
+            levels = received(name);
+            if (std::abs(levels.first - (-21.1)) <= 1.5) {
+                break;
+            }
+        }
+        return levels;
+    };
+    const auto [musicLevel, chatLevel] = whenPlaying("first");
+    std::printf("on air: the chosen application %.1f dBFS, the other %.1f dBFS\n", musicLevel, chatLevel);
+    // lavfi's sine is an eighth of full scale: −21.1 dBFS.
+    EXPECT_NEAR(musicLevel, -21.1, 1.5) << "the chosen application is on air at its level";
+    EXPECT_LT(chatLevel, musicLevel - 30.0) << "the other is not";
+
+    // The application ends and starts anew: another sink input of the same name.
+    musicPlayer->kill();
+    musicPlayer->waitForFinished(5000);
+    const auto [silentMusic, silentChat] = received("ended");
+    EXPECT_LT(silentMusic, -50.0) << "nothing while it does not play";
+    play("MusicPlayer", music);
+    const auto [backMusic, backChat] = whenPlaying("again");
+    std::printf("after a restart: %.1f dBFS, the other %.1f dBFS\n", backMusic, backChat);
+    EXPECT_NEAR(backMusic, -21.1, 1.5) << "found again";
+    EXPECT_LT(backChat, backMusic - 30.0);
 }
