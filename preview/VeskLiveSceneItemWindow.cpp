@@ -1,5 +1,6 @@
 #include "preview/VeskLiveSceneItemWindow.h"
 
+#include "preview/ItemLevelMeter.h"
 #include "ui_VeskLiveSceneItemWindow.h"
 
 #include <QEvent>
@@ -90,7 +91,13 @@ VeskLiveSceneItemWindow::VeskLiveSceneItemWindow(obs_sceneitem_t *item, Actions 
     ui->VisibilityButton->setStyleSheet(QLatin1String(ButtonSheet));
     new RowButtonIcon(ui->VisibilityButton, IconsOf(QLatin1String("Hidden")), IconsOf(QLatin1String("Visible")));
 
-    ui->DescriptionLabel->setText(QString::fromUtf8(obs_source_get_name(obs_sceneitem_get_source(item))));
+    obs_source_t *source = obs_sceneitem_get_source(item);
+    ui->DescriptionLabel->setTextFormat(Qt::PlainText);
+    ui->DescriptionLabel->setText(QString::fromUtf8(obs_source_get_name(source)));
+    // A source with sound shows its level beside its name.
+    if (ItemLevelMeter::HasSound(source)) {
+        ui->horizontalLayout->insertWidget(1, new ItemLevelMeter(ObsSource::Share(source), this));
+    }
     ui->VisibilityButton->setChecked(obs_sceneitem_visible(item));
 
     connect(ui->SettingButton, &QPushButton::clicked, this, [this] { this->actions.openSettings(this->item); });

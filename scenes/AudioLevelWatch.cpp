@@ -14,6 +14,11 @@ AudioLevelWatch::AudioLevelWatch(uint32_t channel)
     }
 }
 
+AudioLevelWatch::AudioLevelWatch(ObsSource source) : AudioLevelWatch(NoChannel)
+{
+    Attach(std::move(source));
+}
+
 AudioLevelWatch::~AudioLevelWatch()
 {
     if (meter) {
@@ -50,9 +55,11 @@ void AudioLevelWatch::Attach(ObsSource source)
 
 AudioLevelWatch::Reading AudioLevelWatch::Read()
 {
-    ObsSource current = ObsSource::Adopt(obs_get_output_source(channel));
-    if (current.Get() != watched.Get()) {
-        Attach(std::move(current));
+    if (channel != NoChannel) {
+        ObsSource current = ObsSource::Adopt(obs_get_output_source(channel));
+        if (current.Get() != watched.Get()) {
+            Attach(std::move(current));
+        }
     }
     const float peak = highestPeak.exchange(SilenceDb);
     return {peak, watched && obs_source_muted(watched.Get()), static_cast<bool>(watched)};

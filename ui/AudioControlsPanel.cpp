@@ -4,17 +4,15 @@
 #include "config/Preferences.h"
 #include "media/MediaPipeline.h"
 #include "platform/MonotonicClock.h"
+#include "preview/AudioLevelMeter.h"
 #include "scenes/AudioControls.h"
 #include "scenes/AudioLevelWatch.h"
 #include "scenes/AudioScales.h"
 #include "scenes/VoiceFilters.h"
 #include "studio/StoredSound.h"
-#include "ui/AudioLevelMeter.h"
 
 #include <QBoxLayout>
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 #include <QSlider>
 
 #include <algorithm>
@@ -55,14 +53,6 @@ QString VolumeTip(int position)
 int StoredPosition(int32_t stored)
 {
     return std::clamp<int>(stored, 0, FaderSteps);
-}
-
-// The display's pace: one reading per frame of the screen, at most 60 a second.
-int MeterIntervalMs()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const double rate = screen != nullptr && screen->refreshRate() > 1.0 ? screen->refreshRate() : 60.0;
-    return std::max(16, static_cast<int>(std::lround(1000.0 / rate)));
 }
 
 } // namespace

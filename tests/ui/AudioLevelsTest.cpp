@@ -7,12 +7,13 @@
 #include "broadcast/LiveSession.h"
 #include "config/ConfigurationStore.h"
 #include "media/MediaPipeline.h"
+#include "preview/AudioLevelMeter.h"
+#include "preview/ItemLevelMeter.h"
 #include "scenes/AudioScales.h"
 #include "scenes/Monitoring.h"
 #include "scenes/VoiceFilters.h"
 #include "sources/ApplicationAudioSource.h"
 #include "ui/AudioControlsPanel.h"
-#include "ui/AudioLevelMeter.h"
 #include "ui/VeskLiveMainWindow.h"
 
 #include <QElapsedTimer>
@@ -605,6 +606,14 @@ TEST_F(AudioLevelsTest, OneApplicationsSoundGoesOnAirAndComesBackAfterItRestarts
     };
     const auto [musicLevel, chatLevel] = whenPlaying("first");
     std::printf("on air: the chosen application %.1f dBFS, the other %.1f dBFS\n", musicLevel, chatLevel);
+    // Its item row shows its level: the sine's peak, an eighth of full scale (−18.1 dBFS).
+    auto *rowMeter = window->findChild<ItemLevelMeter *>("ItemLevelMeter");
+    ASSERT_NE(rowMeter, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(rowMeter->Hold().HeldPeak() - (-18.1f)) < 1.0f; }, 10000))
+        << rowMeter->Hold().HeldPeak();
+    if (const char *shots = getenv("VESK_SCREENSHOTS")) {
+        window->grab().save(QString::fromUtf8(shots) + "/item-level-meter.png");
+    }
     // lavfi's sine is an eighth of full scale: −21.1 dBFS.
     EXPECT_NEAR(musicLevel, -21.1, 1.5) << "the chosen application is on air at its level";
     EXPECT_LT(chatLevel, musicLevel - 30.0) << "the other is not";

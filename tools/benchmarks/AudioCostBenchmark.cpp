@@ -16,7 +16,7 @@
 #include "scenes/AudioLevelWatch.h"
 #include "uai/VeskUaiSession.h"
 #include "ui/AudioControlsPanel.h"
-#include "ui/AudioLevelMeter.h"
+#include "preview/AudioLevelMeter.h"
 #include "ui/VeskLiveMainWindow.h"
 
 #include <QApplication>

@@ -1,7 +1,10 @@
-#include "ui/AudioLevelMeter.h"
+#include "preview/AudioLevelMeter.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -19,7 +22,15 @@ QString DbText(float db)
 
 } // namespace
 
-AudioLevelMeter::AudioLevelMeter(QWidget *parent) : QWidget(parent)
+// The display's pace: one reading per frame of the screen, at most 60 a second.
+int MeterIntervalMs()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double rate = screen != nullptr && screen->refreshRate() > 1.0 ? screen->refreshRate() : 60.0;
+    return std::max(16, static_cast<int>(std::lround(1000.0 / rate)));
+}
+
+AudioLevelMeter::AudioLevelMeter(QWidget *parent, QSize size) : QWidget(parent), size(size)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(sizeHint());
