@@ -13,10 +13,10 @@
 #include "media/ObsRuntime.h"
 #include "platform/MonotonicClock.h"
 #include "platform/X11Display.h"
+#include "preview/AudioLevelMeter.h"
 #include "scenes/AudioLevelWatch.h"
 #include "uai/VeskUaiSession.h"
 #include "ui/AudioControlsPanel.h"
-#include "preview/AudioLevelMeter.h"
 #include "ui/VeskLiveMainWindow.h"
 
 #include <QApplication>
