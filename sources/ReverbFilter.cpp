@@ -4,6 +4,8 @@
 #include "sources/Lv2Plugin.h"
 #include "sources/ReverbRoom.h"
 
+#include <QThreadPool>
+
 #include <obs.h>
 
 #include <memory>
@@ -90,4 +92,8 @@ void RegisterReverbFilter()
                                  [data, audio] { return Filter(*static_cast<ReverbData *>(data), audio); });
     };
     obs_register_source(&info);
+    // Finding the installed plugins reads their files: done at once, off the GUI thread, so that a
+    // reverb made later finds them read.
+    QThreadPool::globalInstance()->start(
+        [] { platform::Guarded("finding the LV2 plugins", [] { static_cast<void>(ReverbPluginInstalled()); }); });
 }

@@ -15,6 +15,7 @@
 #include "platform/X11Display.h"
 #include "preview/AudioLevelMeter.h"
 #include "scenes/AudioLevelWatch.h"
+#include "sources/ApplicationAudioSource.h"
 #include "uai/VeskUaiSession.h"
 #include "ui/AudioControlsPanel.h"
 #include "ui/VeskLiveMainWindow.h"
@@ -186,6 +187,11 @@ int main(int argc, char **argv)
         uai::Hosts{simulator.ApiOrigin(), simulator.SiteOrigin(), simulator.ApiOrigin(), simulator.SiteOrigin()});
     std::unique_ptr<QProcess> noise(Play({"-f", "lavfi", "-i", "anoisesrc=a=0.03:c=pink:r=48000"}));
     std::unique_ptr<QProcess> voice(Play({"-stream_loop", "-1", "-i", QString::fromStdString(speech)}));
+    // An application of its own name playing music into the desktop sound, for 应用音频.
+    std::unique_ptr<QProcess> music(new QProcess);
+    music->start(QStringLiteral("ffmpeg"),
+                 {"-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i", "sine=f=440:r=48000", "-f", "pulse",
+                  "-name", "BenchmarkMusic", "-device", "desktop", "music"});
     {
         auto window = std::make_unique<VeskLiveMainWindow>(session, QString::fromStdString(simulator.SiteOrigin()));
         window->show();
@@ -212,7 +218,19 @@ int main(int argc, char **argv)
             store.EnableReverb = reverb;
             panel->ApplyPreferences();
         };
-        Cost plain, meters, suppressed, chained, sung, reverberant;
+        const auto applicationSound = [&] {
+            const ObsData settings(obs_data_create());
+            obs_data_set_string(settings.Get(), ApplicationKey, "BenchmarkMusic");
+            const ObsSource sound =
+                ObsSource::Adopt(obs_source_create_private(ApplicationAudioSourceId, "应用音频 1", settings.Get()));
+            obs_sceneitem_t *item = obs_scene_add(window->Scenes().CurrentScene(), sound.Get());
+            window->ItemsChanged(); // its row and its meter too
+            const Cost cost = CpuOver(seconds);
+            obs_sceneitem_remove(item);
+            window->ItemsChanged();
+            return cost;
+        };
+        Cost plain, meters, suppressed, chained, sung, reverberant, application;
         for (int round = 0; round < rounds; ++round) {
             filters(false, false);
             plain += CpuOver(seconds);
@@ -228,6 +246,8 @@ int main(int argc, char **argv)
             sung += CpuOver(seconds);
             singing(true);
             reverberant += CpuOver(seconds);
+            singing(false);
+            application += applicationSound();
         }
         std::printf("| live, %d × %d s each (%% of a core) | process | GUI thread | audio thread | capture thread |\n"
                     "|---|---|---|---|---|\n",
@@ -242,9 +262,12 @@ int main(int argc, char **argv)
         row("说话: 麦克风降噪 and 人声优化", chained);
         row("唱歌 without 混响 (compressor and limiter)", sung);
         row("唱歌 with 混响 (Dragonfly Room Reverb)", reverberant);
+        row("唱歌 and an 应用音频 source with its row's meter", application);
         window->FinishBroadcast(3000, 60000);
     }
     noise->kill();
+    music->kill();
+    music->waitForFinished(5000);
     voice->kill();
     noise->waitForFinished();
     voice->waitForFinished();
