@@ -39,15 +39,7 @@ void SinkInput(pa_context *, const pa_sink_input_info *info, int last, void *use
         if (!process.empty() && std::atol(process.c_str()) == getpid()) {
             return; // this program's own monitoring
         }
-        SoundApplication application;
-        application.sinkInput = info->index;
-        application.sink = info->sink;
-        application.name = Property(info->proplist, PA_PROP_APPLICATION_NAME);
-        if (application.name.empty()) {
-            application.name = Property(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
-        }
-        application.iconName = Property(info->proplist, PA_PROP_APPLICATION_ICON_NAME);
-        application.corked = info->corked != 0;
+        SoundApplication application = DescribeSinkInput(*info);
         if (!application.name.empty()) {
             listing->playing.push_back(std::move(application));
         }
@@ -77,6 +69,20 @@ void StateChanged(pa_context *context, void *user)
 }
 
 } // namespace
+
+SoundApplication DescribeSinkInput(const pa_sink_input_info &info)
+{
+    SoundApplication application;
+    application.sinkInput = info.index;
+    application.sink = info.sink;
+    application.name = Property(info.proplist, PA_PROP_APPLICATION_NAME);
+    if (application.name.empty()) {
+        application.name = Property(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
+    }
+    application.iconName = Property(info.proplist, PA_PROP_APPLICATION_ICON_NAME);
+    application.corked = info.corked != 0;
+    return application;
+}
 
 std::vector<SoundApplication> ListSoundApplications(int timeoutMs)
 {

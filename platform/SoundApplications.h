@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct pa_sink_input_info;
+
 namespace platform {
 
 // One application's sound as the sound server (PulseAudio, or PipeWire's Pulse server) plays it:
@@ -16,6 +18,9 @@ struct SoundApplication {
     std::string iconName; // application.icon_name, a theme icon; may be empty
     bool corked = false;  // paused
 };
+
+// A sink input as the server describes it.
+SoundApplication DescribeSinkInput(const pa_sink_input_info &info);
 
 // The applications playing sound now, this program's own streams left out. It asks the server and
 // waits at most timeoutMs for the answer: call it off the GUI thread.

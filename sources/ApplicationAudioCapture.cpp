@@ -80,6 +80,7 @@ struct ApplicationAudioCapture::Connection {
     void Connect()
     {
         DropContext();
+        looking = false; // an answer the old connection owed never comes
         context = pa_context_new(pa_threaded_mainloop_get_api(loop), "VeskLive 应用音频");
         if (context == nullptr) {
             return;
@@ -189,7 +190,7 @@ struct ApplicationAudioCapture::Connection {
         platform::Guarded("application sound", [&] {
             auto *self = static_cast<Connection *>(user);
             if (last == 0 && info != nullptr) {
-                self->found.push_back(Describe(*info));
+                self->found.push_back(platform::DescribeSinkInput(*info));
                 return;
             }
             self->looking = false;
@@ -200,20 +201,6 @@ struct ApplicationAudioCapture::Connection {
                 self->Capture(*chosen);
             }
         });
-    }
-
-    static platform::SoundApplication Describe(const pa_sink_input_info &info)
-    {
-        platform::SoundApplication application;
-        application.sinkInput = info.index;
-        application.sink = info.sink;
-        const char *name = pa_proplist_gets(info.proplist, PA_PROP_APPLICATION_NAME);
-        if (name == nullptr) {
-            name = pa_proplist_gets(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
-        }
-        application.name = name != nullptr ? name : "";
-        application.corked = info.corked != 0;
-        return application;
     }
 
     // A monitor stream of the sink input, from its sink's monitor source.

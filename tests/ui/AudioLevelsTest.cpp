@@ -556,7 +556,7 @@ TEST_F(AudioLevelsTest, OneApplicationsSoundGoesOnAirAndComesBackAfterItRestarts
     ConfigurationStore::Instance().EnableAutomaticRecording = false;
     SetDesktopAudioDevice(""); // the whole desktop's sound would carry both tones
     const auto tone = [&](const char *name, int frequency) {
-        const std::string file = folder / (std::string(name) + ".wav");
+        std::string file = folder / (std::string(name) + ".wav");
         EXPECT_EQ(RunQuietly("ffmpeg",
                              {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
                               QStringLiteral("sine=f=%1:r=48000:d=60").arg(frequency), QString::fromStdString(file)}),
