@@ -103,6 +103,17 @@ TEST_F(HotkeysMenusAudioTest, MicrophoneHotkeyAndAudioControls)
     QTest::mouseClick(microphone, Qt::LeftButton);
     EXPECT_FALSE(obs_source_muted(microphoneSource.Get()));
 
+    // F7 switches 耳返 on and off, and the choice is kept.
+    const auto monitored = [&] {
+        return obs_source_get_monitoring_type(microphoneSource.Get()) == OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT;
+    };
+    PressKey("F7");
+    ASSERT_TRUE(QTest::qWaitFor(monitored, 3000));
+    EXPECT_TRUE(ConfigurationStore::Instance().EnableMonitoring);
+    PressKey("F7");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitored(); }, 3000));
+    EXPECT_FALSE(ConfigurationStore::Instance().EnableMonitoring);
+
     // An audio-capable source in scene 3; the volume slider reaches it and the desktop audio.
     const ObsData settings(obs_data_create());
     obs_data_set_string(settings.Get(), "device_id", "default");
@@ -241,7 +252,7 @@ TEST_F(HotkeysMenusAudioTest, UntickedHotkeysTakeNoKeyAndStartNothingAndStayUnti
         EXPECT_EQ(OtherProgramGrab("F8"), 0);
 
         platform.simulator.ClearRequestLog();
-        ASSERT_TRUE(PressThenWitness("F9", "F7"));
+        ASSERT_TRUE(PressThenWitness("F9", "F12"));
         EXPECT_EQ(CountCalls(platform, "/api/v1/room/start_live"), 0);
         EXPECT_FALSE(window->Live().OnAir());
     }
@@ -272,7 +283,7 @@ TEST_F(HotkeysMenusAudioTest, TheStreamingHotkeyWhileTheStopNoticeIsOpenAsksOnce
     int noticesSeen = 0;
     const auto answer = WhenModalShown([&](QWidget *frame) {
         // F9 again while the question is open, then a key that shows it has been handled.
-        ASSERT_TRUE(PressThenWitness("F9", "F7"));
+        ASSERT_TRUE(PressThenWitness("F9", "F12"));
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             noticesSeen +=
                 widget->isVisible() && widget->findChild<QWidget *>("VeskLiveStopStreamingNoticeWindow") ? 1 : 0;
