@@ -2,6 +2,7 @@
 
 #include "broadcast/BroadcastFormulas.h"
 #include "broadcast/ConnectionHealth.h"
+#include "broadcast/HighlightFormulas.h"
 #include "broadcast/Mp4Remux.h"
 #include "broadcast/OutputRetirement.h"
 #include "broadcast/RecordingHealth.h"
@@ -60,32 +61,6 @@ QString OutputStopText(int code, const QString &lastError)
     return lastError.isEmpty() ? text : text + QStringLiteral("：") + lastError;
 }
 
-// Carries what libobs threads report to the engine for as long as the engine lives: a report
-// posted before Detach arrives on the GUI thread (or is dropped with the engine), none after.
-class BroadcastEngine::Relay {
-public:
-    explicit Relay(BroadcastEngine *engine) : engine(engine) {}
-
-    void Detach()
-    {
-        std::lock_guard lock(mutex);
-        engine = nullptr;
-    }
-
-    template <typename Work> void Post(Work work)
-    {
-        std::lock_guard lock(mutex);
-        if (engine != nullptr) {
-            QMetaObject::invokeMethod(
-                engine, [target = engine, work = std::move(work)] { work(*target); }, Qt::QueuedConnection);
-        }
-    }
-
-private:
-    std::mutex mutex;
-    BroadcastEngine *engine;
-};
-
 // An output with its signal connections, which go first when it is released.
 struct BroadcastEngine::WatchedOutput {
     ObsOutput output;
@@ -95,7 +70,7 @@ struct BroadcastEngine::WatchedOutput {
     // The same file as libobs and its muxer helper name it (through a link for some folders).
     std::string muxerPath;
     std::unique_ptr<platform::RecordingFolderLink> folderLink;
-    std::shared_ptr<Relay> relay;
+    std::shared_ptr<GuiRelay<BroadcastEngine>> relay;
     std::atomic_bool connected{false};
     std::atomic_bool stopped{false};
     std::vector<OutputSignal> connections;
@@ -117,8 +92,9 @@ BroadcastEngine::BroadcastEngine(QObject *parent) : BroadcastEngine(ProbeHardwar
 BroadcastEngine::BroadcastEngine(HardwareEncoding hardware, QObject *parent)
     : BroadcastOutputs(parent),
       rtmpService(ObsService::Adopt(obs_service_create("rtmp_custom", "VeskLive.RtmpService", nullptr, nullptr))),
-      encoders(std::make_unique<EncoderSet>(hardware, rtmpService.Get())), relay(std::make_shared<Relay>(this)),
-      retirement(std::make_unique<OutputRetirement>()), watchPool(new QThreadPool),
+      encoders(std::make_unique<EncoderSet>(hardware, rtmpService.Get())), relay(std::make_shared<GuiRelay<BroadcastEngine>>(this)),
+      retirement(std::make_unique<OutputRetirement>()), highlights(new HighlightBuffer(retirement.get(), this)),
+      watchPool(new QThreadPool),
       link([] { return static_cast<int64_t>(platform::MonotonicMilliseconds()); })
 {
     watchPool->setMaxThreadCount(1);
@@ -129,12 +105,18 @@ BroadcastEngine::BroadcastEngine(HardwareEncoding hardware, QObject *parent)
     connect(&streamWatch, &QTimer::timeout, this, &BroadcastEngine::WatchStream);
     reconnectTimer.setSingleShot(true);
     connect(&reconnectTimer, &QTimer::timeout, this, &BroadcastEngine::Reconnect);
+    connect(highlights, &HighlightBuffer::Saved, this, &BroadcastOutputs::HighlightSaved);
+    connect(highlights, &HighlightBuffer::SaveFailed, this, &BroadcastOutputs::HighlightFailed);
+    connect(highlights, &HighlightBuffer::Ended, this, [this](const QString &why) {
+        emit HighlightFailed(QString(), QStringLiteral("高光回放已停止：") + why);
+    });
 }
 
 BroadcastEngine::~BroadcastEngine()
 {
     relay->Detach();
     recordingCheck.stop();
+    highlights->Stop();
     if (recordOutput) {
         Retire(std::move(recordOutput), true);
     }
@@ -291,6 +273,7 @@ bool BroadcastEngine::StartStreaming(QString *error)
     carried = {};
     streamOutput = std::move(watched);
     streamWatch.start();
+    FollowHighlightBuffer();
     return true;
 }
 
@@ -302,6 +285,7 @@ void BroadcastEngine::StopStreaming()
     if (streamOutput) {
         Retire(std::move(streamOutput), false);
     }
+    FollowHighlightBuffer();
 }
 
 void BroadcastEngine::WatchStream()
@@ -339,6 +323,7 @@ void BroadcastEngine::ConnectionLost(const QString &reason)
     const StreamConnection::Loss loss = link.Lost(reason);
     if (loss.givenUp) {
         streamWatch.stop();
+        FollowHighlightBuffer();
         emit StreamingFailed(loss.reason);
         return;
     }
@@ -358,6 +343,7 @@ void BroadcastEngine::Reconnect()
         return;
     }
     streamOutput = std::move(watched);
+    FollowHighlightBuffer(); // started again after an encoder that failed
 }
 
 bool BroadcastEngine::StartRecording(const std::string &path, QString *error)
@@ -390,6 +376,7 @@ bool BroadcastEngine::StartRecording(const std::string &path, QString *error)
         return GiveUpHardwareEncoder(*error) && StartRecording(path, error);
     }
     recordOutput = std::move(watched);
+    FollowHighlightBuffer();
     muxerSeen = false;
     fileSeen = false;
     recordingMuxer = 0;
@@ -405,6 +392,7 @@ void BroadcastEngine::StopRecording()
         Retire(std::move(recordOutput), true);
         emit RecordingSaving();
     }
+    FollowHighlightBuffer();
 }
 
 void BroadcastEngine::Retire(std::shared_ptr<WatchedOutput> watched, bool rewriteRecording)
@@ -421,7 +409,7 @@ void BroadcastEngine::EndOutput(std::shared_ptr<WatchedOutput> watched, bool rew
     obs_output_t *output = watched->output.Get();
     const bool recording = watched->role == Role::Recording && !watched->path.empty();
     const std::string path = watched->path;
-    const std::shared_ptr<Relay> reports = watched->relay;
+    const std::shared_ptr<GuiRelay<BroadcastEngine>> reports = watched->relay;
     RecordingDrain drain;
     if (watched->role == Role::Recording) {
         drain = DrainRecording(output, watched->stopped.load(), path, watched->muxerPath, cancel);
@@ -547,6 +535,7 @@ void BroadcastEngine::Stopped(uint64_t id, Role role, int code, const QString &l
         link.End();
         streamWatch.stop();
         Retire(std::move(streamOutput), false);
+        FollowHighlightBuffer();
         emit StreamingFailed(OutputStopText(code, lastError));
         return;
     }
@@ -609,5 +598,33 @@ void BroadcastEngine::FailRecording(const QString &reason)
     reportedStops.insert(recordOutput->id);
     platform::WriteDebugLine("recording interrupted: " + reason.toStdString());
     Retire(std::move(recordOutput), false);
+    FollowHighlightBuffer();
     emit RecordingFailed(reason);
+}
+
+void BroadcastEngine::SetHighlightSeconds(int seconds)
+{
+    if (seconds != highlightSeconds && highlights->Running() && !highlights->Saving()) {
+        highlights->Stop(); // started again with the new length
+    }
+    highlightSeconds = seconds;
+    FollowHighlightBuffer();
+}
+
+void BroadcastEngine::FollowHighlightBuffer()
+{
+    const bool wanted = highlightSeconds > 0 && (streamOutput || link.Reconnecting() || recordOutput);
+    if (!wanted) {
+        highlights->Stop();
+        return;
+    }
+    if (highlights->Running()) {
+        return;
+    }
+    QString error;
+    if (!highlights->Start(encoders->Video(), encoders->Audio(), highlightSeconds,
+                           HighlightBufferMegabytes(presetBitrateKbps, EncoderSet::AudioBitrateKbps, highlightSeconds),
+                           &error)) {
+        emit HighlightFailed(QString(), QStringLiteral("高光回放无法开启：") + error);
+    }
 }

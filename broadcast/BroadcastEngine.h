@@ -2,6 +2,8 @@
 
 #include "broadcast/BroadcastOutputs.h"
 #include "broadcast/EncoderSet.h"
+#include "broadcast/GuiRelay.h"
+#include "broadcast/HighlightBuffer.h"
 #include "broadcast/OutputRetirement.h"
 #include "broadcast/RecordingHealth.h"
 #include "broadcast/StreamConnection.h"
@@ -20,7 +22,7 @@
 
 class QThreadPool;
 
-// The encoders, the RTMP service and the two outputs. The x264 and AAC encoders are made once and
+// The encoders, the RTMP service, the two outputs and the clip buffer (HighlightBuffer.h). The x264 and AAC encoders are made once and
 // shared by the broadcast and the recording. The GUI thread never waits on an output: a started
 // output connects or spawns its muxer in libobs's threads, and a stopped one is handed to a
 // background thread that stops it (waiting for a connection in progress; letting a recording write
@@ -59,6 +61,10 @@ public:
     bool Recording() const override { return static_cast<bool>(recordOutput); }
     bool SavingRecording() const override { return recordingsSaving > 0; }
 
+    void SetHighlightSeconds(int seconds) override;
+    bool HighlightBufferRunning() const override { return highlights->Running(); }
+    HighlightSave SaveHighlight(const std::string &path) override { return highlights->Save(path); }
+
     // Waits until every stopped output has been released and its recording rewritten; false when
     // the time ran out (a connection attempt can hold an output for half a minute).
     bool WaitUntilRetired(int timeoutMs);
@@ -71,7 +77,6 @@ public:
 private:
     struct WatchedOutput;
     obs_output_t *StreamOutput() const;
-    class Relay;
 
     static void OnStart(void *data, calldata_t *call);
     static void OnStop(void *data, calldata_t *call);
@@ -103,6 +108,9 @@ private:
     void CheckRecording();
     void RecordingChecked(uint64_t id, RecordingCheck check);
     void FailRecording(const QString &reason);
+    // The clip buffer runs while the broadcast (reconnecting included) or the recording does, with
+    // the length the streamer chose.
+    void FollowHighlightBuffer();
     // Hands the output to a background thread that stops and releases it.
     void Retire(std::shared_ptr<WatchedOutput> watched, bool rewriteRecording);
     // On that thread: ends the output (OutputRetirement's steps), releases it and reports what became
@@ -112,8 +120,10 @@ private:
 
     ObsService rtmpService;
     std::unique_ptr<EncoderSet> encoders;
-    std::shared_ptr<Relay> relay;
+    std::shared_ptr<GuiRelay<BroadcastEngine>> relay;
     std::unique_ptr<OutputRetirement> retirement;
+    HighlightBuffer *highlights; // owned as a child; ends before the retirement
+    int highlightSeconds = 0;
     // The recording watch reads the file system off the GUI thread.
     QThreadPool *watchPool;
     std::shared_ptr<WatchedOutput> streamOutput;

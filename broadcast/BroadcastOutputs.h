@@ -27,6 +27,13 @@ public:
         Failed,      // it failed while writing its end (StoppedOutputFailed said why)
     };
     Q_ENUM(RecordingEnd)
+    // What became of a press of 高光回放.
+    enum class HighlightSave {
+        Started,    // the clip is being written
+        Queued,     // another clip is being written: this one follows it
+        Busy,       // one is being written and one waits already
+        NotRunning, // there is no buffer to save from
+    };
 
     // The running broadcast's figures for the statistics line.
     // The running broadcast's figures for the statistics line, over all its connections.
@@ -64,6 +71,13 @@ public:
     // Stopped recordings still being written or rewritten.
     virtual bool SavingRecording() const = 0;
 
+    // 高光回放's clip length (0: off): while the broadcast or the recording runs, a buffer keeps that
+    // many seconds of what the encoders make.
+    virtual void SetHighlightSeconds(int seconds) = 0;
+    virtual bool HighlightBufferRunning() const = 0;
+    // Saves the buffer's seconds as the clip; HighlightSaved or HighlightFailed says how it went.
+    virtual HighlightSave SaveHighlight(const std::string &path) = 0;
+
     // Wait until every stopped broadcast, and every stopped recording (written and rewritten), has
     // been released; false when the time ran out.
     virtual bool WaitUntilStreamsRetired(int timeoutMs) = 0;
@@ -89,6 +103,9 @@ signals:
     void RecordingSaving();
     // A stopped recording has been saved (or failed while saving); how is in end.
     void RecordingFinished(const QString &path, BroadcastOutputs::RecordingEnd end);
+    void HighlightSaved(const QString &path);
+    // A clip was not saved (path empty: the buffer could not start or ended by itself); why.
+    void HighlightFailed(const QString &path, const QString &why);
     // The hardware encoder that was asked for could not be used or failed: x264 took its place.
     void VideoEncoderFellBack(const QString &text);
 };

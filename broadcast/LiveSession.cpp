@@ -1,6 +1,8 @@
 #include "broadcast/LiveSession.h"
 
 #include "broadcast/BroadcastFormulas.h"
+#include "broadcast/HighlightClipFile.h"
+#include "broadcast/HighlightFormulas.h"
 #include "broadcast/Mp4Remux.h"
 #include "broadcast/RecordingHealth.h"
 #include "platform/DebugOutput.h"
@@ -81,10 +83,26 @@ LiveSession::LiveSession(IVeskUaiSession *session, BroadcastOutputs *outputs, Su
     });
     connect(outputs, &BroadcastOutputs::RecordingFinished, this,
             [this](const QString &path, BroadcastOutputs::RecordingEnd end) { emit RecordingFinished(path, end); });
-    // What rewrites cut off by an earlier end of the program left beside the recordings.
+    connect(outputs, &BroadcastOutputs::HighlightSaved, this, [this](const QString &path) {
+        highlightsPending.erase(path.toStdString());
+        emit HighlightSaved(path);
+    });
+    connect(outputs, &BroadcastOutputs::HighlightFailed, this, [this](const QString &path, const QString &why) {
+        if (path.isEmpty()) {
+            emit Message(why); // the buffer itself: it says what happened
+            return;
+        }
+        highlightsPending.erase(path.toStdString());
+        emit Message(QStringLiteral("高光保存失败：") + why);
+    });
+    // What rewrites and clips cut off by an earlier end of the program left beside the recordings.
     platform::RunInBackground(
         QThreadPool::globalInstance(), this,
-        [folder = this->surroundings.settings().recordingFolder] { RemoveRewriteLeftovers(folder); }, [] {});
+        [folder = this->surroundings.settings().recordingFolder] {
+            RemoveRewriteLeftovers(folder);
+            RemoveHighlightLeftovers(folder);
+        },
+        [] {});
 }
 
 LiveSession::~LiveSession()
@@ -281,6 +299,55 @@ void LiveSession::StoppedOutputFailed(BroadcastOutputs::Role role, const QString
     emit Message(
         (role == BroadcastOutputs::Role::Recording ? QStringLiteral("录制已中断：") : QStringLiteral("直播已中断：")) +
         error);
+}
+
+void LiveSession::SetHighlightSeconds(int seconds)
+{
+    highlightSeconds = seconds;
+    outputs->SetHighlightSeconds(seconds);
+}
+
+void LiveSession::SaveHighlight()
+{
+    if (highlightSeconds <= 0) {
+        emit Message(QStringLiteral("高光回放未开启：可在 设置 → 录制设置 中开启"));
+        return;
+    }
+    if (!OnAir() && !Recording()) {
+        emit Message(QStringLiteral("无法保存高光：只有直播或录制时才会保留最近的画面"));
+        return;
+    }
+    if (!outputs->HighlightBufferRunning()) {
+        emit Message(QStringLiteral("无法保存高光：高光回放还没有开始"));
+        return;
+    }
+    const std::string folder = surroundings.settings().recordingFolder;
+    if (const std::optional<std::string> problem = RecordingFolderProblem(folder)) {
+        emit Message(QStringLiteral("高光保存失败：") + QString::fromStdString(*problem));
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    const std::string path = UniqueHighlightPath(folder, utc, [this](const std::string &candidate) {
+        return highlightsPending.count(candidate) != 0 || QFileInfo::exists(QString::fromStdString(candidate));
+    });
+    switch (outputs->SaveHighlight(path)) {
+    case BroadcastOutputs::HighlightSave::Started:
+        highlightsPending.insert(path);
+        emit Message(QStringLiteral("正在保存高光…"));
+        break;
+    case BroadcastOutputs::HighlightSave::Queued:
+        highlightsPending.insert(path);
+        emit Message(QStringLiteral("上一段高光还在保存，这一段随后保存"));
+        break;
+    case BroadcastOutputs::HighlightSave::Busy:
+        emit Message(QStringLiteral("高光正在保存，请稍后再按"));
+        break;
+    case BroadcastOutputs::HighlightSave::NotRunning:
+        emit Message(QStringLiteral("无法保存高光：高光回放还没有开始"));
+        break;
+    }
 }
 
 bool LiveSession::Finish(int timeoutMs, int recordingTimeoutMs)

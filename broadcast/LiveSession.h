@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 class QThreadPool;
@@ -75,6 +76,12 @@ public:
     uint64_t StreamingStartTime() const { return streamingStartTime; }
     uint64_t RecordingStartTime() const { return recordingStartTime; }
 
+    // 高光回放's clip length in seconds, 0 when it is off (applied at once, while live too).
+    void SetHighlightSeconds(int seconds);
+    // Saves the last seconds as a clip in the recording folder (HighlightSaved, or a Message that
+    // says why not).
+    void SaveHighlight();
+
     // The broadcast's bitrate from the preset (applied to a running broadcast too).
     void ApplyEncoderSettings(uint32_t videoBitrateKbps) { outputs->ApplyEncoderSettings(videoBitrateKbps); }
     // The running broadcast's figures for the statistics line; none off air.
@@ -94,6 +101,7 @@ signals:
     // A stopped recording is being written to its end and rewritten.
     void RecordingSaving();
     void RecordingFinished(const QString &path, BroadcastOutputs::RecordingEnd end);
+    void HighlightSaved(const QString &path);
 
 private:
     struct GoLive;
@@ -116,4 +124,7 @@ private:
     uint64_t streamingStartTime = 0;
     uint64_t recordingStartTime = 0;
     bool recordingStartedByBroadcast = false;
+    int highlightSeconds = 0;
+    // Clips asked for and not yet saved: their names are taken.
+    std::set<std::string> highlightsPending;
 };

@@ -16,6 +16,7 @@
 #include <toml.hpp>
 #include <unistd.h>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -66,6 +67,9 @@ const Preference Preferences[] = {
     {"MonitoringDevice", &ConfigurationStore::MonitoringDevice, std::string("default")},
     {"MonitoringHotkey", &ConfigurationStore::MonitoringHotkey, std::string("F7")},
     {"EnableDynamicBitrate", &ConfigurationStore::EnableDynamicBitrate, true},
+    {"EnableHighlightReplay", &ConfigurationStore::EnableHighlightReplay, true},
+    {"HighlightReplaySeconds", &ConfigurationStore::HighlightReplaySeconds, int64_t{60}},
+    {"HighlightHotkey", &ConfigurationStore::HighlightHotkey, std::string("F6")},
     {"VideoEncoder", &ConfigurationStore::VideoEncoder, std::string("auto")},
 };
 
@@ -296,16 +300,23 @@ void ConfigurationStore::Load(const ConfigurationPaths &paths)
     if (!stored("SoundMode") && (stored("EnableNoiseSuppression") || stored("EnableVoiceChain"))) {
         store.SoundMode = "speech";
     }
-    // 耳返's key came later: where another action already has it, 耳返 starts without one.
-    if (!stored("MonitoringHotkey")) {
-        for (const std::string *taken :
-             {&store.MicrophoneHotkey, &store.StreamingHotkey, &store.DanmukuAssistantHotkey}) {
-            if (*taken == store.MonitoringHotkey) {
-                store.MonitoringHotkey.clear();
-            }
+    // 耳返's and 保存高光's keys came later: where an action before them already has one, the later
+    // action starts without it.
+    const struct {
+        const char *key;
+        std::string *hotkey;
+    } laterKeys[] = {{"MonitoringHotkey", &store.MonitoringHotkey}, {"HighlightHotkey", &store.HighlightHotkey}};
+    std::vector<const std::string *> taken{&store.MicrophoneHotkey, &store.StreamingHotkey,
+                                           &store.DanmukuAssistantHotkey};
+    for (const auto &later : laterKeys) {
+        if (!stored(later.key) &&
+            std::any_of(taken.begin(), taken.end(), [&](const std::string *key) { return *key == *later.hotkey; })) {
+            later.hotkey->clear();
         }
+        taken.push_back(later.hotkey);
     }
     store.ReverbAmount = std::clamp<int32_t>(store.ReverbAmount, 0, 100);
+    store.HighlightReplaySeconds = std::clamp<int32_t>(store.HighlightReplaySeconds, 15, 120);
 
     if (store.RecordingPath.empty()) {
         store.RecordingPath = paths.videosFolder;

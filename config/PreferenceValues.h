@@ -28,10 +28,15 @@ struct PreferenceValues {
     std::string StreamingHotkey;
     std::string DanmukuAssistantHotkey;
     std::string MonitoringHotkey;
+    // "保存高光": saves 高光回放's clip.
+    std::string HighlightHotkey;
     // "开启快捷键": unticked, no global hotkey is registered.
     bool EnableHotkeys = true;
     bool EnableAutomaticRecording = false;
     std::string RecordingPath;
+    // "高光回放": while live or recording the last seconds are kept, and a press saves them as a clip.
+    bool EnableHighlightReplay = true;
+    int32_t HighlightReplaySeconds = 60;
     // "动态码率" (not "固定码率"): the broadcast lowers its bitrate while the network is congested.
     bool EnableDynamicBitrate = true;
     // "编码器": "auto" (自动: the hardware where it works, else x264), "x264" (软件 x264) or "vaapi"

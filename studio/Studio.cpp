@@ -185,8 +185,9 @@ void Studio::PollRoom()
 
 void Studio::ApplyEncoderSettings()
 {
-    live->ApplyEncoderSettings(
-        StreamingConfigurationAt(Preferences::Instance().Values().StreamingConfigurationIndex).bitrate);
+    const PreferenceValues preferences = Preferences::Instance().Values();
+    live->ApplyEncoderSettings(StreamingConfigurationAt(preferences.StreamingConfigurationIndex).bitrate);
+    live->SetHighlightSeconds(preferences.EnableHighlightReplay ? preferences.HighlightReplaySeconds : 0);
 }
 
 void Studio::ApplyWatermark()

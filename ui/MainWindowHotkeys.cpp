@@ -28,7 +28,8 @@ MainWindowHotkeys::MainWindowHotkeys(QWidget *window, Buttons buttons)
       streaming(MakeHotkey(window, "streaming", QStringLiteral("打开/结束直播"), buttons.streaming)),
       danmukuAssistant(
           MakeHotkey(window, "danmuku-assistant", QStringLiteral("打开/关闭弹幕助手"), buttons.danmukuAssistant)),
-      monitoring(new platform::GlobalHotkey(window))
+      monitoring(new platform::GlobalHotkey(window)),
+      highlight(MakeHotkey(window, "highlight", QStringLiteral("保存高光"), buttons.highlight))
 {
     monitoring->setObjectName(QStringLiteral("monitoring"));
     monitoring->setDescription(QStringLiteral("打开/关闭耳返"));
@@ -51,6 +52,7 @@ void MainWindowHotkeys::Register()
     microphone->setShortcut(wanted(preferences.MicrophoneHotkey, buttons.microphone), true);
     streaming->setShortcut(wanted(preferences.StreamingHotkey, buttons.streaming), true);
     danmukuAssistant->setShortcut(wanted(preferences.DanmukuAssistantHotkey, buttons.danmukuAssistant), true);
+    highlight->setShortcut(wanted(preferences.HighlightHotkey, buttons.highlight), true);
     monitoring->setShortcut(
         preferences.EnableHotkeys
             ? QKeySequence::fromString(QString::fromStdString(preferences.MonitoringHotkey), QKeySequence::PortableText)
@@ -60,7 +62,7 @@ void MainWindowHotkeys::Register()
 
 void MainWindowHotkeys::Suspend()
 {
-    for (platform::GlobalHotkey *hotkey : {microphone, streaming, danmukuAssistant, monitoring}) {
+    for (platform::GlobalHotkey *hotkey : {microphone, streaming, danmukuAssistant, monitoring, highlight}) {
         hotkey->setRegistered(false);
     }
 }

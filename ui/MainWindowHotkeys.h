@@ -9,8 +9,8 @@ namespace platform {
 class GlobalHotkey;
 }
 
-// The main window's hotkeys: 打开/关闭麦克风, 打开/结束直播 and 打开/关闭弹幕助手, each clicking its
-// button, and 打开/关闭耳返, which switches the preference. They take the keys the preferences name, and none while
+// The main window's hotkeys: 打开/关闭麦克风, 打开/结束直播, 打开/关闭弹幕助手 and 保存高光, each
+// clicking its button, and 打开/关闭耳返, which switches the preference. They take the keys the preferences name, and none while
 // hotkeys are switched off or its button does nothing, so no key is taken from other programs for nothing.
 class MainWindowHotkeys : public QObject {
     Q_OBJECT
@@ -20,6 +20,7 @@ public:
         QAbstractButton *microphone;
         QAbstractButton *streaming;
         QAbstractButton *danmukuAssistant;
+        QAbstractButton *highlight;
     };
     // The hotkeys belong to the window (a hotkey that works in the window only is its shortcut).
     MainWindowHotkeys(QWidget *window, Buttons buttons);
@@ -35,4 +36,5 @@ private:
     platform::GlobalHotkey *streaming;
     platform::GlobalHotkey *danmukuAssistant;
     platform::GlobalHotkey *monitoring;
+    platform::GlobalHotkey *highlight;
 };

@@ -132,12 +132,13 @@ QPushButton#StreamingButton:disabled {
     background-color: #FFD800;
     color: #2E3133;
 }
-QPushButton#RecordingButton {
+QPushButton#RecordingButton, QPushButton#HighlightButton {
     border-radius: 19px;
     font-size: 14px;
     color: #FFFFFF;
 }
-QPushButton#RecordingButton:hover, QPushButton#RecordingButton:pressed {
+QPushButton#RecordingButton:hover, QPushButton#RecordingButton:pressed, QPushButton#HighlightButton:hover,
+QPushButton#HighlightButton:pressed {
     color: #2E3133;
 }
 QLabel#StatusLabel {

@@ -108,7 +108,17 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
         this, ui->MenuButton, ui->MobileGameAssetButton,
         {[this] { ui->LiveSettingsButton->click(); }, [this] { SignOut(); }, [this] { ShowAboutWindow(); }});
 
-    hotkeys = new MainWindowHotkeys(this, {ui->MicrophoneButton, ui->StreamingButton, ui->DanmukuAssistantButton});
+    // 高光: beside 录制, the same size; it saves 高光回放's clip.
+    highlightButton = new QPushButton(QStringLiteral("高光"), ui->StreamingControllerWidget);
+    highlightButton->setObjectName(QStringLiteral("HighlightButton"));
+    highlightButton->setFixedSize(ui->RecordingButton->minimumSize());
+    highlightButton->setFocusPolicy(Qt::NoFocus);
+    highlightButton->setToolTip(QStringLiteral("保存最近的画面（高光回放）"));
+    ui->ControlButtonLayout->addWidget(highlightButton);
+    connect(highlightButton, &QPushButton::clicked, this, &VeskLiveMainWindow::ClickedHighlightButton);
+
+    hotkeys = new MainWindowHotkeys(
+        this, {ui->MicrophoneButton, ui->StreamingButton, ui->DanmukuAssistantButton, highlightButton});
 
     studio = new Studio(session, new BroadcastEngine, MillisecondClock, this);
     LiveSession *live = &studio->Live();
@@ -125,6 +135,10 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
                 ui->RecordingButton->setEnabled(!live->SavingRecording());
                 ShowRecordingSaved(path, end);
             });
+    connect(live, &LiveSession::HighlightSaved, this, [this](const QString &path) {
+        const QFileInfo file(path);
+        ShowStatusLine(QStringLiteral("高光已保存：%1，点击打开文件夹").arg(file.fileName()), file.absolutePath());
+    });
     // The status line takes the bar's free room; its text is cut to it. The health light stands
     // before it.
     healthLight = new HealthLightView(this);
@@ -580,6 +594,11 @@ void VeskLiveMainWindow::ClickedRecordingButton()
     } else {
         live->StartRecording();
     }
+}
+
+void VeskLiveMainWindow::ClickedHighlightButton()
+{
+    studio->Live().SaveHighlight();
 }
 
 void VeskLiveMainWindow::SelectRootScene(int index)

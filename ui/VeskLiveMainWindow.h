@@ -26,6 +26,7 @@ class FramelessWindowAgent;
 class MainMenus;
 class MainWindowHotkeys;
 class WindowTray;
+class QPushButton;
 class QLabel;
 class VeskLiveQrCodeLoginWindow;
 struct IVeskUaiSession;
@@ -90,6 +91,7 @@ public slots:
     void LoginSucceeded(const QString &Token);
     void ClickedStreamingButton();
     void ClickedRecordingButton();
+    void ClickedHighlightButton();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -152,6 +154,7 @@ private:
     SourceAdding *adding = nullptr;
     AudioControlsPanel *audioControls = nullptr;
     MainWindowHotkeys *hotkeys = nullptr;
+    QPushButton *highlightButton = nullptr; // 高光, beside 录制
     QPointer<VeskLiveQrCodeLoginWindow> loginWindow;
     QLabel *platformStateLabel = nullptr;
     // The open "关播提示", while it is asked.

@@ -1,5 +1,7 @@
 #include "ui/VeskLiveSettingsWindow.h"
 
+#include "broadcast/EncoderSet.h"
+#include "broadcast/HighlightFormulas.h"
 #include "broadcast/RecordingHealth.h"
 #include "broadcast/VideoEncoderChoice.h"
 #include "config/Preferences.h"
@@ -75,7 +77,7 @@ VeskLiveSettingsWindow::VeskLiveSettingsWindow() : ui(std::make_unique<Ui::VeskL
         connect(ui->EnableWatermarkCheckBox, &QCheckBox::toggled, corner, &QWidget::setEnabled);
     }
     for (QLabel *label : {ui->MicrophoneHotkeyLabel, ui->StreamHotkeyLabel, ui->DanmukuAssistantHotkeyLabel,
-                          ui->MonitoringHotkeyLabel, ui->HotkeySettingNoticeLabel}) {
+                          ui->MonitoringHotkeyLabel, ui->HighlightHotkeyLabel, ui->HotkeySettingNoticeLabel}) {
         connect(ui->EnableHotkeyCheckBox, &QCheckBox::toggled, label, &QWidget::setEnabled);
     }
     connect(ui->EnableDanmukuLoggingCheckBox, &QCheckBox::toggled, ui->ShowDanmukuLogButton, &QWidget::setEnabled);
@@ -135,10 +137,13 @@ void VeskLiveSettingsWindow::FillFromStore()
     ui->StreamingHotkeySequenceEdit->setKeySequence(sequence(preferences.StreamingHotkey));
     ui->DanmukuAssistantHotkeySequenceEdit->setKeySequence(sequence(preferences.DanmukuAssistantHotkey));
     ui->MonitoringHotkeySequenceEdit->setKeySequence(sequence(preferences.MonitoringHotkey));
-    const std::array<QBoxLayout *, 4> hotkeyRows{ui->MicrophoneHotkeyLayout, ui->StreamHotkeyLayout,
-                                                 ui->DanmukuAssistantHotkeyLayout, ui->MonitoringHotkeyLayout};
+    ui->HighlightHotkeySequenceEdit->setKeySequence(sequence(preferences.HighlightHotkey));
+    const std::array<QBoxLayout *, HotkeyCount> hotkeyRows{ui->MicrophoneHotkeyLayout, ui->StreamHotkeyLayout,
+                                                           ui->DanmukuAssistantHotkeyLayout,
+                                                           ui->MonitoringHotkeyLayout, ui->HighlightHotkeyLayout};
     const char *const hintNames[] = {"MicrophoneHotkeyHintLabel", "StreamingHotkeyHintLabel",
-                                     "DanmukuAssistantHotkeyHintLabel", "MonitoringHotkeyHintLabel"};
+                                     "DanmukuAssistantHotkeyHintLabel", "MonitoringHotkeyHintLabel",
+                                     "HighlightHotkeyHintLabel"};
     for (size_t row = 0; row < hotkeyRows.size(); ++row) {
         auto *hint = new QLabel(this);
         hint->setObjectName(QLatin1String(hintNames[row]));
@@ -166,7 +171,8 @@ void VeskLiveSettingsWindow::FillFromStore()
     }
     // A combination longer than its field shows its end; the tooltip shows all of it.
     for (QKeySequenceEdit *edit : {ui->MicrophoneHotkeySequenceEdit, ui->StreamingHotkeySequenceEdit,
-                                   ui->DanmukuAssistantHotkeySequenceEdit, ui->MonitoringHotkeySequenceEdit}) {
+                                   ui->DanmukuAssistantHotkeySequenceEdit, ui->MonitoringHotkeySequenceEdit,
+                                   ui->HighlightHotkeySequenceEdit}) {
         const auto showWhole = [edit](const QKeySequence &keys) {
             edit->setToolTip(keys.toString(QKeySequence::NativeText));
         };
@@ -175,6 +181,7 @@ void VeskLiveSettingsWindow::FillFromStore()
     }
 
     ui->EnableRecordingCheckBox->setChecked(preferences.EnableAutomaticRecording);
+    ShowHighlightReplay(preferences);
     ui->VideoEncoderComboBox->setCurrentIndex(static_cast<int>(VideoEncoderChoiceFromName(preferences.VideoEncoder)));
     ShowEncoderChoice(ui->VideoEncoderComboBox->currentIndex());
     ui->DynamicOutputBitrateRadioButton->setChecked(preferences.EnableDynamicBitrate);
@@ -192,6 +199,37 @@ void VeskLiveSettingsWindow::FillFromStore()
     ui->EnableStopStreamingNoticeWindowCheckBox->setChecked(preferences.EnableStopStreamingNotice);
     ui->EnableHotkeyCheckBox->setChecked(preferences.EnableHotkeys);
     ui->EnableExitNoticeWindowCheckBox->setChecked(preferences.EnableExitNotice);
+}
+
+void VeskLiveSettingsWindow::ShowHighlightReplay(const PreferenceValues &preferences)
+{
+    ui->HighlightReplayCheckBox->setChecked(preferences.EnableHighlightReplay);
+    ui->HighlightSecondsSpinBox->setValue(HighlightSecondsWithin(preferences.HighlightReplaySeconds));
+    ui->HighlightSecondsSpinBox->setEnabled(preferences.EnableHighlightReplay);
+    connect(ui->HighlightReplayCheckBox, &QCheckBox::toggled, ui->HighlightSecondsSpinBox, &QWidget::setEnabled);
+    ui->HighlightReplayHintLabel->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.5);"));
+    // What the buffer may hold, for the length shown, at each preset.
+    const auto describe = [this] {
+        const int seconds = ui->HighlightSecondsSpinBox->value();
+        QStringList presets;
+        for (const StreamingConfiguration &preset : StreamingConfigurationTable) {
+            presets << QStringLiteral("%1 %2 MB")
+                           .arg(QString::fromUtf8(preset.name))
+                           .arg(HighlightBufferMegabytes(preset.bitrate, EncoderSet::AudioBitrateKbps, seconds));
+        }
+        const QString hotkey = ui->HighlightHotkeySequenceEdit->keySequence().toString(QKeySequence::NativeText);
+        ui->HighlightReplayHintLabel->setText(
+            QStringLiteral("直播或录制时按“高光”%1，把最近 %2 秒存为视频，放在视频保存目录。只占内存，不多占 CPU：最多 %3")
+                .arg(hotkey.isEmpty() ? QString() : QStringLiteral("（%1）").arg(hotkey))
+                .arg(seconds)
+                .arg(presets.join(QStringLiteral("，"))));
+        const QString tip = QStringLiteral("高光回放占用的内存（最多）：\n") + presets.join(QStringLiteral("\n"));
+        ui->HighlightReplayCheckBox->setToolTip(tip);
+        ui->HighlightSecondsSpinBox->setToolTip(tip);
+    };
+    describe();
+    connect(ui->HighlightSecondsSpinBox, &QSpinBox::valueChanged, this, describe);
+    connect(ui->HighlightHotkeySequenceEdit, &QKeySequenceEdit::keySequenceChanged, this, describe);
 }
 
 std::array<QRadioButton *, 4> VeskLiveSettingsWindow::WatermarkCorners() const
@@ -285,9 +323,9 @@ void VeskLiveSettingsWindow::FollowOutputs()
 
 bool VeskLiveSettingsWindow::CheckHotkeys()
 {
-    const std::array<QKeySequenceEdit *, 4> fields{ui->MicrophoneHotkeySequenceEdit, ui->StreamingHotkeySequenceEdit,
-                                                   ui->DanmukuAssistantHotkeySequenceEdit,
-                                                   ui->MonitoringHotkeySequenceEdit};
+    const std::array<QKeySequenceEdit *, HotkeyCount> fields{
+        ui->MicrophoneHotkeySequenceEdit, ui->StreamingHotkeySequenceEdit, ui->DanmukuAssistantHotkeySequenceEdit,
+        ui->MonitoringHotkeySequenceEdit, ui->HighlightHotkeySequenceEdit};
     bool usable = true;
     for (size_t field = 0; field < fields.size(); ++field) {
         const QKeySequence keys = fields[field]->keySequence();
@@ -368,8 +406,11 @@ void VeskLiveSettingsWindow::Confirm()
     values.StreamingHotkey = text(ui->StreamingHotkeySequenceEdit);
     values.DanmukuAssistantHotkey = text(ui->DanmukuAssistantHotkeySequenceEdit);
     values.MonitoringHotkey = text(ui->MonitoringHotkeySequenceEdit);
+    values.HighlightHotkey = text(ui->HighlightHotkeySequenceEdit);
 
     values.EnableAutomaticRecording = ui->EnableRecordingCheckBox->isChecked();
+    values.EnableHighlightReplay = ui->HighlightReplayCheckBox->isChecked();
+    values.HighlightReplaySeconds = ui->HighlightSecondsSpinBox->value();
     values.RecordingPath = ui->RecordingFolderLineEdit->text().toStdString();
 
     values.EnableHardwareVideoDecoding = ui->HardwareDecodingRadioButton->isChecked();

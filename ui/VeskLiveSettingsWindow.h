@@ -15,6 +15,7 @@ class VeskLiveSettingsWindow;
 class QRadioButton;
 
 class SoundModeSection;
+struct PreferenceValues;
 
 // The stored preferences in seven pages. Shows the stored values when built; "确定" writes every
 // preference back, applies the quality preset and the audio devices at once, saves and ends the
@@ -28,7 +29,11 @@ public:
     ~VeskLiveSettingsWindow() override;
 
 private:
+    static constexpr size_t HotkeyCount = 5;
+
     void FillFromStore();
+    // 高光回放's switch and length, with what its buffer may hold at each preset.
+    void ShowHighlightReplay(const PreferenceValues &preferences);
     // The corner buttons in the order of their codes 0 to 3.
     std::array<QRadioButton *, 4> WatermarkCorners() const;
     void ShowQuality(int index);
@@ -50,7 +55,7 @@ private:
 
     std::unique_ptr<Ui::VeskLiveSettingsWindow> ui;
     QTimer outputWatch;
-    std::array<QLabel *, 4> hotkeyHints{};
+    std::array<QLabel *, HotkeyCount> hotkeyHints{};
     QLabel *recordingFolderHint = nullptr;
     SoundModeSection *soundMode = nullptr;
 };

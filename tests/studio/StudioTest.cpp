@@ -199,7 +199,10 @@ TEST(StudioTest, APreferenceChangeTakesEffectWhereItIsAnnounced)
     obs_sceneitem_get_pos(item.Get(), &moved);
     EXPECT_FLOAT_EQ(moved.x, static_cast<float>(after.width) / 4) << "the same place in the picture";
     EXPECT_FLOAT_EQ(moved.y, static_cast<float>(after.height) / 2);
-    EXPECT_EQ(rig.outputs->calls.back(), "bitrate " + std::to_string(after.bitrate));
+    const std::vector<std::string> &calls = rig.outputs->calls;
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "bitrate " + std::to_string(after.bitrate));
+    EXPECT_EQ(calls.back(), "highlight 60") << "高光回放 on, for a minute, unless turned off";
     const ObsSource newMicrophone = ObsSource::Adopt(obs_get_output_source(MicrophoneChannel));
     EXPECT_NE(newMicrophone.Get(), microphone.Get()) << "the device chosen anew is a new capture";
     EXPECT_TRUE(obs_source_muted(newMicrophone.Get()));

@@ -59,6 +59,9 @@ public:
     bool WaitUntilRecordingsRetired(int) override { return true; }
     void AbandonRecordings() override {}
     void SetDestructionWait(int) override {}
+    void SetHighlightSeconds(int seconds) override { calls.push_back("highlight " + std::to_string(seconds)); }
+    bool HighlightBufferRunning() const override { return false; }
+    HighlightSave SaveHighlight(const std::string &) override { return HighlightSave::NotRunning; }
 
 private:
     bool streaming = false;
