@@ -322,7 +322,8 @@ protected:
     std::string RecordingFile() const
     {
         for (const auto &entry : std::filesystem::directory_iterator(recordings)) {
-            if (entry.path().extension() == ".mp4") {
+            const std::string name = entry.path().filename().string();
+            if (entry.path().extension() == ".mp4" && name.find("_高光") == std::string::npos) {
                 return entry.path().string();
             }
         }
@@ -742,6 +743,19 @@ private:
     std::vector<std::unique_ptr<Process>> burners;
 };
 
+// The hidden copies of clips being written, and the clips themselves, in the folder.
+std::vector<std::string> FilesMarkedAsClips(const std::string &folder, bool hidden)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("_高光") != std::string::npos && (name[0] == '.') == hidden) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
 std::vector<std::string> RewriteLeftovers(const std::string &folder)
 {
     std::vector<std::string> names;
@@ -856,6 +870,81 @@ TEST_F(FaultTest, ARewriteCutOffIsCleanedUpAtTheNextStart)
     const Probed probed = Probe(file);
     EXPECT_GT(probed.seconds, 5.0);
     EXPECT_EQ(probed.streams, (std::vector<std::string>{"h264", "aac"}));
+    ExpectOrderlyExit();
+}
+
+// A clip saved while the disk fills says so, leaves nothing under its name nor half-written beside
+// it, and the broadcast goes on.
+TEST_F(FaultTest, AHighlightSavedOnAFullDiskSaysSoAndLeavesNothingHalfWritten)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small file system in a private namespace needs root";
+    }
+    SetPreference("EnableAutomaticRecording", "false");
+    SetPreference("HighlightReplaySeconds", "15");
+    RtmpServer server;
+    // 1 MiB holds about half of a clip of 15 s at the smallest preset.
+    ASSERT_NO_FATAL_FAILURE(GoLive(server, {"/usr/bin/unshare", "-m", "sh", "-c",
+                                            "mount -t tmpfs -o size=1m tmpfs \"$0\" && exec \"$1\"", recordings}));
+    ASSERT_TRUE(WaitForLog("highlight buffer:", 20000)) << Log();
+    // Sixteen seconds of the show have gone out: the buffer is full.
+    ASSERT_TRUE(WaitFor([&] { return server.BytesIn(streamKey) > 2000000; }, 60000));
+    ASSERT_EQ(std::system((OnDisplay() + "xdotool key F6").c_str()), 0);
+    ASSERT_TRUE(WaitForLog("status: 高光保存失败：磁盘空间不足", 30000)) << Log();
+
+    const std::string inNamespace = "nsenter -t " + std::to_string(program->Pid()) + " -m -r ";
+    EXPECT_EQ(RtmpServer::Capture(inNamespace + "ls -A " + recordings), "") << "no clip, no copy";
+    const long long received = server.BytesIn(streamKey);
+    EXPECT_TRUE(WaitFor([&] { return server.BytesIn(streamKey) > received + 50000; }, 15000)) << "still live";
+    EXPECT_EQ(Log().find("broadcast: off air"), std::string::npos);
+    ExpectOrderlyExit();
+}
+
+// The program killed while a clip is written leaves no broken file under the clip's name, and its
+// recording plays; the next start removes the half-written copy.
+TEST_F(FaultTest, KillingTheProgramWhileAClipIsWrittenLeavesNoBrokenClip)
+{
+    SetPreference("HighlightReplaySeconds", "120");
+    RtmpServer server;
+    ASSERT_NO_FATAL_FAILURE(GoLive(server));
+    ASSERT_TRUE(WaitForLog("highlight buffer:", 20000)) << Log();
+    // Half a minute of the show in the buffer: its clip takes a moment to write.
+    ASSERT_TRUE(WaitFor([&] { return server.BytesIn(streamKey) > 4000000; }, 90000));
+
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, recordings.c_str(), IN_CREATE), 0);
+    ASSERT_EQ(std::system((OnDisplay() + "xdotool key F6").c_str()), 0);
+    bool writing = false;
+    alignas(inotify_event) char events[4096];
+    while (!writing) {
+        pollfd ready{watch, POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, 30000), 1) << "no clip was written: " << Log();
+        const ssize_t got = read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            const std::string name = event->len > 0 ? event->name : "";
+            writing = writing || (name[0] == '.' && name.find("_高光") != std::string::npos);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    for (const pid_t pid : ProcessTree(program->Pid())) {
+        kill(pid, SIGKILL);
+    }
+    close(watch);
+    ASSERT_TRUE(program->WaitForExit(30000));
+
+    EXPECT_EQ(FilesMarkedAsClips(recordings, false), std::vector<std::string>{}) << "killed before it was named";
+    ASSERT_EQ(FilesMarkedAsClips(recordings, true).size(), 1u) << "killed while it was written";
+    const std::string recording = RecordingFile();
+    ASSERT_EQ(recording.find("_高光"), std::string::npos);
+    const Probed probed = Probe(recording);
+    EXPECT_GT(probed.seconds, 20.0);
+    EXPECT_EQ(probed.streams, (std::vector<std::string>{"h264", "aac"}));
+
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    EXPECT_TRUE(WaitFor([&] { return FilesMarkedAsClips(recordings, true).empty(); }, 20000)) << Log();
+    EXPECT_EQ(RecordingFile(), recording) << "the recording is left as it was";
     ExpectOrderlyExit();
 }
 
