@@ -1,6 +1,7 @@
 #include "broadcast/BroadcastFormulas.h"
 #include "broadcast/ClockText.h"
 #include "broadcast/ConnectionHealth.h"
+#include "broadcast/HighlightFormulas.h"
 #include "broadcast/RecordingHealth.h"
 #include "broadcast/UsageStatistics.h"
 #include "broadcast/VideoEncoderChoice.h"
@@ -50,6 +51,58 @@ TEST(BroadcastFormulas, RecordingNamesUseUtcWithBlankPaddingAndNeverOverwrite)
     existing.insert(second);
     EXPECT_EQ(second, "/r/维斯克视频_2024_12_31_23_59 (2).mp4");
     EXPECT_EQ(UniqueRecordingPath("/r", utc, exists), "/r/维斯克视频_2024_12_31_23_59 (3).mp4");
+}
+
+// Clips are named like the recordings with a mark, never over one another, and written first as a
+// hidden copy that only such a name matches.
+TEST(HighlightFormulas, ClipNamesAndTheirHiddenCopies)
+{
+    std::tm utc{};
+    utc.tm_year = 2027 - 1900;
+    utc.tm_mon = 0;
+    utc.tm_mday = 3;
+    utc.tm_hour = 2;
+    utc.tm_min = 5;
+    std::set<std::string> taken;
+    const auto exists = [&](const std::string &path) { return taken.count(path) != 0; };
+    const std::string first = UniqueHighlightPath("/v", utc, exists);
+    EXPECT_EQ(first, "/v/维斯克视频_2027_ 1_ 3_ 2_ 5_高光.mp4");
+    taken.insert(first);
+    const std::string second = UniqueHighlightPath("/v", utc, exists);
+    EXPECT_EQ(second, "/v/维斯克视频_2027_ 1_ 3_ 2_ 5_高光 (2).mp4");
+    EXPECT_EQ(HighlightWritingPath(second), "/v/.维斯克视频_2027_ 1_ 3_ 2_ 5_高光 (2).mp4");
+
+    const std::pair<const char *, bool> names[] = {
+        {".维斯克视频_2027_ 1_ 3_ 2_ 5_高光.mp4", true},
+        {".维斯克视频_2027_ 1_ 3_ 2_ 5_高光 (12).mp4", true},
+        {"维斯克视频_2027_ 1_ 3_ 2_ 5_高光.mp4", false}, // the clip itself
+        {".维斯克视频_2027_ 1_ 3_ 2_ 5.mp4", false},     // not a clip's
+        {".维斯克视频_2027_ 1_ 3_ 2_ 5_高光.mp4.remuxing", false},
+        {".other_高光.mp4", false},
+    };
+    for (const auto &[name, copy] : names) {
+        EXPECT_EQ(IsHighlightWritingName(name), copy) << name;
+    }
+}
+
+// The buffer's memory follows from the length and the bitrate, a quarter above what the seconds
+// carry; lengths outside 15 … 120 s are brought within.
+TEST(HighlightFormulas, TheBufferIsBoundedByItsLengthAndTheBitrate)
+{
+    const struct {
+        uint32_t videoKbps;
+        int seconds;
+        int megabytes;
+    } rows[] = {
+        {3000, 60, 30}, {2000, 60, 20}, {1500, 60, 16}, {800, 60, 10},
+        {3000, 120, 58}, {800, 15, 3},  {3000, 5, 8},   {3000, 600, 58},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(HighlightBufferMegabytes(row.videoKbps, 192, row.seconds), row.megabytes)
+            << row.videoKbps << " kbit/s, " << row.seconds << " s";
+    }
+    EXPECT_EQ(HighlightBufferSeconds(60), 61) << "one second more: groups of pictures are dropped whole";
+    EXPECT_EQ(HighlightBufferSeconds(1), 16);
 }
 
 TEST(BroadcastFormulas, ClockTexts)

@@ -581,19 +581,19 @@ TEST_F(BroadcastTest, TheStreamingHotkeyStartsAndEndsTheBroadcast)
     EXPECT_EQ(asked, "是否确定关闭直播？");
     EXPECT_EQ(button->text(), "关闭直播");
 
-    // The hotkey moves to F6 in the settings; the preset cannot change while live.
+    // The hotkey moves to F3 in the settings; the preset cannot change while live.
     bool presetLocked = false;
     const auto settingsAnswer = WhenModalShown([&](QWidget *frame) {
         auto *settings = frame->findChild<QWidget *>("VeskLiveSettingsWindow");
         presetLocked = !settings->findChild<QComboBox *>("StreamQualityComboBox")->isEnabled();
         settings->findChild<QKeySequenceEdit *>("StreamingHotkeySequenceEdit")
-            ->setKeySequence(QKeySequence(Qt::Key_F6));
+            ->setKeySequence(QKeySequence(Qt::Key_F3));
         settings->findChild<QCheckBox *>("EnableStopStreamingNoticeWindowCheckBox")->setChecked(false);
         QTest::mouseClick(settings->findChild<QPushButton *>("OkButton"), Qt::LeftButton);
     });
     QTest::mouseClick(Find<QPushButton>(window.get(), "LiveSettingsButton"), Qt::LeftButton);
     EXPECT_TRUE(presetLocked);
-    EXPECT_EQ(ConfigurationStore::Instance().StreamingHotkey, "F6");
+    EXPECT_EQ(ConfigurationStore::Instance().StreamingHotkey, "F3");
     other.activateWindow();
     // F9 would act before a key pressed after it: the display delivers the presses in order.
     platform::GlobalHotkey later;
@@ -604,7 +604,7 @@ TEST_F(BroadcastTest, TheStreamingHotkeyStartsAndEndsTheBroadcast)
     ASSERT_TRUE(QTest::qWaitFor([&] { return laterActivated; }, 5000));
     EXPECT_EQ(button->text(), "关闭直播") << "F9 no longer acts";
     EXPECT_EQ(window->Live().CurrentState(), LiveSession::State::Live);
-    ASSERT_EQ(std::system("xdotool key F6"), 0);
+    ASSERT_EQ(std::system("xdotool key F3"), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return button->text() == "开始直播"; }, 5000));
 }
 

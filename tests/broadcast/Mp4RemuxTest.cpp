@@ -1,3 +1,4 @@
+#include "broadcast/HighlightClipFile.h"
 #include "broadcast/Mp4Remux.h"
 #include "support/Mp4Boxes.h"
 #include "support/TemporaryFolder.h"
@@ -23,6 +24,15 @@ std::string FragmentedRecording(const TemporaryFolder &folder)
                                 "-movflags frag_keyframe+empty_moov+default_base_moof -frag_duration 1000000 '" +
                                 path + "'";
     return std::system(command.c_str()) == 0 ? path : std::string();
+}
+
+// Two seconds of a test picture and a tone, as a clip: H.264 and AAC.
+bool WriteClip(const std::string &path)
+{
+    const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=duration=2:size=320x240:rate=30 "
+                                "-f lavfi -i sine=duration=2 -c:v libx264 -preset ultrafast -c:a aac '" +
+                                path + "'";
+    return std::system(command.c_str()) == 0;
 }
 
 std::string Contents(const std::string &path)
@@ -61,4 +71,56 @@ TEST(Mp4Remux, ARewriteMakesAnOrdinaryMp4AndACancelledOneLeavesTheRecordingAsItW
         }
         EXPECT_FALSE(std::filesystem::exists(path + ".remuxing"));
     }
+}
+
+// A clip is named only once it plays and never over another file; a copy cut off is removed. What
+// an earlier end of the program left half-written is removed at the next start, except a copy
+// being written now, and nothing else in the folder is touched.
+TEST(HighlightClipFile, AClipIsNamedOnlyWhenItPlaysAndLeftoversAreRemoved)
+{
+    namespace fs = std::filesystem;
+    const TemporaryFolder folder;
+    const std::string clip = folder / "维斯克视频_2027_ 1_ 3_ 2_ 5_高光.mp4";
+    const std::string copy = folder / ".维斯克视频_2027_ 1_ 3_ 2_ 5_高光.mp4";
+    ASSERT_TRUE(WriteClip(copy)) << "ffmpeg could not write the clip";
+    EXPECT_TRUE(ClipPlays(copy));
+    EXPECT_EQ(SettleHighlight(copy, clip), std::nullopt);
+    EXPECT_TRUE(ClipPlays(clip));
+    EXPECT_FALSE(fs::exists(copy));
+
+    ASSERT_TRUE(WriteClip(copy));
+    const std::string whole = Contents(clip);
+    EXPECT_NE(SettleHighlight(copy, clip), std::nullopt) << "the name is taken";
+    EXPECT_TRUE(Contents(clip) == whole);
+    EXPECT_FALSE(fs::exists(copy));
+
+    ASSERT_TRUE(WriteClip(copy));
+    fs::resize_file(copy, fs::file_size(copy) / 2);
+    const std::string cutName = folder / "维斯克视频_2027_ 1_ 3_ 2_ 5_高光 (2).mp4";
+    EXPECT_EQ(SettleHighlight(copy, cutName), std::optional<std::string>("文件没有写完整"));
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_FALSE(fs::exists(cutName));
+
+    const std::vector<std::string> left = {".维斯克视频_2027_ 1_ 3_ 2_ 6_高光.mp4",
+                                           ".维斯克视频_2027_ 1_ 3_ 2_ 6_高光 (3).mp4"};
+    const std::vector<std::string> kept = {"维斯克视频_2027_ 1_ 3_ 2_ 5_高光.mp4", "维斯克视频_2027_ 1_ 3_ 2_ 6.mp4",
+                                           ".维斯克视频_2027_ 1_ 3_ 2_ 6.mp4", ".hidden_高光.mp4",
+                                           ".维斯克视频_2027_ 1_ 3_ 2_ 7_高光.mp4"};
+    for (const std::string &name : left) {
+        std::ofstream(folder / name) << "cut off";
+    }
+    for (const std::string &name : kept) {
+        if (!fs::exists(folder / name)) {
+            std::ofstream(folder / name) << "kept";
+        }
+    }
+    const HighlightWriting writingNow(folder / kept.back());
+    EXPECT_EQ(RemoveHighlightLeftovers(folder.Path()), 2);
+    for (const std::string &name : left) {
+        EXPECT_FALSE(fs::exists(folder / name)) << name;
+    }
+    for (const std::string &name : kept) {
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+    }
+    EXPECT_EQ(RemoveHighlightLeftovers(folder / "gone"), 0);
 }

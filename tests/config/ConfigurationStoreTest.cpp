@@ -88,6 +88,9 @@ void ExpectDefaults(const ConfigurationStore &store, const std::string &except =
     }
     EXPECT_FALSE(store.EnableMonitoring);
     EXPECT_EQ(store.MonitoringHotkey, "F7");
+    EXPECT_TRUE(store.EnableHighlightReplay);
+    EXPECT_EQ(store.HighlightReplaySeconds, 60);
+    EXPECT_EQ(store.HighlightHotkey, "F6");
 }
 
 } // namespace
@@ -116,6 +119,11 @@ TEST_F(ConfigurationStoreTest, TheSoundModeOfSettingsSavedBeforeModesIsSpeech)
     EXPECT_EQ(Load().MonitoringHotkey, "");
     Write("Preference", "[GlobalSettings]\nStreamingHotkey = \"F7\"\nMonitoringHotkey = \"F6\"\n");
     EXPECT_EQ(Load().MonitoringHotkey, "F6");
+    EXPECT_EQ(Load().HighlightHotkey, "") << "保存高光's F6 is 耳返's there";
+    Write("Preference", "[GlobalSettings]\nStreamingHotkey = \"F6\"\nHighlightHotkey = \"F6\"\n");
+    EXPECT_EQ(Load().HighlightHotkey, "F6") << "a stored key is the streamer's";
+    Write("Preference", "[GlobalSettings]\nHighlightReplaySeconds = 600\n");
+    EXPECT_EQ(Load().HighlightReplaySeconds, 120);
 }
 
 TEST_F(ConfigurationStoreTest, FirstStartMakesFoldersUsesDefaultsAndWritesNothing)
@@ -190,17 +198,17 @@ TEST_F(ConfigurationStoreTest, SaveWritesEveryKeyWithItsTypeAndDropsUnknownOnes)
     const toml::value document = ReadDocument("Preference");
     ASSERT_EQ(document.as_table().size(), 1u);
     const toml::table settings = toml::find(document, "GlobalSettings").as_table();
-    EXPECT_EQ(settings.size(), 34u);
+    EXPECT_EQ(settings.size(), 37u);
     for (const char *key :
          {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice", "EnableHotkeys",
           "EnableAutomaticRecording", "ShowMouseCursor", "EnableWatermark", "EnableHardwareVideoDecoding",
           "EnableVideoInformation", "MicrophoneMuted", "ProgrammeMuted", "EnableNoiseSuppression", "EnableVoiceChain",
-          "EnableDynamicBitrate", "EnableReverb", "EnableMonitoring"}) {
+          "EnableDynamicBitrate", "EnableReverb", "EnableMonitoring", "EnableHighlightReplay"}) {
         EXPECT_TRUE(settings.at(key).is_boolean()) << key;
     }
     for (const char *key :
          {"AudioInputDevice", "AudioOutputDevice", "MicrophoneHotkey", "StreamingHotkey", "DanmukuAssistantHotkey",
-          "RecordingPath", "VideoEncoder", "SoundMode", "MonitoringDevice", "MonitoringHotkey"}) {
+          "RecordingPath", "VideoEncoder", "SoundMode", "MonitoringDevice", "MonitoringHotkey", "HighlightHotkey"}) {
         EXPECT_TRUE(settings.at(key).is_string()) << key;
     }
     EXPECT_EQ(settings.at("VideoInformationColor").as_integer(), 0xFFABCDEF) << "written as a positive number";

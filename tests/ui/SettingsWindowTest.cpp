@@ -3,6 +3,7 @@
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
 #include "broadcast/BroadcastEngine.h"
+#include "broadcast/HighlightFormulas.h"
 #include "config/ConfigurationStore.h"
 #include "config/Preferences.h"
 #include "media/MediaPipeline.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
 
@@ -183,6 +185,52 @@ TEST_F(SettingsWindowTest, AnUnknownMicrophoneSelectsTheFirstDeviceAndAClearedHo
         EXPECT_EQ(ConfigurationStore::Instance().AudioInputDevice, devices.front().id);
     }
     EXPECT_EQ(ConfigurationStore::Instance().DanmukuAssistantHotkey, "");
+}
+
+// 高光回放: its switch, its length and its key are shown as stored and stored as chosen, and the
+// line under it says what the buffer may hold at each preset for the length shown.
+TEST_F(SettingsWindowTest, HighlightReplaysLengthAndKeyAreKeptAndItsMemoryIsSaid)
+{
+    ConfigurationStore &store = ConfigurationStore::Instance();
+    store.EnableHighlightReplay = true;
+    store.HighlightReplaySeconds = 30;
+    store.HighlightHotkey = "F6";
+    RunSettings([&](QWidget *window) {
+        auto *enable = window->findChild<QCheckBox *>("HighlightReplayCheckBox");
+        auto *seconds = window->findChild<QSpinBox *>("HighlightSecondsSpinBox");
+        const auto *line = window->findChild<QLabel *>("HighlightReplayHintLabel");
+        EXPECT_TRUE(enable->isChecked());
+        EXPECT_EQ(seconds->value(), 30);
+        EXPECT_EQ(seconds->minimum(), 15);
+        EXPECT_EQ(seconds->maximum(), 120);
+        seconds->setValue(90);
+        for (const StreamingConfiguration &preset : StreamingConfigurationTable) {
+            const QString figure =
+                QStringLiteral("%1 %2 MB")
+                    .arg(QString::fromUtf8(preset.name))
+                    .arg(HighlightBufferMegabytes(preset.bitrate, EncoderSet::AudioBitrateKbps, 90));
+            EXPECT_TRUE(line->text().contains(figure)) << line->text().toStdString();
+            EXPECT_TRUE(enable->toolTip().contains(figure)) << enable->toolTip().toStdString();
+        }
+        EXPECT_TRUE(line->text().contains(QStringLiteral("最近 90 秒"))) << line->text().toStdString();
+        EXPECT_TRUE(line->text().contains(QStringLiteral("（F6）"))) << line->text().toStdString();
+        enable->setChecked(false);
+        EXPECT_FALSE(seconds->isEnabled());
+        window->findChild<QKeySequenceEdit *>("HighlightHotkeySequenceEdit")->setKeySequence(QKeySequence("Ctrl+F6"));
+        if (const char *folderForShots = getenv("VESK_SCREENSHOTS")) {
+            auto *menu = window->findChild<QListWidget *>("MenuWidget");
+            auto *pages = window->findChild<QStackedWidget *>("ContentWidget");
+            for (const char *page : {"RecordingPage", "HotkeyPage"}) {
+                menu->setCurrentRow(pages->indexOf(window->findChild<QWidget *>(page)));
+                SettleLayout(*window->window());
+                window->window()->grab().save(QString::fromUtf8(folderForShots) + "/" + page + ".png");
+            }
+        }
+        Click(window, "OkButton");
+    });
+    EXPECT_FALSE(store.EnableHighlightReplay);
+    EXPECT_EQ(store.HighlightReplaySeconds, 90);
+    EXPECT_EQ(store.HighlightHotkey, "Ctrl+F6");
 }
 
 // The encoder and the bitrate mode are the streamer's: shown as stored, stored as chosen.
