@@ -92,9 +92,9 @@ BroadcastEngine::BroadcastEngine(QObject *parent) : BroadcastEngine(ProbeHardwar
 BroadcastEngine::BroadcastEngine(HardwareEncoding hardware, QObject *parent)
     : BroadcastOutputs(parent),
       rtmpService(ObsService::Adopt(obs_service_create("rtmp_custom", "VeskLive.RtmpService", nullptr, nullptr))),
-      encoders(std::make_unique<EncoderSet>(hardware, rtmpService.Get())), relay(std::make_shared<GuiRelay<BroadcastEngine>>(this)),
-      retirement(std::make_unique<OutputRetirement>()), highlights(new HighlightBuffer(retirement.get(), this)),
-      watchPool(new QThreadPool),
+      encoders(std::make_unique<EncoderSet>(hardware, rtmpService.Get())),
+      relay(std::make_shared<GuiRelay<BroadcastEngine>>(this)), retirement(std::make_unique<OutputRetirement>()),
+      highlights(new HighlightBuffer(retirement.get(), this)), watchPool(new QThreadPool),
       link([] { return static_cast<int64_t>(platform::MonotonicMilliseconds()); })
 {
     watchPool->setMaxThreadCount(1);
@@ -107,9 +107,8 @@ BroadcastEngine::BroadcastEngine(HardwareEncoding hardware, QObject *parent)
     connect(&reconnectTimer, &QTimer::timeout, this, &BroadcastEngine::Reconnect);
     connect(highlights, &HighlightBuffer::Saved, this, &BroadcastOutputs::HighlightSaved);
     connect(highlights, &HighlightBuffer::SaveFailed, this, &BroadcastOutputs::HighlightFailed);
-    connect(highlights, &HighlightBuffer::Ended, this, [this](const QString &why) {
-        emit HighlightFailed(QString(), QStringLiteral("高光回放已停止：") + why);
-    });
+    connect(highlights, &HighlightBuffer::Ended, this,
+            [this](const QString &why) { emit HighlightFailed(QString(), QStringLiteral("高光回放已停止：") + why); });
 }
 
 BroadcastEngine::~BroadcastEngine()

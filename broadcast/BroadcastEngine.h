@@ -22,8 +22,8 @@
 
 class QThreadPool;
 
-// The encoders, the RTMP service, the two outputs and the clip buffer (HighlightBuffer.h). The x264 and AAC encoders are made once and
-// shared by the broadcast and the recording. The GUI thread never waits on an output: a started
+// The encoders, the RTMP service, the two outputs and the clip buffer (HighlightBuffer.h). The x264 and AAC encoders
+// are made once and shared by the broadcast and the recording. The GUI thread never waits on an output: a started
 // output connects or spawns its muxer in libobs's threads, and a stopped one is handed to a
 // background thread that stops it (waiting for a connection in progress; letting a recording write
 // everything that was encoded, however long that takes while it makes progress), releases it and,

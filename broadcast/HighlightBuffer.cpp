@@ -129,31 +129,27 @@ void HighlightBuffer::Stop()
     }
     // The clip being written is finished by the job that ends the buffer: libobs lets the buffer go
     // only once its helper has ended.
-    retirement->Retire(BroadcastOutputs::Role::Recording,
-                       [buffer = std::move(running), clip = std::move(writing),
-                        reports = relay](const std::atomic_bool &cancel) mutable {
-                           obs_output_t *output = buffer->output.Get();
-                           obs_output_stop(output);
-                           QElapsedTimer waited;
-                           waited.start();
-                           while (obs_output_active(output) && waited.elapsed() < StopWaitMs && !cancel.load()) {
-                               QThread::msleep(StopStepMs);
-                           }
-                           if (obs_output_active(output)) {
-                               obs_output_force_stop(output);
-                           }
-                           buffer.reset(); // disconnects, then releases the output and joins its writer
-                           if (!clip) {
-                               return;
-                           }
-                           std::optional<std::string> failure =
-                               platform::PathExists(clip->writingPath)
-                                   ? SettleHighlight(clip->writingPath, clip->path)
-                                   : std::optional<std::string>("直播和录制已结束，没有来得及保存");
-                           reports->Post([path = clip->path, failure](HighlightBuffer &target) {
-                               target.Settled(path, failure);
-                           });
-                       });
+    retirement->Retire(BroadcastOutputs::Role::Recording, [buffer = std::move(running), clip = std::move(writing),
+                                                           reports = relay](const std::atomic_bool &cancel) mutable {
+        obs_output_t *output = buffer->output.Get();
+        obs_output_stop(output);
+        QElapsedTimer waited;
+        waited.start();
+        while (obs_output_active(output) && waited.elapsed() < StopWaitMs && !cancel.load()) {
+            QThread::msleep(StopStepMs);
+        }
+        if (obs_output_active(output)) {
+            obs_output_force_stop(output);
+        }
+        buffer.reset(); // disconnects, then releases the output and joins its writer
+        if (!clip) {
+            return;
+        }
+        std::optional<std::string> failure = platform::PathExists(clip->writingPath)
+                                                 ? SettleHighlight(clip->writingPath, clip->path)
+                                                 : std::optional<std::string>("直播和录制已结束，没有来得及保存");
+        reports->Post([path = clip->path, failure](HighlightBuffer &target) { target.Settled(path, failure); });
+    });
     writing.reset();
 }
 
@@ -283,7 +279,10 @@ void HighlightBuffer::Settle(std::shared_ptr<Clip> clip)
         std::optional<std::string> failure;
     };
     platform::RunInBackground(
-        settling, this, [clip] { return Check{true, SettleHighlight(clip->writingPath, clip->path)}; },
+        settling, this,
+        [clip] {
+            return Check{true, SettleHighlight(clip->writingPath, clip->path)};
+        },
         [this, path = clip->path](const Check &check) {
             Settled(path, check.checked ? check.failure : std::optional<std::string>("无法检查保存的文件"));
         });

@@ -28,7 +28,6 @@ class HighlightBuffer : public QObject {
     Q_OBJECT
 
 public:
-
     // Stopped buffers end on the retirement's recordings pool, so that the program's end waits for
     // a clip being written.
     explicit HighlightBuffer(OutputRetirement *retirement, QObject *parent = nullptr);

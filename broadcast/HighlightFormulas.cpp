@@ -29,8 +29,8 @@ int HighlightBufferSeconds(int clipSeconds)
 
 int HighlightBufferMegabytes(uint32_t videoKbps, uint32_t audioKbps, int clipSeconds)
 {
-    const double bytes = (static_cast<double>(videoKbps) + audioKbps) * 1000.0 / 8.0 *
-                         HighlightBufferSeconds(clipSeconds) * 1.25;
+    const double bytes =
+        (static_cast<double>(videoKbps) + audioKbps) * 1000.0 / 8.0 * HighlightBufferSeconds(clipSeconds) * 1.25;
     return std::max(1, static_cast<int>(std::ceil(bytes / (1024.0 * 1024.0))));
 }
 

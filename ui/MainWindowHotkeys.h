@@ -10,8 +10,8 @@ class GlobalHotkey;
 }
 
 // The main window's hotkeys: 打开/关闭麦克风, 打开/结束直播, 打开/关闭弹幕助手 and 保存高光, each
-// clicking its button, and 打开/关闭耳返, which switches the preference. They take the keys the preferences name, and none while
-// hotkeys are switched off or its button does nothing, so no key is taken from other programs for nothing.
+// clicking its button, and 打开/关闭耳返, which switches the preference. They take the keys the preferences name, and
+// none while hotkeys are switched off or its button does nothing, so no key is taken from other programs for nothing.
 class MainWindowHotkeys : public QObject {
     Q_OBJECT
 

@@ -139,8 +139,8 @@ void VeskLiveSettingsWindow::FillFromStore()
     ui->MonitoringHotkeySequenceEdit->setKeySequence(sequence(preferences.MonitoringHotkey));
     ui->HighlightHotkeySequenceEdit->setKeySequence(sequence(preferences.HighlightHotkey));
     const std::array<QBoxLayout *, HotkeyCount> hotkeyRows{ui->MicrophoneHotkeyLayout, ui->StreamHotkeyLayout,
-                                                           ui->DanmukuAssistantHotkeyLayout,
-                                                           ui->MonitoringHotkeyLayout, ui->HighlightHotkeyLayout};
+                                                           ui->DanmukuAssistantHotkeyLayout, ui->MonitoringHotkeyLayout,
+                                                           ui->HighlightHotkeyLayout};
     const char *const hintNames[] = {"MicrophoneHotkeyHintLabel", "StreamingHotkeyHintLabel",
                                      "DanmukuAssistantHotkeyHintLabel", "MonitoringHotkeyHintLabel",
                                      "HighlightHotkeyHintLabel"};
@@ -170,9 +170,9 @@ void VeskLiveSettingsWindow::FillFromStore()
         ui->HotkeySettingLayout->addWidget(windowOnly);
     }
     // A combination longer than its field shows its end; the tooltip shows all of it.
-    for (QKeySequenceEdit *edit : {ui->MicrophoneHotkeySequenceEdit, ui->StreamingHotkeySequenceEdit,
-                                   ui->DanmukuAssistantHotkeySequenceEdit, ui->MonitoringHotkeySequenceEdit,
-                                   ui->HighlightHotkeySequenceEdit}) {
+    for (QKeySequenceEdit *edit :
+         {ui->MicrophoneHotkeySequenceEdit, ui->StreamingHotkeySequenceEdit, ui->DanmukuAssistantHotkeySequenceEdit,
+          ui->MonitoringHotkeySequenceEdit, ui->HighlightHotkeySequenceEdit}) {
         const auto showWhole = [edit](const QKeySequence &keys) {
             edit->setToolTip(keys.toString(QKeySequence::NativeText));
         };
@@ -219,7 +219,8 @@ void VeskLiveSettingsWindow::ShowHighlightReplay(const PreferenceValues &prefere
         }
         const QString hotkey = ui->HighlightHotkeySequenceEdit->keySequence().toString(QKeySequence::NativeText);
         ui->HighlightReplayHintLabel->setText(
-            QStringLiteral("直播或录制时按“高光”%1，把最近 %2 秒存为视频，放在视频保存目录。只占内存，不多占 CPU：最多 %3")
+            QStringLiteral(
+                "直播或录制时按“高光”%1，把最近 %2 秒存为视频，放在视频保存目录。只占内存，不多占 CPU：最多 %3")
                 .arg(hotkey.isEmpty() ? QString() : QStringLiteral("（%1）").arg(hotkey))
                 .arg(seconds)
                 .arg(presets.join(QStringLiteral("，"))));

@@ -94,8 +94,8 @@ TEST(HighlightFormulas, TheBufferIsBoundedByItsLengthAndTheBitrate)
         int seconds;
         int megabytes;
     } rows[] = {
-        {3000, 60, 30}, {2000, 60, 20}, {1500, 60, 16}, {800, 60, 10},
-        {3000, 120, 58}, {800, 15, 3},  {3000, 5, 8},   {3000, 600, 58},
+        {3000, 60, 30},  {2000, 60, 20}, {1500, 60, 16}, {800, 60, 10},
+        {3000, 120, 58}, {800, 15, 3},   {3000, 5, 8},   {3000, 600, 58},
     };
     for (const auto &row : rows) {
         EXPECT_EQ(HighlightBufferMegabytes(row.videoKbps, 192, row.seconds), row.megabytes)

@@ -86,10 +86,11 @@ struct Clip {
 
 Clip ProbeClip(const std::string &path)
 {
-    const json probe = json::parse(RtmpServer::Capture("ffprobe -v error -show_entries stream=codec_name:format=duration "
-                                                       "-of json '" +
-                                                       path + "' 2>/dev/null"),
-                                   nullptr, false);
+    const json probe =
+        json::parse(RtmpServer::Capture("ffprobe -v error -show_entries stream=codec_name:format=duration "
+                                        "-of json '" +
+                                        path + "' 2>/dev/null"),
+                    nullptr, false);
     Clip clip;
     if (probe.is_object() && probe.contains("format")) {
         clip.seconds = std::stod(probe["format"].value("duration", "-1"));
@@ -119,8 +120,7 @@ protected:
 
     QStringList Files(const QString &pattern) const
     {
-        return QDir(QString::fromStdString(recordings))
-            .entryList({pattern}, QDir::Files | QDir::Hidden, QDir::Name);
+        return QDir(QString::fromStdString(recordings)).entryList({pattern}, QDir::Files | QDir::Hidden, QDir::Name);
     }
 
     TemporaryFolder folder;
@@ -169,8 +169,8 @@ TEST_F(HighlightClipTest, APressSavesTheLastSecondsEndingOnThePressedMoment)
     EXPECT_TRUE(status->text().endsWith(QStringLiteral("，点击打开文件夹")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return onAir.elapsed() >= 40000; }, 20000));
     window->Live().StopBroadcast();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Live().SavingRecording() && !window->Live().Recording(); },
-                                30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !window->Live().SavingRecording() && !window->Live().Recording(); }, 30000));
 
     ASSERT_EQ(saved.size(), 2);
     EXPECT_NE(saved[0], saved[1]);

@@ -205,10 +205,9 @@ TEST_F(SettingsWindowTest, HighlightReplaysLengthAndKeyAreKeptAndItsMemoryIsSaid
         EXPECT_EQ(seconds->maximum(), 120);
         seconds->setValue(90);
         for (const StreamingConfiguration &preset : StreamingConfigurationTable) {
-            const QString figure =
-                QStringLiteral("%1 %2 MB")
-                    .arg(QString::fromUtf8(preset.name))
-                    .arg(HighlightBufferMegabytes(preset.bitrate, EncoderSet::AudioBitrateKbps, 90));
+            const QString figure = QStringLiteral("%1 %2 MB")
+                                       .arg(QString::fromUtf8(preset.name))
+                                       .arg(HighlightBufferMegabytes(preset.bitrate, EncoderSet::AudioBitrateKbps, 90));
             EXPECT_TRUE(line->text().contains(figure)) << line->text().toStdString();
             EXPECT_TRUE(enable->toolTip().contains(figure)) << enable->toolTip().toStdString();
         }

@@ -243,16 +243,7 @@ public:
         fs::create_directories(work / "home");
         fs::copy_file(VESK_PROGRAM, work / "app/VeskLive");
         fs::copy_file(VESK_LIBRARY, work / ("uai/" VESK_LIBRARY_SONAME));
-        std::ofstream(work / "app/UserData/Preference") << "[GlobalSettings]\n"
-                                                           "EnableExitNotice = false\n"
-                                                           "EnableDirectExiting = false\n"
-                                                           "EnableStopStreamingNotice = false\n"
-                                                           "EnableAutomaticRecording = false\n"
-                                                           "StreamingConfigurationIndex = "
-                                                        << PresetIndex
-                                                        << "\n"
-                                                           "AudioInputDevice = \"\"\n"
-                                                           "AudioOutputDevice = \"\"\n";
+        WritePreference(true);
         std::ofstream(work / "app/UserData/Credential") << "Token = \"" << Token << "\"\n";
         Process scenes({self, "--write-scenes", work / "app/UserData/Scenes"}, work / "scenes.log");
         if (scenes.WaitForExit(60000) != std::optional<int>(0)) {
@@ -344,7 +335,28 @@ public:
 
     // One round: libobs alone with its own thread counts and with the program's, the lean pipeline,
     // then the program through its window's states.
-    bool Round(int round) { return Alone(round, true) && Alone(round, false) && Lean(round) && Program(); }
+    bool Round(int round)
+    {
+        return Alone(round, true) && Alone(round, false) && Lean(round) && Program(true) && Program(false);
+    }
+
+    // The program's settings: the preset, no recording, 高光回放 on (as after an install) or off.
+    void WritePreference(bool highlight) const
+    {
+        std::ofstream(work / "app/UserData/Preference") << "[GlobalSettings]\n"
+                                                           "EnableExitNotice = false\n"
+                                                           "EnableDirectExiting = false\n"
+                                                           "EnableStopStreamingNotice = false\n"
+                                                           "EnableAutomaticRecording = false\n"
+                                                           "EnableHighlightReplay = "
+                                                        << (highlight ? "true" : "false")
+                                                        << "\n"
+                                                           "StreamingConfigurationIndex = "
+                                                        << PresetIndex
+                                                        << "\n"
+                                                           "AudioInputDevice = \"\"\n"
+                                                           "AudioOutputDevice = \"\"\n";
+    }
 
     bool Alone(int round, bool ownThreads)
     {
@@ -470,7 +482,8 @@ private:
                                             "program, window shown",
                                             "program, minimised (window manager)",
                                             "program, unmapped (X server)",
-                                            "program, hidden to the tray"};
+                                            "program, hidden to the tray",
+                                            "program, window shown, 高光回放 off"};
 
     static double Median(std::vector<Figures> values, double Figures::*field)
     {
@@ -526,8 +539,10 @@ private:
                      measured.cpu, measured.server, measured.lagged, measured.previewFps, measured.residentMb);
     }
 
-    bool Program()
+    // The program through its window's states, with 高光回放's buffer on; with it off, shown only.
+    bool Program(bool highlight)
     {
+        WritePreference(highlight);
         Process program(
             {work / "app/VeskLive"}, work / "program.log",
             {"HOME=" + (work / "home"), "XDG_DATA_HOME=" + (work / "home/data"), "VESK_REPORT_RENDERING=1000"});
@@ -551,6 +566,11 @@ private:
         }
         const pid_t pid = program.Pid();
         bool states = WaitForPreview(true);
+        if (!highlight) {
+            Record(Cases[7], pid);
+            program.Signal(SIGTERM);
+            return program.WaitForExit(30000) == std::optional<int>(0) && states;
+        }
         Record(Cases[3], pid);
 
         states = OnDisplay("xdotool windowminimize --sync " + id) == 0 && WaitForPreview(false) && states;
