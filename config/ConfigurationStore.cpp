@@ -67,6 +67,8 @@ const Preference Preferences[] = {
     {"MonitoringDevice", &ConfigurationStore::MonitoringDevice, std::string("default")},
     {"MonitoringHotkey", &ConfigurationStore::MonitoringHotkey, std::string("F7")},
     {"EnableDynamicBitrate", &ConfigurationStore::EnableDynamicBitrate, true},
+    {"SceneTransition", &ConfigurationStore::SceneTransition, std::string("fade")},
+    {"TransitionDurationMs", &ConfigurationStore::TransitionDurationMs, int64_t{300}},
     {"EnableHighlightReplay", &ConfigurationStore::EnableHighlightReplay, true},
     {"HighlightReplaySeconds", &ConfigurationStore::HighlightReplaySeconds, int64_t{60}},
     {"HighlightHotkey", &ConfigurationStore::HighlightHotkey, std::string("F6")},
@@ -317,6 +319,7 @@ void ConfigurationStore::Load(const ConfigurationPaths &paths)
     }
     store.ReverbAmount = std::clamp<int32_t>(store.ReverbAmount, 0, 100);
     store.HighlightReplaySeconds = std::clamp<int32_t>(store.HighlightReplaySeconds, 15, 120);
+    store.TransitionDurationMs = std::clamp<int32_t>(store.TransitionDurationMs, 100, 5000);
 
     if (store.RecordingPath.empty()) {
         store.RecordingPath = paths.videosFolder;

@@ -10,6 +10,10 @@ struct PreferenceValues {
     int32_t StreamingConfigurationIndex = 0;
     bool ShowMouseCursor = false;
     bool EnableWatermark = false;
+    // "场景切换效果": how one scene gives way to the next ("cut", "fade", "slide", "wipe",
+    // "fade_to_color") and in how many milliseconds (100 … 5000).
+    std::string SceneTransition = "fade";
+    int32_t TransitionDurationMs = 300;
     uint8_t WatermarkPosition = 0;
     std::string AudioInputDevice;
     std::string AudioOutputDevice;

@@ -16,7 +16,7 @@ struct AllowedModule {
     const char *name;
     const char *why;
 };
-constexpr std::array<AllowedModule, 9> AllowedModules = {{
+constexpr std::array<AllowedModule, 10> AllowedModules = {{
     {"linux-capture", "the full-screen and screen-region captures on X11 (xshm_input)"},
     {"linux-pipewire", "screen and window captures through the desktop portal on Wayland"},
     {"linux-pulseaudio", "the desktop sound and the microphone"},
@@ -26,6 +26,7 @@ constexpr std::array<AllowedModule, 9> AllowedModules = {{
     {"obs-x264", "the x264 video encoder"},
     {"obs-outputs", "the RTMP output"},
     {"obs-filters", "the crop filter and the voice filters"},
+    {"obs-transitions", "the scene transitions (fade, slide, wipe, fade to colour)"},
 }};
 
 // Screen and window captures through the desktop portal: a Wayland session's only way to see the

@@ -89,7 +89,12 @@ std::vector<ItemBounds> OtherItemBounds(obs_scene_t *scene, obs_sceneitem_t *mov
 
 ObsSource ProgrammeSource()
 {
-    return ObsSource::Adopt(obs_get_output_source(0));
+    ObsSource onAir = ObsSource::Adopt(obs_get_output_source(0));
+    // Scenes go on air through a transition: the scene is the one it shows, or goes to.
+    if (onAir && obs_source_get_type(onAir.Get()) == OBS_SOURCE_TYPE_TRANSITION) {
+        return ObsSource::Adopt(obs_transition_get_active_source(onAir.Get()));
+    }
+    return onAir;
 }
 
 obs_scene_t *SceneOf(const ObsSource &programme)

@@ -13,7 +13,8 @@
 
 class SceneHistory;
 
-// The programme's scene (the source on output channel 0), held for as long as the caller walks it.
+// The programme's scene (the one the transition on output channel 0 shows or goes to), held for as
+// long as the caller walks it.
 ObsSource ProgrammeSource();
 obs_scene_t *SceneOf(const ObsSource &programme);
 // An item's box: the unit square to canvas pixels.

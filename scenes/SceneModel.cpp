@@ -15,14 +15,11 @@ SceneModel::SceneModel()
         scene = ObsScene::Adopt(obs_scene_create_private("VeskLive.RootScene"));
     }
     if (rootScenes[0]) {
-        obs_set_output_source(ProgrammeChannel, obs_scene_get_source(rootScenes[0].Get()));
+        programme.Show(obs_scene_get_source(rootScenes[0].Get()));
     }
 }
 
-SceneModel::~SceneModel()
-{
-    obs_set_output_source(ProgrammeChannel, nullptr);
-}
+SceneModel::~SceneModel() = default;
 
 obs_scene_t *SceneModel::Scene(int index) const
 {
@@ -36,7 +33,7 @@ void SceneModel::Select(int index)
     }
     currentSceneIndex = index;
     if (obs_scene_t *scene = Scene(index)) {
-        obs_set_output_source(ProgrammeChannel, obs_scene_get_source(scene));
+        programme.To(obs_scene_get_source(scene));
     }
 }
 

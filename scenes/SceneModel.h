@@ -2,6 +2,7 @@
 
 #include "media/ObsHandles.h"
 #include "media/StreamingConfiguration.h"
+#include "scenes/SceneTransition.h"
 #include "scenes/SourceKinds.h"
 #include "scenes/SourceNameCounters.h"
 
@@ -19,7 +20,7 @@ struct CaptureRegion {
     int height = 0;
 };
 
-// The three root scenes (one per scene tab), the one on screen on output channel 0, the naming of
+// The three root scenes (one per scene tab), the one on air (through the programme's transition), the naming of
 // new sources, the sources added without an editor, and the watermark over all three scenes.
 // Every source the program makes is private to it (obs_source_create_private, obs_load_private_source):
 // names are counted per scene, so "文本 1" may stand in two scenes, and libobs 30 renames a public
@@ -36,8 +37,9 @@ public:
     int CurrentIndex() const { return currentSceneIndex; }
     obs_scene_t *Scene(int index) const;
     obs_scene_t *CurrentScene() const { return Scene(currentSceneIndex); }
-    // Puts the scene on output channel 0.
+    // Puts the scene on air, through the programme's transition.
     void Select(int index);
+    ProgrammeTransition &Programme() { return programme; }
 
     std::string MakeSourceName(SourceKind kind);
     // New names of the scene's kind count on from this one (a restored source's name).
@@ -61,6 +63,7 @@ public:
     static bool IsWatermark(obs_source_t *source);
 
 private:
+    ProgrammeTransition programme; // on output channel 0; released after the scenes it shows
     std::array<ObsScene, SceneCount> rootScenes;
     int currentSceneIndex = 0;
     SourceNameCounters names;

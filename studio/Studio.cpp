@@ -43,6 +43,7 @@ Studio::Studio(IVeskUaiSession *session, BroadcastOutputs *outputs, Clock clock,
                          std::move(clock)},
                         this);
     ApplyEncoderSettings();
+    ApplyTransition();
     connect(live, &LiveSession::Message, this, &Studio::Message);
 
     roomInfoFetcher = new RoomInfoFetcher(session, this);
@@ -190,6 +191,12 @@ void Studio::ApplyEncoderSettings()
     live->SetHighlightSeconds(preferences.EnableHighlightReplay ? preferences.HighlightReplaySeconds : 0);
 }
 
+void Studio::ApplyTransition()
+{
+    const PreferenceValues preferences = Preferences::Instance().Values();
+    scenes->Programme().Choose(TransitionKindFromName(preferences.SceneTransition), preferences.TransitionDurationMs);
+}
+
 void Studio::ApplyWatermark()
 {
     scenes->RemoveWatermark();
@@ -223,6 +230,7 @@ void Studio::ApplyPreferences(const PreferenceValues &old, const PreferenceValue
         }
     }
     ApplyEncoderSettings();
+    ApplyTransition();
     ApplyWatermark();
     if (now.AudioOutputDevice != old.AudioOutputDevice) {
         SetDesktopAudioDevice(now.AudioOutputDevice);

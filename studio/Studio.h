@@ -61,6 +61,8 @@ public:
 
     // The stored preset's bitrate reaches the encoders.
     void ApplyEncoderSettings();
+    // The stored transition takes the next scene changes.
+    void ApplyTransition();
     // (Re)lays the watermark over the three scenes from the stored settings.
     void ApplyWatermark();
     // Items came or went (added, restored, brought back by undo): the watermark stays on top of

@@ -10,6 +10,7 @@
 #include "media/StreamingConfiguration.h"
 #include "platform/FolderOpening.h"
 #include "platform/GlobalHotkey.h"
+#include "scenes/SceneTransition.h"
 #include "ui/SoundModeSection.h"
 #include "ui_VeskLiveSettingsWindow.h"
 #include "widgets/HostedDialog.h"
@@ -18,6 +19,9 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QUrl>
+
+#include <algorithm>
+#include <cmath>
 
 #include <obs.h>
 
@@ -62,7 +66,8 @@ VeskLiveSettingsWindow::VeskLiveSettingsWindow() : ui(std::make_unique<Ui::VeskL
          {ui->StreamQualityComboBox, ui->VideoEncoderComboBox, ui->MicrophoneComboBox, ui->SystemAudioComboBox}) {
         box->setStyleSheet(StyleBlocks::ComboBox30());
     }
-    for (QComboBox *box : {ui->PresentGivingSelectionComboBox, ui->VideoInformationFontSizeComboBox}) {
+    for (QComboBox *box :
+         {ui->PresentGivingSelectionComboBox, ui->VideoInformationFontSizeComboBox, ui->SceneTransitionComboBox}) {
         box->setStyleSheet(StyleBlocks::ComboBox24());
     }
     for (QLineEdit *edit : {ui->BitrateLineEdit, ui->FramerateLineEdit, ui->ResolutionLineEdit, ui->CodecLineEdit,
@@ -118,6 +123,22 @@ void VeskLiveSettingsWindow::FillFromStore()
     outputWatch.start(500);
 
     ui->ShowMouseOptionCheckBox->setChecked(preferences.ShowMouseCursor);
+    for (const TransitionKindInfo &info : TransitionKinds()) {
+        ui->SceneTransitionComboBox->addItem(QString::fromUtf8(info.label), QString::fromLatin1(info.name));
+    }
+    ui->SceneTransitionComboBox->setCurrentIndex(static_cast<int>(std::distance(
+        TransitionKinds().begin(),
+        std::find_if(TransitionKinds().begin(), TransitionKinds().end(), [&](const TransitionKindInfo &info) {
+            return info.kind == TransitionKindFromName(preferences.SceneTransition);
+        }))));
+    ui->TransitionDurationSpinBox->setValue(TransitionMsWithin(preferences.TransitionDurationMs) / 1000.0);
+    // A cut takes no time.
+    const auto showDuration = [this] {
+        ui->TransitionDurationSpinBox->setEnabled(ui->SceneTransitionComboBox->currentData().toString() !=
+                                                  QLatin1String(TransitionKindInfoOf(TransitionKind::Cut).name));
+    };
+    showDuration();
+    connect(ui->SceneTransitionComboBox, &QComboBox::currentIndexChanged, this, showDuration);
     ui->EnableWatermarkCheckBox->setChecked(preferences.EnableWatermark);
     const std::array<QRadioButton *, 4> corners = WatermarkCorners();
     if (preferences.WatermarkPosition < corners.size()) {
@@ -382,6 +403,8 @@ void VeskLiveSettingsWindow::Confirm()
         values.StreamingConfigurationIndex = preset;
     }
     values.ShowMouseCursor = ui->ShowMouseOptionCheckBox->isChecked();
+    values.SceneTransition = ui->SceneTransitionComboBox->currentData().toString().toStdString();
+    values.TransitionDurationMs = static_cast<int32_t>(std::lround(ui->TransitionDurationSpinBox->value() * 1000));
     values.EnableDynamicBitrate = ui->DynamicOutputBitrateRadioButton->isChecked();
     values.VideoEncoder =
         VideoEncoderChoiceName(static_cast<VideoEncoderChoice>(ui->VideoEncoderComboBox->currentIndex()));

@@ -530,8 +530,8 @@ TEST_F(BroadcastTest, ScenesWatermarkAndTheKindTable)
     // Switching scenes changes the programme; names count per scene.
     Find<QTabWidget>(window.get(), "SceneTabWidget")->setCurrentIndex(1);
     EXPECT_EQ(scenes.CurrentIndex(), 1);
-    const ObsSource programme = ObsSource::Adopt(obs_get_output_source(0));
-    EXPECT_EQ(programme.Get(), obs_scene_get_source(scenes.Scene(1)));
+    EXPECT_EQ(scenes.Programme().Target().Get(), obs_scene_get_source(scenes.Scene(1)))
+        << "on air once the transition has arrived";
     EXPECT_EQ(list->count(), 0);
     window->AddFullScreenSource();
     EXPECT_EQ(RowNames(list), std::vector<std::string>{"全屏 1"});

@@ -91,6 +91,8 @@ void ExpectDefaults(const ConfigurationStore &store, const std::string &except =
     EXPECT_TRUE(store.EnableHighlightReplay);
     EXPECT_EQ(store.HighlightReplaySeconds, 60);
     EXPECT_EQ(store.HighlightHotkey, "F6");
+    EXPECT_EQ(store.SceneTransition, "fade");
+    EXPECT_EQ(store.TransitionDurationMs, 300);
 }
 
 } // namespace
@@ -198,7 +200,7 @@ TEST_F(ConfigurationStoreTest, SaveWritesEveryKeyWithItsTypeAndDropsUnknownOnes)
     const toml::value document = ReadDocument("Preference");
     ASSERT_EQ(document.as_table().size(), 1u);
     const toml::table settings = toml::find(document, "GlobalSettings").as_table();
-    EXPECT_EQ(settings.size(), 37u);
+    EXPECT_EQ(settings.size(), 39u);
     for (const char *key :
          {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice", "EnableHotkeys",
           "EnableAutomaticRecording", "ShowMouseCursor", "EnableWatermark", "EnableHardwareVideoDecoding",
@@ -208,7 +210,8 @@ TEST_F(ConfigurationStoreTest, SaveWritesEveryKeyWithItsTypeAndDropsUnknownOnes)
     }
     for (const char *key :
          {"AudioInputDevice", "AudioOutputDevice", "MicrophoneHotkey", "StreamingHotkey", "DanmukuAssistantHotkey",
-          "RecordingPath", "VideoEncoder", "SoundMode", "MonitoringDevice", "MonitoringHotkey", "HighlightHotkey"}) {
+          "RecordingPath", "VideoEncoder", "SoundMode", "MonitoringDevice", "MonitoringHotkey", "HighlightHotkey",
+          "SceneTransition"}) {
         EXPECT_TRUE(settings.at(key).is_string()) << key;
     }
     EXPECT_EQ(settings.at("VideoInformationColor").as_integer(), 0xFFABCDEF) << "written as a positive number";

@@ -148,7 +148,7 @@ TEST(MediaPipeline, LoadsTheModulesItUsesAndNoOther)
 {
     const std::vector<std::string> loaded = LoadedModuleNames();
     for (const char *name : {"obs-x264", "obs-ffmpeg", "obs-outputs", "linux-capture", "linux-pulseaudio", "linux-v4l2",
-                             "image-source", "obs-filters"}) {
+                             "image-source", "obs-filters", "obs-transitions"}) {
         EXPECT_NE(std::find(loaded.begin(), loaded.end(), name), loaded.end()) << name;
     }
     for (const std::string &name : loaded) {

@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QDoubleSpinBox>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
 
@@ -230,6 +231,40 @@ TEST_F(SettingsWindowTest, HighlightReplaysLengthAndKeyAreKeptAndItsMemoryIsSaid
     EXPECT_FALSE(store.EnableHighlightReplay);
     EXPECT_EQ(store.HighlightReplaySeconds, 90);
     EXPECT_EQ(store.HighlightHotkey, "Ctrl+F6");
+}
+
+// The scene transition and its length are shown as stored and stored as chosen; a cut has no length.
+TEST_F(SettingsWindowTest, TheSceneTransitionIsKept)
+{
+    ConfigurationStore &store = ConfigurationStore::Instance();
+    store.SceneTransition = "wipe";
+    store.TransitionDurationMs = 1500;
+    RunSettings([&](QWidget *window) {
+        auto *kind = window->findChild<QComboBox *>("SceneTransitionComboBox");
+        auto *seconds = window->findChild<QDoubleSpinBox *>("TransitionDurationSpinBox");
+        std::vector<std::string> labels;
+        for (int row = 0; row < kind->count(); ++row) {
+            labels.push_back(kind->itemText(row).toStdString());
+        }
+        EXPECT_EQ(labels, (std::vector<std::string>{"切换", "淡入淡出", "滑动", "擦除", "渐变到颜色"}));
+        EXPECT_EQ(kind->currentText(), "擦除");
+        EXPECT_DOUBLE_EQ(seconds->value(), 1.5);
+        EXPECT_TRUE(seconds->isEnabled());
+        kind->setCurrentIndex(0);
+        EXPECT_FALSE(seconds->isEnabled()) << "a cut takes no time";
+        kind->setCurrentIndex(2);
+        seconds->setValue(0.7);
+        if (const char *folderForShots = getenv("VESK_SCREENSHOTS")) {
+            auto *menu = window->findChild<QListWidget *>("MenuWidget");
+            auto *pages = window->findChild<QStackedWidget *>("ContentWidget");
+            menu->setCurrentRow(pages->indexOf(window->findChild<QWidget *>("DisplayPage")));
+            SettleLayout(*window->window());
+            window->window()->grab().save(QString::fromUtf8(folderForShots) + "/DisplayPage.png");
+        }
+        Click(window, "OkButton");
+    });
+    EXPECT_EQ(store.SceneTransition, "slide");
+    EXPECT_EQ(store.TransitionDurationMs, 700);
 }
 
 // The encoder and the bitrate mode are the streamer's: shown as stored, stored as chosen.

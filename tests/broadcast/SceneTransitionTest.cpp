@@ -1,0 +1,176 @@
+// Scene changes on air through the programme's transition: the main window live to the local RTMP
+// server, the frames the server hands a player read back with ffmpeg.
+#include "GuiTestSupport.h"
+#include "ObsTestEnvironment.h"
+#include "RtmpServer.h"
+#include "broadcast/LiveSession.h"
+#include "config/ConfigurationStore.h"
+#include "config/Preferences.h"
+#include "platform/RecordingProbe.h"
+#include "scenes/SceneTransition.h"
+#include "support/ChildProcess.h"
+#include "ui/VeskLiveMainWindow.h"
+
+#include <QTabWidget>
+#include <QTest>
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr uint32_t Black = 0xFF000000;
+constexpr uint32_t White = 0xFFFFFFFF;
+constexpr uint32_t Grey = 0xFF808080;
+
+// Each frame's mean grey level, as the server hands the stream to a player, for as long as it
+// lives.
+class ServerFrames {
+public:
+    ServerFrames(const std::string &address, std::string path)
+        : path(std::move(path)),
+          reader({"/usr/bin/ffmpeg", "-v", "error", "-i", address, "-vf", "scale=1:1:flags=area,format=gray",
+                  "-flush_packets", "1", "-f", "rawvideo", "-y", this->path})
+    {
+    }
+    size_t Count() const { return platform::FileSize(path).value_or(0); }
+    // Waits until the server has handed over more frames than now.
+    bool WaitForMore(size_t frames) const
+    {
+        const size_t wanted = Count() + frames;
+        return QTest::qWaitFor([&] { return Count() >= wanted; }, 30000);
+    }
+    std::vector<int> Levels() const
+    {
+        std::ifstream file(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        std::vector<int> levels;
+        for (const char level : bytes) {
+            levels.push_back(static_cast<unsigned char>(level));
+        }
+        return levels;
+    }
+
+private:
+    std::string path;
+    ChildProcess reader;
+};
+
+class SceneTransitionTest : public ::testing::Test {
+protected:
+    SceneTransitionTest() : platform({"live-token"}) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(platform.started);
+        ConfigurationStore::Load({folder.Path(), folder / "keys", folder / "Videos"});
+        ConfigurationStore &store = ConfigurationStore::Instance();
+        store.Token = "live-token";
+        store.StreamingConfigurationIndex = 3; // 流畅: 1280 × 720 at 25 fps
+        store.EnableStopStreamingNotice = false;
+        store.EnableAutomaticRecording = false;
+        store.RecordingPath = folder / "录像";
+    }
+
+    static void UseTransition(const char *kind, int milliseconds)
+    {
+        PreferenceValues values = Preferences::Instance().Values();
+        values.SceneTransition = kind;
+        values.TransitionDurationMs = milliseconds;
+        Preferences::Instance().Change(values);
+    }
+
+    TemporaryFolder folder;
+    SimulatedPlatform platform;
+};
+
+std::string Describe(const std::vector<int> &levels)
+{
+    std::string text;
+    for (const int level : levels) {
+        text += std::to_string(level) + " ";
+    }
+    return text;
+}
+
+} // namespace
+
+// Black, white and grey scenes: a fade from black to white shows frames between the two at the
+// server, a cut back to black none, and a change asked for during a fade ends on its own scene.
+TEST_F(SceneTransitionTest, AFadeBlendsACutDoesNotAndAChangeDuringAFadeEndsOnItsScene)
+{
+    RtmpServer server;
+    platform.simulator.SetRtmpBase(server.Base());
+    UseTransition("cut", 300);
+    auto window = ShowMainWindow(platform);
+    ASSERT_TRUE(WaitForSignIn(*window));
+    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("SceneTabWidget"));
+    SceneModel &scenes = window->Scenes();
+    std::vector<ObsSource> colours;
+    for (const uint32_t colour : {Black, White, Grey}) {
+        tabs->setCurrentIndex(static_cast<int>(colours.size()));
+        const ObsData settings(obs_data_create());
+        obs_data_set_int(settings.Get(), "width", 1280);
+        obs_data_set_int(settings.Get(), "height", 720);
+        obs_data_set_int(settings.Get(), "color", colour);
+        colours.push_back(ObsSource::Adopt(obs_source_create_private("color_source_v3", "colour", settings.Get())));
+        scenes.AddToCurrentScene(colours.back().Get());
+    }
+    tabs->setCurrentIndex(0);
+
+    window->Live().StartBroadcast();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::Live; }, 20000));
+    std::string key;
+    for (const json &entry : platform.simulator.RequestLog()) {
+        if (entry["path"] == "/api/v1/room/start_live") {
+            key = json::parse(entry["body"].get<std::string>())["stream_id"];
+        }
+    }
+    const ServerFrames frames(server.Base() + "/" + key, folder / "frames.gray");
+    ASSERT_TRUE(frames.WaitForMore(25)) << "the server hands out the stream";
+
+    UseTransition("fade", 1000);
+    tabs->setCurrentIndex(1);
+    ASSERT_TRUE(frames.WaitForMore(75));
+    UseTransition("cut", 300);
+    tabs->setCurrentIndex(0);
+    ASSERT_TRUE(frames.WaitForMore(50));
+
+    // Black to white, and half-way there, grey.
+    UseTransition("fade", 1000);
+    tabs->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scenes.Programme().Progress() > 0.3f; }, 5000));
+    ASSERT_TRUE(scenes.Programme().Moving());
+    tabs->setCurrentIndex(2);
+    EXPECT_EQ(scenes.Programme().Target().Get(), obs_scene_get_source(scenes.Scene(2)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scenes.Programme().Moving(); }, 5000)) << "no stuck source";
+    EXPECT_EQ(scenes.Programme().Target().Get(), obs_scene_get_source(scenes.Scene(2)));
+    // The server hands on grey and nothing else.
+    const auto grey = [&] {
+        const std::vector<int> now = frames.Levels();
+        return now.size() > 25 &&
+               std::all_of(now.end() - 25, now.end(), [](int level) { return std::abs(level - 128) < 20; });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(grey, 15000)) << Describe(frames.Levels());
+
+    const std::vector<int> levels = frames.Levels();
+    const auto isBlack = [](int level) { return level < 40; };
+    const auto isWhite = [](int level) { return level > 215; };
+    // The fade: the frames between the first black run and the first white one.
+    const auto firstWhite = std::find_if(levels.begin(), levels.end(), isWhite);
+    ASSERT_NE(firstWhite, levels.end()) << Describe(levels);
+    const auto lastBlack = std::find_if(std::make_reverse_iterator(firstWhite), levels.rend(), isBlack);
+    ASSERT_NE(lastBlack, levels.rend()) << Describe(levels);
+    const long blended = std::distance(lastBlack.base(), firstWhite);
+    EXPECT_GE(blended, 10) << "a second's fade at 25 fps: " << Describe(levels);
+    // The cut: from white straight to black.
+    const auto backToBlack = std::find_if(firstWhite, levels.end(), isBlack);
+    ASSERT_NE(backToBlack, levels.end()) << Describe(levels);
+    EXPECT_TRUE(isWhite(*(backToBlack - 1))) << "no frame between: " << Describe(levels);
+    std::printf("fade: %ld frames between black and white\n", blended);
+}
+
+VESK_OBS_TEST_MAIN()
