@@ -63,8 +63,8 @@ ProgrammeTransition::~ProgrammeTransition()
 
 ObsSource ProgrammeTransition::MakeTransition(TransitionKind of) const
 {
-    ObsSource made = ObsSource::Adopt(
-        obs_source_create_private(TransitionKindInfoOf(of).sourceId, "VeskLive.Transition", nullptr));
+    ObsSource made =
+        ObsSource::Adopt(obs_source_create_private(TransitionKindInfoOf(of).sourceId, "VeskLive.Transition", nullptr));
     if (!made) {
         // A libobs without the kind: a cut always works.
         made = ObsSource::Adopt(obs_source_create_private("cut_transition", "VeskLive.Transition", nullptr));

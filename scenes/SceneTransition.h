@@ -60,5 +60,4 @@ private:
     TransitionKind kind = TransitionKind::Fade;
     int milliseconds = TransitionDefaultMs;
     ObsSource transition; // made of kind
-
 };

@@ -20,10 +20,10 @@
 #include <QFileDialog>
 #include <QUrl>
 
+#include <obs.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <obs.h>
 
 namespace {
 

@@ -208,10 +208,9 @@ TEST_F(ConfigurationStoreTest, SaveWritesEveryKeyWithItsTypeAndDropsUnknownOnes)
           "EnableDynamicBitrate", "EnableReverb", "EnableMonitoring", "EnableHighlightReplay"}) {
         EXPECT_TRUE(settings.at(key).is_boolean()) << key;
     }
-    for (const char *key :
-         {"AudioInputDevice", "AudioOutputDevice", "MicrophoneHotkey", "StreamingHotkey", "DanmukuAssistantHotkey",
-          "RecordingPath", "VideoEncoder", "SoundMode", "MonitoringDevice", "MonitoringHotkey", "HighlightHotkey",
-          "SceneTransition"}) {
+    for (const char *key : {"AudioInputDevice", "AudioOutputDevice", "MicrophoneHotkey", "StreamingHotkey",
+                            "DanmukuAssistantHotkey", "RecordingPath", "VideoEncoder", "SoundMode", "MonitoringDevice",
+                            "MonitoringHotkey", "HighlightHotkey", "SceneTransition"}) {
         EXPECT_TRUE(settings.at(key).is_string()) << key;
     }
     EXPECT_EQ(settings.at("VideoInformationColor").as_integer(), 0xFFABCDEF) << "written as a positive number";
