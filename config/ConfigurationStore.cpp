@@ -72,6 +72,9 @@ const Preference Preferences[] = {
     {"EnableHighlightReplay", &ConfigurationStore::EnableHighlightReplay, true},
     {"HighlightReplaySeconds", &ConfigurationStore::HighlightReplaySeconds, int64_t{60}},
     {"HighlightHotkey", &ConfigurationStore::HighlightHotkey, std::string("F6")},
+    {"Scene1Hotkey", &ConfigurationStore::Scene1Hotkey, std::string()},
+    {"Scene2Hotkey", &ConfigurationStore::Scene2Hotkey, std::string()},
+    {"Scene3Hotkey", &ConfigurationStore::Scene3Hotkey, std::string()},
     {"VideoEncoder", &ConfigurationStore::VideoEncoder, std::string("auto")},
 };
 

@@ -34,6 +34,10 @@ struct PreferenceValues {
     std::string MonitoringHotkey;
     // "保存高光": saves 高光回放's clip.
     std::string HighlightHotkey;
+    // "场景 1" … "场景 3": each puts its scene on air (none unless set).
+    std::string Scene1Hotkey;
+    std::string Scene2Hotkey;
+    std::string Scene3Hotkey;
     // "开启快捷键": unticked, no global hotkey is registered.
     bool EnableHotkeys = true;
     bool EnableAutomaticRecording = false;

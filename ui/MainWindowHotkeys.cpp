@@ -33,6 +33,13 @@ MainWindowHotkeys::MainWindowHotkeys(QWidget *window, Buttons buttons)
 {
     monitoring->setObjectName(QStringLiteral("monitoring"));
     monitoring->setDescription(QStringLiteral("打开/关闭耳返"));
+    for (size_t index = 0; index < scenes.size(); ++index) {
+        scenes[index] = new platform::GlobalHotkey(window);
+        scenes[index]->setObjectName(QStringLiteral("scene-%1").arg(index + 1));
+        scenes[index]->setDescription(QStringLiteral("切换到场景 %1").arg(index + 1));
+        connect(scenes[index], &platform::GlobalHotkey::activated, this,
+                [this, index] { this->buttons.chooseScene(static_cast<int>(index)); });
+    }
     connect(monitoring, &platform::GlobalHotkey::activated, this, [] {
         PreferenceValues values = Preferences::Instance().Values();
         values.EnableMonitoring = !values.EnableMonitoring;
@@ -53,16 +60,25 @@ void MainWindowHotkeys::Register()
     streaming->setShortcut(wanted(preferences.StreamingHotkey, buttons.streaming), true);
     danmukuAssistant->setShortcut(wanted(preferences.DanmukuAssistantHotkey, buttons.danmukuAssistant), true);
     highlight->setShortcut(wanted(preferences.HighlightHotkey, buttons.highlight), true);
-    monitoring->setShortcut(
-        preferences.EnableHotkeys
-            ? QKeySequence::fromString(QString::fromStdString(preferences.MonitoringHotkey), QKeySequence::PortableText)
-            : QKeySequence(),
-        true);
+    const auto always = [&](const std::string &text) {
+        return preferences.EnableHotkeys
+                   ? QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText)
+                   : QKeySequence();
+    };
+    monitoring->setShortcut(always(preferences.MonitoringHotkey), true);
+    const std::array<const std::string *, 3> sceneKeys{&preferences.Scene1Hotkey, &preferences.Scene2Hotkey,
+                                                       &preferences.Scene3Hotkey};
+    for (size_t index = 0; index < scenes.size(); ++index) {
+        scenes[index]->setShortcut(always(*sceneKeys[index]), true);
+    }
 }
 
 void MainWindowHotkeys::Suspend()
 {
     for (platform::GlobalHotkey *hotkey : {microphone, streaming, danmukuAssistant, monitoring, highlight}) {
+        hotkey->setRegistered(false);
+    }
+    for (platform::GlobalHotkey *hotkey : scenes) {
         hotkey->setRegistered(false);
     }
 }

@@ -2,6 +2,9 @@
 
 #include <QObject>
 
+#include <array>
+#include <functional>
+
 class QAbstractButton;
 class QWidget;
 
@@ -10,8 +13,9 @@ class GlobalHotkey;
 }
 
 // The main window's hotkeys: 打开/关闭麦克风, 打开/结束直播, 打开/关闭弹幕助手 and 保存高光, each
-// clicking its button, and 打开/关闭耳返, which switches the preference. They take the keys the preferences name, and
-// none while hotkeys are switched off or its button does nothing, so no key is taken from other programs for nothing.
+// clicking its button, 场景 1 … 3, each choosing its scene, and 打开/关闭耳返, which switches the preference. They take
+// the keys the preferences name, and none while hotkeys are switched off or its button does nothing, so no key is taken
+// from other programs for nothing.
 class MainWindowHotkeys : public QObject {
     Q_OBJECT
 
@@ -21,6 +25,8 @@ public:
         QAbstractButton *streaming;
         QAbstractButton *danmukuAssistant;
         QAbstractButton *highlight;
+        // Chooses the scene of that index (0 … 2).
+        std::function<void(int)> chooseScene;
     };
     // The hotkeys belong to the window (a hotkey that works in the window only is its shortcut).
     MainWindowHotkeys(QWidget *window, Buttons buttons);
@@ -37,4 +43,5 @@ private:
     platform::GlobalHotkey *danmukuAssistant;
     platform::GlobalHotkey *monitoring;
     platform::GlobalHotkey *highlight;
+    std::array<platform::GlobalHotkey *, 3> scenes{};
 };

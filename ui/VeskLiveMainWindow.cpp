@@ -117,8 +117,9 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     ui->ControlButtonLayout->addWidget(highlightButton);
     connect(highlightButton, &QPushButton::clicked, this, &VeskLiveMainWindow::ClickedHighlightButton);
 
-    hotkeys = new MainWindowHotkeys(
-        this, {ui->MicrophoneButton, ui->StreamingButton, ui->DanmukuAssistantButton, highlightButton});
+    hotkeys = new MainWindowHotkeys(this, {ui->MicrophoneButton, ui->StreamingButton, ui->DanmukuAssistantButton,
+                                           highlightButton,
+                                           [this](int index) { ui->SceneTabWidget->setCurrentIndex(index); }});
 
     studio = new Studio(session, new BroadcastEngine, MillisecondClock, this);
     LiveSession *live = &studio->Live();

@@ -159,12 +159,43 @@ void VeskLiveSettingsWindow::FillFromStore()
     ui->DanmukuAssistantHotkeySequenceEdit->setKeySequence(sequence(preferences.DanmukuAssistantHotkey));
     ui->MonitoringHotkeySequenceEdit->setKeySequence(sequence(preferences.MonitoringHotkey));
     ui->HighlightHotkeySequenceEdit->setKeySequence(sequence(preferences.HighlightHotkey));
-    const std::array<QBoxLayout *, HotkeyCount> hotkeyRows{ui->MicrophoneHotkeyLayout, ui->StreamHotkeyLayout,
-                                                           ui->DanmukuAssistantHotkeyLayout, ui->MonitoringHotkeyLayout,
-                                                           ui->HighlightHotkeyLayout};
-    const char *const hintNames[] = {"MicrophoneHotkeyHintLabel", "StreamingHotkeyHintLabel",
+    // The scenes' keys stand in a second column, under the notice.
+    const std::array<const std::string *, SceneHotkeyCount> sceneKeys{
+        &preferences.Scene1Hotkey, &preferences.Scene2Hotkey, &preferences.Scene3Hotkey};
+    std::array<QBoxLayout *, SceneHotkeyCount> sceneRows{};
+    for (size_t scene = 0; scene < SceneHotkeyCount; ++scene) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(0);
+        auto *label = new QLabel(QStringLiteral("场景 %1").arg(scene + 1), this);
+        label->setFixedSize(60, 24);
+        connect(ui->EnableHotkeyCheckBox, &QCheckBox::toggled, label, &QWidget::setEnabled);
+        auto *edit = new QKeySequenceEdit(this);
+        edit->setObjectName(QStringLiteral("Scene%1HotkeySequenceEdit").arg(scene + 1));
+        edit->setFixedSize(ui->HighlightHotkeySequenceEdit->size());
+        edit->setStyleSheet(ui->HighlightHotkeySequenceEdit->styleSheet());
+        edit->setKeySequence(sequence(*sceneKeys[scene]));
+        row->addWidget(label);
+        row->addWidget(edit);
+        row->addStretch();
+        ui->HotkeySettingNoticeLayout->insertLayout(ui->HotkeySettingNoticeLayout->count() - 1, row);
+        if (auto *box = qobject_cast<QVBoxLayout *>(ui->HotkeySettingNoticeLayout)) {
+            box->setSpacing(ui->HotkeySettingLayout->spacing());
+        }
+        sceneHotkeyEdits[scene] = edit;
+        sceneRows[scene] = row;
+    }
+    const std::array<QBoxLayout *, HotkeyCount> hotkeyRows{ui->MicrophoneHotkeyLayout,
+                                                           ui->StreamHotkeyLayout,
+                                                           ui->DanmukuAssistantHotkeyLayout,
+                                                           ui->MonitoringHotkeyLayout,
+                                                           ui->HighlightHotkeyLayout,
+                                                           sceneRows[0],
+                                                           sceneRows[1],
+                                                           sceneRows[2]};
+    const char *const hintNames[] = {"MicrophoneHotkeyHintLabel",       "StreamingHotkeyHintLabel",
                                      "DanmukuAssistantHotkeyHintLabel", "MonitoringHotkeyHintLabel",
-                                     "HighlightHotkeyHintLabel"};
+                                     "HighlightHotkeyHintLabel",        "Scene1HotkeyHintLabel",
+                                     "Scene2HotkeyHintLabel",           "Scene3HotkeyHintLabel"};
     for (size_t row = 0; row < hotkeyRows.size(); ++row) {
         auto *hint = new QLabel(this);
         hint->setObjectName(QLatin1String(hintNames[row]));
@@ -172,7 +203,8 @@ void VeskLiveSettingsWindow::FillFromStore()
         hint->setTextFormat(Qt::PlainText);
         hint->setWordWrap(true);
         hint->setVisible(false);
-        ui->HotkeySettingLayout->insertWidget(ui->HotkeySettingLayout->indexOf(hotkeyRows[row]) + 1, hint);
+        auto *column = row < HotkeyCount - SceneHotkeyCount ? ui->HotkeySettingLayout : ui->HotkeySettingNoticeLayout;
+        column->insertWidget(column->indexOf(hotkeyRows[row]) + 1, hint);
         hotkeyHints[row] = hint;
     }
     recordingFolderHint = new QLabel(this);
@@ -191,9 +223,7 @@ void VeskLiveSettingsWindow::FillFromStore()
         ui->HotkeySettingLayout->addWidget(windowOnly);
     }
     // A combination longer than its field shows its end; the tooltip shows all of it.
-    for (QKeySequenceEdit *edit :
-         {ui->MicrophoneHotkeySequenceEdit, ui->StreamingHotkeySequenceEdit, ui->DanmukuAssistantHotkeySequenceEdit,
-          ui->MonitoringHotkeySequenceEdit, ui->HighlightHotkeySequenceEdit}) {
+    for (QKeySequenceEdit *edit : HotkeyFields()) {
         const auto showWhole = [edit](const QKeySequence &keys) {
             edit->setToolTip(keys.toString(QKeySequence::NativeText));
         };
@@ -252,6 +282,18 @@ void VeskLiveSettingsWindow::ShowHighlightReplay(const PreferenceValues &prefere
     describe();
     connect(ui->HighlightSecondsSpinBox, &QSpinBox::valueChanged, this, describe);
     connect(ui->HighlightHotkeySequenceEdit, &QKeySequenceEdit::keySequenceChanged, this, describe);
+}
+
+std::array<QKeySequenceEdit *, VeskLiveSettingsWindow::HotkeyCount> VeskLiveSettingsWindow::HotkeyFields() const
+{
+    return {ui->MicrophoneHotkeySequenceEdit,
+            ui->StreamingHotkeySequenceEdit,
+            ui->DanmukuAssistantHotkeySequenceEdit,
+            ui->MonitoringHotkeySequenceEdit,
+            ui->HighlightHotkeySequenceEdit,
+            sceneHotkeyEdits[0],
+            sceneHotkeyEdits[1],
+            sceneHotkeyEdits[2]};
 }
 
 std::array<QRadioButton *, 4> VeskLiveSettingsWindow::WatermarkCorners() const
@@ -345,9 +387,7 @@ void VeskLiveSettingsWindow::FollowOutputs()
 
 bool VeskLiveSettingsWindow::CheckHotkeys()
 {
-    const std::array<QKeySequenceEdit *, HotkeyCount> fields{
-        ui->MicrophoneHotkeySequenceEdit, ui->StreamingHotkeySequenceEdit, ui->DanmukuAssistantHotkeySequenceEdit,
-        ui->MonitoringHotkeySequenceEdit, ui->HighlightHotkeySequenceEdit};
+    const std::array<QKeySequenceEdit *, HotkeyCount> fields = HotkeyFields();
     bool usable = true;
     for (size_t field = 0; field < fields.size(); ++field) {
         const QKeySequence keys = fields[field]->keySequence();
@@ -431,6 +471,9 @@ void VeskLiveSettingsWindow::Confirm()
     values.DanmukuAssistantHotkey = text(ui->DanmukuAssistantHotkeySequenceEdit);
     values.MonitoringHotkey = text(ui->MonitoringHotkeySequenceEdit);
     values.HighlightHotkey = text(ui->HighlightHotkeySequenceEdit);
+    values.Scene1Hotkey = text(sceneHotkeyEdits[0]);
+    values.Scene2Hotkey = text(sceneHotkeyEdits[1]);
+    values.Scene3Hotkey = text(sceneHotkeyEdits[2]);
 
     values.EnableAutomaticRecording = ui->EnableRecordingCheckBox->isChecked();
     values.EnableHighlightReplay = ui->HighlightReplayCheckBox->isChecked();

@@ -29,13 +29,16 @@ public:
     ~VeskLiveSettingsWindow() override;
 
 private:
-    static constexpr size_t HotkeyCount = 5;
+    static constexpr size_t SceneHotkeyCount = 3;
+    static constexpr size_t HotkeyCount = 5 + SceneHotkeyCount;
 
     void FillFromStore();
     // 高光回放's switch and length, with what its buffer may hold at each preset.
     void ShowHighlightReplay(const PreferenceValues &preferences);
     // The corner buttons in the order of their codes 0 to 3.
     std::array<QRadioButton *, 4> WatermarkCorners() const;
+    // Every key field, in the order their actions are checked against each other.
+    std::array<QKeySequenceEdit *, HotkeyCount> HotkeyFields() const;
     void ShowQuality(int index);
     // What the chosen encoder means, in the codec line.
     void ShowEncoderChoice(int index);
@@ -56,6 +59,7 @@ private:
     std::unique_ptr<Ui::VeskLiveSettingsWindow> ui;
     QTimer outputWatch;
     std::array<QLabel *, HotkeyCount> hotkeyHints{};
+    std::array<QKeySequenceEdit *, SceneHotkeyCount> sceneHotkeyEdits{};
     QLabel *recordingFolderHint = nullptr;
     SoundModeSection *soundMode = nullptr;
 };

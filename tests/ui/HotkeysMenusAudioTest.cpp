@@ -132,6 +132,20 @@ TEST_F(HotkeysMenusAudioTest, MicrophoneHotkeyAndAudioControls)
     EXPECT_FALSE(obs_source_muted(microphoneSource.Get()));
 }
 
+// A scene's key, pressed from another X client, puts that scene on air and shows its tab.
+TEST_F(HotkeysMenusAudioTest, ASceneHotkeyChoosesItsScene)
+{
+    ConfigurationStore::Instance().Scene3Hotkey = "Ctrl+F3";
+    ConfigurationStore::Instance().SceneTransition = "cut";
+    auto window = OpenWindow();
+    auto *tabs = window->findChild<QTabWidget *>("SceneTabWidget");
+    ASSERT_EQ(tabs->currentIndex(), 0);
+    PressKey("ctrl+F3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->currentIndex() == 2; }, 3000));
+    EXPECT_EQ(window->Scenes().CurrentIndex(), 2);
+    EXPECT_EQ(window->Scenes().Programme().Target().Get(), obs_scene_get_source(window->Scenes().Scene(2)));
+}
+
 TEST_F(HotkeysMenusAudioTest, MainMenuSitsBelowTheTitleBarAtTheRight)
 {
     auto window = OpenWindow();

@@ -267,6 +267,29 @@ TEST_F(SettingsWindowTest, TheSceneTransitionIsKept)
     EXPECT_EQ(store.TransitionDurationMs, 700);
 }
 
+// The scenes' keys stand beside the others, are kept, and one that another action has is refused.
+TEST_F(SettingsWindowTest, SceneHotkeysAreKeptAndNoneTakesAnotherActionsKey)
+{
+    ConfigurationStore &store = ConfigurationStore::Instance();
+    store.Scene2Hotkey = "Ctrl+2";
+    RunSettings([&](QWidget *window) {
+        auto *scene1 = window->findChild<QKeySequenceEdit *>("Scene1HotkeySequenceEdit");
+        auto *scene2 = window->findChild<QKeySequenceEdit *>("Scene2HotkeySequenceEdit");
+        EXPECT_TRUE(scene1->keySequence().isEmpty());
+        EXPECT_EQ(scene2->keySequence().toString(QKeySequence::PortableText), "Ctrl+2");
+        scene1->setKeySequence(QKeySequence(QStringLiteral("F9"))); // 打开/结束直播's
+        Click(window, "OkButton");
+        const auto *refused = window->findChild<QLabel *>("Scene1HotkeyHintLabel");
+        EXPECT_FALSE(refused->isHidden());
+        EXPECT_EQ(refused->text().toStdString(), "与上面的操作使用了同一快捷键，请换一个");
+        scene1->setKeySequence(QKeySequence(QStringLiteral("Ctrl+1")));
+        Click(window, "OkButton");
+    });
+    EXPECT_EQ(store.Scene1Hotkey, "Ctrl+1");
+    EXPECT_EQ(store.Scene2Hotkey, "Ctrl+2");
+    EXPECT_EQ(store.Scene3Hotkey, "");
+}
+
 // The encoder and the bitrate mode are the streamer's: shown as stored, stored as chosen.
 TEST_F(SettingsWindowTest, TheEncoderAndTheBitrateModeAreKept)
 {
