@@ -75,6 +75,10 @@ const Preference Preferences[] = {
     {"Scene1Hotkey", &ConfigurationStore::Scene1Hotkey, std::string()},
     {"Scene2Hotkey", &ConfigurationStore::Scene2Hotkey, std::string()},
     {"Scene3Hotkey", &ConfigurationStore::Scene3Hotkey, std::string()},
+    {"TakeHotkey", &ConfigurationStore::TakeHotkey, std::string()},
+    {"EnableStudioMode", &ConfigurationStore::EnableStudioMode, false},
+    {"ProgrammeScene", &ConfigurationStore::ProgrammeScene, int64_t{0}},
+    {"PreparedScene", &ConfigurationStore::PreparedScene, int64_t{0}},
     {"VideoEncoder", &ConfigurationStore::VideoEncoder, std::string("auto")},
 };
 

@@ -45,6 +45,10 @@ public:
     bool MicrophoneMuted = false;
     int32_t ProgrammeVolume = 100;
     bool ProgrammeMuted = false;
+    // 导播模式 (switched in the main window) and the scenes on air and being prepared, 0 … 2.
+    bool EnableStudioMode = false;
+    int32_t ProgrammeScene = 0;
+    int32_t PreparedScene = 0;
 
     // Set by a load that found UserData/Preference unreadable (a damaged line, a duplicated key, no
     // regular file): where the file was kept aside byte for byte ("Preference.unreadable", then

@@ -38,6 +38,8 @@ struct PreferenceValues {
     std::string Scene1Hotkey;
     std::string Scene2Hotkey;
     std::string Scene3Hotkey;
+    // "切换": 导播模式's prepared scene goes on air (none unless set).
+    std::string TakeHotkey;
     // "开启快捷键": unticked, no global hotkey is registered.
     bool EnableHotkeys = true;
     bool EnableAutomaticRecording = false;

@@ -97,6 +97,23 @@ ObsSource ProgrammeSource()
     return onAir;
 }
 
+void PreviewArranging::SetScene(ObsSource arranged)
+{
+    std::lock_guard lock(sceneMutex);
+    arrangedScene = std::move(arranged);
+}
+
+ObsSource PreviewArranging::Scene() const
+{
+    {
+        std::lock_guard lock(sceneMutex);
+        if (arrangedScene) {
+            return ObsSource::Share(arrangedScene.Get());
+        }
+    }
+    return ProgrammeSource();
+}
+
 obs_scene_t *SceneOf(const ObsSource &programme)
 {
     return programme ? obs_scene_from_source(programme.Get()) : nullptr;
@@ -128,7 +145,7 @@ void PreviewArranging::Forget(obs_sceneitem_t *item)
 
 std::pair<obs_sceneitem_t *, PreviewHandle> PreviewArranging::ItemAt(CanvasPoint at, float scale) const
 {
-    const ObsSource programme = ProgrammeSource();
+    const ObsSource programme = Scene();
     obs_scene_t *scene = SceneOf(programme);
     if (scene == nullptr) {
         return {nullptr, PreviewHandle::None};
@@ -187,7 +204,7 @@ void PreviewArranging::Drag(CanvasPoint at, float scale, bool keepAspect, bool s
             const CanvasPoint unit = HandlePoint(activeHandle);
             sides = {unit.x == 0, false, unit.x == 1, unit.y == 0, false, unit.y == 1};
         }
-        const ObsSource programme = ProgrammeSource();
+        const ObsSource programme = Scene();
         const std::vector<ItemBounds> others =
             SceneOf(programme) != nullptr ? OtherItemBounds(SceneOf(programme), item) : std::vector<ItemBounds>{};
         const Snap snap =

@@ -33,6 +33,11 @@ public:
     using QObject::QObject;
 
     void SetHistory(SceneHistory *sceneHistory) { history = sceneHistory; }
+    // The scene whose items are arranged: the given one (导播模式's prepared scene), or none for
+    // the programme's.
+    void SetScene(ObsSource arranged);
+    // Held for as long as the caller walks it; read by libobs's draw callback too.
+    ObsSource Scene() const;
 
     obs_sceneitem_t *Picked() const { return picked.load(std::memory_order_relaxed); }
     obs_sceneitem_t *Hovered() const { return hovered.load(std::memory_order_relaxed); }
@@ -71,6 +76,8 @@ signals:
 private:
     void SetGuides(std::optional<float> x, std::optional<float> y);
 
+    mutable std::mutex sceneMutex;
+    ObsSource arrangedScene;
     std::atomic<obs_sceneitem_t *> picked{nullptr};
     std::atomic<obs_sceneitem_t *> hovered{nullptr};
     SceneHistory *history = nullptr;

@@ -19,6 +19,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -67,11 +68,14 @@ VeskLiveStreamingPresenterWindow::~VeskLiveStreamingPresenterWindow()
     // No draw callback may run on a widget that is going away.
     DestroyDisplay();
     frames.reset();
+    sceneFrames.reset();
 }
 
 void VeskLiveStreamingPresenterWindow::PaintedFramesWanted(bool wanted)
 {
-    if (frames) {
+    if (sceneFrames) {
+        wanted ? sceneFrames->Open() : sceneFrames->Close();
+    } else if (frames) {
         wanted ? frames->Open() : frames->Close();
     }
 }
@@ -92,6 +96,25 @@ void VeskLiveStreamingPresenterWindow::TakeFrame(const video_data &frame)
     if (!scaler.Scale(frame, *format, sparePicture)) {
         return;
     }
+    KeepPicture();
+}
+
+void VeskLiveStreamingPresenterWindow::TakePicture(const SceneFrameTap::Picture &shot)
+{
+    const QSize size(static_cast<int>(shot.width), static_cast<int>(shot.height));
+    if (sparePicture.size() != size || sparePicture.format() != QImage::Format_RGBA8888) {
+        sparePicture = QImage(size, QImage::Format_RGBA8888);
+    }
+    const auto rowBytes = static_cast<size_t>(shot.width) * 4;
+    for (uint32_t row = 0; row < shot.height; ++row) {
+        std::memcpy(sparePicture.scanLine(static_cast<int>(row)), shot.rgba + static_cast<size_t>(row) * shot.lineSize,
+                    rowBytes);
+    }
+    KeepPicture();
+}
+
+void VeskLiveStreamingPresenterWindow::KeepPicture()
+{
     {
         const std::lock_guard lock(pictureMutex);
         std::swap(picture, sparePicture);
@@ -147,8 +170,9 @@ OverlayState VeskLiveStreamingPresenterWindow::OverlayNow(const PreviewFit &fit)
         const VeskLiveStreamingPresenterWindow *window;
         OverlayState *state;
     } found{this, &state};
-    const ObsSource programme = ProgrammeSource();
-    if (obs_scene_t *scene = SceneOf(programme)) {
+    const ObsSource programme = arranging->Scene();
+    obs_scene_t *scene = arrangeable ? SceneOf(programme) : nullptr;
+    if (scene != nullptr) {
         obs_scene_enum_items(
             scene,
             [](obs_scene_t *, obs_sceneitem_t *item, void *data) {
@@ -217,7 +241,16 @@ bool VeskLiveStreamingPresenterWindow::DrawDisplay(uint32_t cx, uint32_t cy)
 
     gs_ortho(0.0f, static_cast<float>(video.base_width), 0.0f, static_cast<float>(video.base_height), -100.0f, 100.0f);
     gs_set_viewport(fit.offsetX, fit.offsetY, viewW, viewH);
-    obs_render_main_texture_src_color_only();
+    ObsSource scene;
+    {
+        const std::lock_guard lock(window->shownMutex);
+        scene = ObsSource::Share(window->shownScene.Get());
+    }
+    if (scene) {
+        obs_source_video_render(scene.Get());
+    } else {
+        obs_render_main_texture_src_color_only();
+    }
     gs_load_vertexbuffer(nullptr);
 
     // The overlay in display pixels from the preview's corner.
@@ -273,6 +306,44 @@ void VeskLiveStreamingPresenterWindow::SetHistory(SceneHistory *sceneHistory)
     arranging->SetHistory(sceneHistory);
 }
 
+void VeskLiveStreamingPresenterWindow::ShowScene(ObsSource scene)
+{
+    arranging->Pick(nullptr);
+    arranging->SetScene(ObsSource::Share(scene.Get()));
+    if (frames) {
+        // Painted by Qt: the programme's frames, or pictures of the scene drawn at the picture's size.
+        const bool open = frames->IsOpen() || (sceneFrames && sceneFrames->IsOpen());
+        sceneFrames.reset();
+        if (scene) {
+            frames->Close();
+            sceneFrames = std::make_unique<SceneFrameTap>(
+                ObsSource::Share(scene.Get()),
+                SceneFrameTap::Receiver{[this](uint64_t now) { return pace.Take(now, FullRate()); },
+                                        [this] {
+                                            const uint64_t size = pictureSize.load(std::memory_order_relaxed);
+                                            return std::pair<uint32_t, uint32_t>(
+                                                static_cast<uint32_t>(size >> 32),
+                                                static_cast<uint32_t>(size & 0xffffffffu));
+                                        },
+                                        [this](const SceneFrameTap::Picture &shot) { TakePicture(shot); }});
+            if (open) {
+                sceneFrames->Open();
+            }
+        } else if (open) {
+            frames->Open();
+        }
+    }
+    const std::lock_guard lock(shownMutex);
+    shownScene = std::move(scene);
+}
+
+void VeskLiveStreamingPresenterWindow::SetArrangeable(bool can)
+{
+    arrangeable = can;
+    setMouseTracking(can);
+    setFocusPolicy(can ? Qt::ClickFocus : Qt::NoFocus);
+}
+
 std::optional<float> VeskLiveStreamingPresenterWindow::GuideX() const
 {
     return arranging->GuideX();
@@ -285,7 +356,7 @@ std::optional<float> VeskLiveStreamingPresenterWindow::GuideY() const
 
 void VeskLiveStreamingPresenterWindow::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) {
+    if (!arrangeable || (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
@@ -305,6 +376,9 @@ void VeskLiveStreamingPresenterWindow::mousePressEvent(QMouseEvent *event)
 
 void VeskLiveStreamingPresenterWindow::mouseMoveEvent(QMouseEvent *event)
 {
+    if (!arrangeable) {
+        return;
+    }
     const CanvasPoint at = ToCanvas(event->position());
     if (!arranging->Dragging()) {
         arranging->Hover(at, PreviewScale());

@@ -3,6 +3,7 @@
 #include "media/FrameScaler.h"
 #include "media/ObsHandles.h"
 #include "media/ProgrammeFrameTap.h"
+#include "media/SceneFrameTap.h"
 #include "preview/ObsDisplayWidget.h"
 #include "preview/PreviewArranging.h"
 #include "preview/PreviewPace.h"
@@ -29,7 +30,8 @@ Q_DECLARE_OPAQUE_POINTER(obs_sceneitem_t *)
 // a handle, resizes it; Shift keeps a corner drag's aspect; edges and middles snap to the canvas
 // and to other items (a guide line shows where), Ctrl turns snapping off. Arrow keys move the
 // picked item (Shift: ten pixels), Delete removes it, Esc lets go of it. A right click asks for
-// the item's menu. Changes go into the scene history. Where libobs renders in software, the
+// the item's menu. Changes go into the scene history. In 导播模式 it shows the scene being prepared
+// instead, and a second one, which only shows, the programme. Where libobs renders in software, the
 // preview is painted by Qt from the programme's frames as the encoders get them, scaled on the CPU
 // to its size at SoftwarePreviewFps: drawing them through libobs's software renderer costs several
 // times as much.
@@ -50,6 +52,10 @@ public:
     void Pick(obs_sceneitem_t *item);
     // Where changes are recorded for undo.
     void SetHistory(SceneHistory *sceneHistory);
+    // Shows the scene and arranges its items (导播模式's prepared scene); none shows the programme.
+    void ShowScene(ObsSource scene);
+    // A preview that only shows (导播模式's programme): no picking, no overlay.
+    void SetArrangeable(bool can);
     // Guide lines shown while a drag is snapped (canvas pixels); for tests.
     std::optional<float> GuideX() const;
     std::optional<float> GuideY() const;
@@ -72,6 +78,9 @@ protected:
 private:
     // libobs's video thread: keeps a frame scaled to the picture's size when one is due.
     void TakeFrame(const video_data &frame);
+    // libobs's graphics thread: keeps a picture of the shown scene, drawn at the picture's size.
+    void TakePicture(const SceneFrameTap::Picture &shot);
+    void KeepPicture();
     // What the overlay shows now (DescribeOverlay makes the quads both painters fill).
     OverlayState OverlayNow(const PreviewFit &fit) const;
     // Painted by Qt: the frames of the picked and hovered items, and the guides.
@@ -86,10 +95,15 @@ private:
     // Painted by Qt: the programme's frames, the latest scaled to the picture's size (pictureSize,
     // packed as width << 32 | height) and which frames are taken.
     std::unique_ptr<ProgrammeFrameTap> frames;
+    std::unique_ptr<SceneFrameTap> sceneFrames; // instead, while a scene is shown
     std::mutex pictureMutex;
     QImage picture;
     QImage sparePicture; // the video thread's
     FrameScaler scaler;  // the video thread's
     std::atomic<uint64_t> pictureSize{0};
+    // The scene shown instead of the programme, read by libobs's draw callback.
+    mutable std::mutex shownMutex;
+    ObsSource shownScene;
+    bool arrangeable = true;
     PreviewPace pace{1000000000ull / SoftwarePreviewFps}; // the video thread's
 };

@@ -32,9 +32,36 @@ void SceneModel::Select(int index)
         return;
     }
     currentSceneIndex = index;
-    if (obs_scene_t *scene = Scene(index)) {
+    if (!studioMode) {
+        Take();
+    }
+}
+
+void SceneModel::SetStudioMode(bool on)
+{
+    studioMode = on;
+    if (!on) {
+        currentSceneIndex = programmeIndex;
+    }
+}
+
+void SceneModel::Take()
+{
+    if (obs_scene_t *scene = CurrentScene()) {
+        programmeIndex = currentSceneIndex;
         programme.To(obs_scene_get_source(scene));
     }
+}
+
+void SceneModel::Restore(int onAir, int current, bool studio)
+{
+    const auto within = [](int index) { return index >= 0 && index < SceneCount ? index : 0; };
+    programmeIndex = within(onAir);
+    if (obs_scene_t *scene = Scene(programmeIndex)) {
+        programme.Show(obs_scene_get_source(scene));
+    }
+    studioMode = studio;
+    currentSceneIndex = studio ? within(current) : programmeIndex;
 }
 
 std::string SceneModel::MakeSourceName(SourceKind kind)

@@ -34,11 +34,23 @@ public:
     SceneModel(const SceneModel &) = delete;
     SceneModel &operator=(const SceneModel &) = delete;
 
+    // The scene shown and arranged (in 导播模式 the one being prepared).
     int CurrentIndex() const { return currentSceneIndex; }
     obs_scene_t *Scene(int index) const;
     obs_scene_t *CurrentScene() const { return Scene(currentSceneIndex); }
-    // Puts the scene on air, through the programme's transition.
+    // The scene on air (the one the transition shows or goes to).
+    int ProgrammeIndex() const { return programmeIndex; }
+    // Makes the scene the current one; outside 导播模式 it goes on air too, through the programme's
+    // transition.
     void Select(int index);
+    // 导播模式: scenes are chosen and arranged while another stays on air, until Take. Leaving it
+    // makes the programme's scene the current one again, with no change on air.
+    void SetStudioMode(bool on);
+    bool StudioMode() const { return studioMode; }
+    // Takes the current scene on air through the transition.
+    void Take();
+    // At start: the scenes on air and current as they were, with no transition.
+    void Restore(int programme, int current, bool studio);
     ProgrammeTransition &Programme() { return programme; }
 
     std::string MakeSourceName(SourceKind kind);
@@ -66,5 +78,7 @@ private:
     ProgrammeTransition programme; // on output channel 0; released after the scenes it shows
     std::array<ObsScene, SceneCount> rootScenes;
     int currentSceneIndex = 0;
+    int programmeIndex = 0;
+    bool studioMode = false;
     SourceNameCounters names;
 };

@@ -29,7 +29,8 @@ MainWindowHotkeys::MainWindowHotkeys(QWidget *window, Buttons buttons)
       danmukuAssistant(
           MakeHotkey(window, "danmuku-assistant", QStringLiteral("打开/关闭弹幕助手"), buttons.danmukuAssistant)),
       monitoring(new platform::GlobalHotkey(window)),
-      highlight(MakeHotkey(window, "highlight", QStringLiteral("保存高光"), buttons.highlight))
+      highlight(MakeHotkey(window, "highlight", QStringLiteral("保存高光"), buttons.highlight)),
+      take(MakeHotkey(window, "take", QStringLiteral("导播模式：切换到直播"), buttons.take))
 {
     monitoring->setObjectName(QStringLiteral("monitoring"));
     monitoring->setDescription(QStringLiteral("打开/关闭耳返"));
@@ -60,6 +61,7 @@ void MainWindowHotkeys::Register()
     streaming->setShortcut(wanted(preferences.StreamingHotkey, buttons.streaming), true);
     danmukuAssistant->setShortcut(wanted(preferences.DanmukuAssistantHotkey, buttons.danmukuAssistant), true);
     highlight->setShortcut(wanted(preferences.HighlightHotkey, buttons.highlight), true);
+    take->setShortcut(wanted(preferences.TakeHotkey, buttons.take), true);
     const auto always = [&](const std::string &text) {
         return preferences.EnableHotkeys
                    ? QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText)
@@ -75,7 +77,7 @@ void MainWindowHotkeys::Register()
 
 void MainWindowHotkeys::Suspend()
 {
-    for (platform::GlobalHotkey *hotkey : {microphone, streaming, danmukuAssistant, monitoring, highlight}) {
+    for (platform::GlobalHotkey *hotkey : {microphone, streaming, danmukuAssistant, monitoring, highlight, take}) {
         hotkey->setRegistered(false);
     }
     for (platform::GlobalHotkey *hotkey : scenes) {

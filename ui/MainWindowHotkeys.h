@@ -25,6 +25,7 @@ public:
         QAbstractButton *streaming;
         QAbstractButton *danmukuAssistant;
         QAbstractButton *highlight;
+        QAbstractButton *take; // 导播模式's 切换
         // Chooses the scene of that index (0 … 2).
         std::function<void(int)> chooseScene;
     };
@@ -43,5 +44,6 @@ private:
     platform::GlobalHotkey *danmukuAssistant;
     platform::GlobalHotkey *monitoring;
     platform::GlobalHotkey *highlight;
+    platform::GlobalHotkey *take;
     std::array<platform::GlobalHotkey *, 3> scenes{};
 };

@@ -74,6 +74,35 @@ QPushButton#LoginButton:hover, QPushButton#LoginButton:pressed {
     color: #FFD800;
     background: transparent;
 }
+QPushButton#StudioModeButton {
+    border: 1px solid rgba(255, 255, 255, 0.3);
+    border-radius: 12px;
+    padding: 3px 12px;
+    background: transparent;
+    font-size: 13px;
+    color: rgba(255, 255, 255, 0.7);
+}
+QPushButton#StudioModeButton:hover {
+    color: #FFD800;
+}
+QPushButton#StudioModeButton:checked {
+    border-color: #FFD800;
+    color: #2E3133;
+    background-color: #FFD800;
+}
+QPushButton#TakeButton {
+    border-radius: 19px;
+    font-size: 14px;
+    background-color: #FFD800;
+    color: #2E3133;
+}
+QPushButton#TakeButton:disabled {
+    background-color: rgba(255, 216, 0, 0.4);
+}
+QLabel#ProgrammeTitleLabel {
+    font-size: 12px;
+    color: rgba(255, 255, 255, 0.7);
+}
 QTabWidget::pane {
     border: none;
 }
@@ -87,6 +116,9 @@ QTabBar::tab {
     border-bottom: 2px solid transparent;
     padding: 12px 8px 10px 8px;
     margin-right: 14px;
+}
+QTabWidget[studio="true"] QTabBar::tab {
+    margin-right: 4px;
 }
 QTabBar::tab:selected, QTabBar::tab:hover {
     color: #FFD800;

@@ -23,6 +23,7 @@
 #include "ui/SoundServerRecovery.h"
 #include "ui/SourceAdding.h"
 #include "ui/StatusLine.h"
+#include "ui/StudioModeView.h"
 #include "ui/VeskLiveAboutWindow.h"
 #include "ui/VeskLiveExitNoticeWindow.h"
 #include "ui/VeskLiveModifyRoomNameWindow.h"
@@ -117,11 +118,21 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     ui->ControlButtonLayout->addWidget(highlightButton);
     connect(highlightButton, &QPushButton::clicked, this, &VeskLiveMainWindow::ClickedHighlightButton);
 
-    hotkeys = new MainWindowHotkeys(this, {ui->MicrophoneButton, ui->StreamingButton, ui->DanmukuAssistantButton,
-                                           highlightButton,
-                                           [this](int index) { ui->SceneTabWidget->setCurrentIndex(index); }});
+    // 导播模式's switch, in the title bar before the room's button.
+    auto *studioModeButton = new QPushButton(QStringLiteral("导播模式"), ui->TitleBar);
+    studioModeButton->setObjectName(QStringLiteral("StudioModeButton"));
+    studioModeButton->setFocusPolicy(Qt::NoFocus);
+    studioModeButton->setToolTip(QStringLiteral("准备下一个场景，按“切换”再让观众看到"));
+    ui->horizontalLayout->insertWidget(ui->horizontalLayout->indexOf(ui->RoomButton), studioModeButton);
+    agent->setHitTestVisible(studioModeButton);
 
     studio = new Studio(session, new BroadcastEngine, MillisecondClock, this);
+    studioMode = new StudioModeView(this, studio->Scenes(), ui->SceneTabWidget, ui->StreamingPresenterLayout,
+                                    ui->StreamingPresenter, studioModeButton);
+    hotkeys = new MainWindowHotkeys(this, {ui->MicrophoneButton, ui->StreamingButton, ui->DanmukuAssistantButton,
+                                           highlightButton, studioMode->TakeButton(),
+                                           [this](int index) { ui->SceneTabWidget->setCurrentIndex(index); }});
+    connect(studioMode, &StudioModeView::Switched, hotkeys, &MainWindowHotkeys::Register);
     LiveSession *live = &studio->Live();
     connect(live, &LiveSession::StateChanged, this, [this, live] {
         ui->StreamingButton->setText(live->OnAir() ? QStringLiteral("关闭直播") : QStringLiteral("开始直播"));
@@ -185,8 +196,12 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     ApplyWatermark();
     SetUpArranging();
     ItemsChanged(); // the restored items: under the watermark, at the programme's volume, in rows
+    // The scenes on air and being prepared as they were at the last exit.
+    const ConfigurationStore &kept = ConfigurationStore::Instance();
+    studio->Scenes().Restore(kept.ProgrammeScene, kept.PreparedScene, kept.EnableStudioMode);
+    ui->SceneTabWidget->setCurrentIndex(studio->Scenes().CurrentIndex());
     connect(ui->SceneTabWidget, &QTabWidget::currentChanged, this, &VeskLiveMainWindow::SelectRootScene);
-    ui->SceneTabWidget->setCurrentIndex(0);
+    studioMode->Follow();
 
     SetUpAudioControls();
     adding = new SourceAdding(
@@ -606,6 +621,7 @@ void VeskLiveMainWindow::SelectRootScene(int index)
 {
     ui->StreamingPresenter->Pick(nullptr); // the picked item is of the scene that goes
     studio->Scenes().Select(index);
+    studioMode->Follow();
     RebuildSceneItemList();
 }
 

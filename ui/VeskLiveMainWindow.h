@@ -27,6 +27,7 @@ class MainMenus;
 class MainWindowHotkeys;
 class WindowTray;
 class QPushButton;
+class StudioModeView;
 class QLabel;
 class VeskLiveQrCodeLoginWindow;
 struct IVeskUaiSession;
@@ -155,6 +156,7 @@ private:
     AudioControlsPanel *audioControls = nullptr;
     MainWindowHotkeys *hotkeys = nullptr;
     QPushButton *highlightButton = nullptr; // 高光, beside 录制
+    StudioModeView *studioMode = nullptr;
     QPointer<VeskLiveQrCodeLoginWindow> loginWindow;
     QLabel *platformStateLabel = nullptr;
     // The open "关播提示", while it is asked.

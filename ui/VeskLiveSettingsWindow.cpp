@@ -159,21 +159,25 @@ void VeskLiveSettingsWindow::FillFromStore()
     ui->DanmukuAssistantHotkeySequenceEdit->setKeySequence(sequence(preferences.DanmukuAssistantHotkey));
     ui->MonitoringHotkeySequenceEdit->setKeySequence(sequence(preferences.MonitoringHotkey));
     ui->HighlightHotkeySequenceEdit->setKeySequence(sequence(preferences.HighlightHotkey));
-    // The scenes' keys stand in a second column, under the notice.
-    const std::array<const std::string *, SceneHotkeyCount> sceneKeys{
-        &preferences.Scene1Hotkey, &preferences.Scene2Hotkey, &preferences.Scene3Hotkey};
-    std::array<QBoxLayout *, SceneHotkeyCount> sceneRows{};
-    for (size_t scene = 0; scene < SceneHotkeyCount; ++scene) {
+    // The scenes' keys and 导播模式's 切换 stand in a second column, under the notice.
+    const std::array<const std::string *, SideHotkeyCount> sideKeys{
+        &preferences.Scene1Hotkey, &preferences.Scene2Hotkey, &preferences.Scene3Hotkey, &preferences.TakeHotkey};
+    const std::array<QString, SideHotkeyCount> sideLabels{QStringLiteral("场景 1"), QStringLiteral("场景 2"),
+                                                          QStringLiteral("场景 3"), QStringLiteral("切换")};
+    const std::array<QString, SideHotkeyCount> sideNames{QStringLiteral("Scene1"), QStringLiteral("Scene2"),
+                                                         QStringLiteral("Scene3"), QStringLiteral("Take")};
+    std::array<QBoxLayout *, SideHotkeyCount> sideRows{};
+    for (size_t scene = 0; scene < SideHotkeyCount; ++scene) {
         auto *row = new QHBoxLayout;
         row->setSpacing(0);
-        auto *label = new QLabel(QStringLiteral("场景 %1").arg(scene + 1), this);
+        auto *label = new QLabel(sideLabels[scene], this);
         label->setFixedSize(60, 24);
         connect(ui->EnableHotkeyCheckBox, &QCheckBox::toggled, label, &QWidget::setEnabled);
         auto *edit = new QKeySequenceEdit(this);
-        edit->setObjectName(QStringLiteral("Scene%1HotkeySequenceEdit").arg(scene + 1));
+        edit->setObjectName(sideNames[scene] + QStringLiteral("HotkeySequenceEdit"));
         edit->setFixedSize(ui->HighlightHotkeySequenceEdit->size());
         edit->setStyleSheet(ui->HighlightHotkeySequenceEdit->styleSheet());
-        edit->setKeySequence(sequence(*sceneKeys[scene]));
+        edit->setKeySequence(sequence(*sideKeys[scene]));
         row->addWidget(label);
         row->addWidget(edit);
         row->addStretch();
@@ -181,21 +185,22 @@ void VeskLiveSettingsWindow::FillFromStore()
         if (auto *box = qobject_cast<QVBoxLayout *>(ui->HotkeySettingNoticeLayout)) {
             box->setSpacing(ui->HotkeySettingLayout->spacing());
         }
-        sceneHotkeyEdits[scene] = edit;
-        sceneRows[scene] = row;
+        sideHotkeyEdits[scene] = edit;
+        sideRows[scene] = row;
     }
     const std::array<QBoxLayout *, HotkeyCount> hotkeyRows{ui->MicrophoneHotkeyLayout,
                                                            ui->StreamHotkeyLayout,
                                                            ui->DanmukuAssistantHotkeyLayout,
                                                            ui->MonitoringHotkeyLayout,
                                                            ui->HighlightHotkeyLayout,
-                                                           sceneRows[0],
-                                                           sceneRows[1],
-                                                           sceneRows[2]};
-    const char *const hintNames[] = {"MicrophoneHotkeyHintLabel",       "StreamingHotkeyHintLabel",
-                                     "DanmukuAssistantHotkeyHintLabel", "MonitoringHotkeyHintLabel",
-                                     "HighlightHotkeyHintLabel",        "Scene1HotkeyHintLabel",
-                                     "Scene2HotkeyHintLabel",           "Scene3HotkeyHintLabel"};
+                                                           sideRows[0],
+                                                           sideRows[1],
+                                                           sideRows[2],
+                                                           sideRows[3]};
+    const char *const hintNames[] = {
+        "MicrophoneHotkeyHintLabel", "StreamingHotkeyHintLabel", "DanmukuAssistantHotkeyHintLabel",
+        "MonitoringHotkeyHintLabel", "HighlightHotkeyHintLabel", "Scene1HotkeyHintLabel",
+        "Scene2HotkeyHintLabel",     "Scene3HotkeyHintLabel",    "TakeHotkeyHintLabel"};
     for (size_t row = 0; row < hotkeyRows.size(); ++row) {
         auto *hint = new QLabel(this);
         hint->setObjectName(QLatin1String(hintNames[row]));
@@ -203,7 +208,7 @@ void VeskLiveSettingsWindow::FillFromStore()
         hint->setTextFormat(Qt::PlainText);
         hint->setWordWrap(true);
         hint->setVisible(false);
-        auto *column = row < HotkeyCount - SceneHotkeyCount ? ui->HotkeySettingLayout : ui->HotkeySettingNoticeLayout;
+        auto *column = row < HotkeyCount - SideHotkeyCount ? ui->HotkeySettingLayout : ui->HotkeySettingNoticeLayout;
         column->insertWidget(column->indexOf(hotkeyRows[row]) + 1, hint);
         hotkeyHints[row] = hint;
     }
@@ -291,9 +296,10 @@ std::array<QKeySequenceEdit *, VeskLiveSettingsWindow::HotkeyCount> VeskLiveSett
             ui->DanmukuAssistantHotkeySequenceEdit,
             ui->MonitoringHotkeySequenceEdit,
             ui->HighlightHotkeySequenceEdit,
-            sceneHotkeyEdits[0],
-            sceneHotkeyEdits[1],
-            sceneHotkeyEdits[2]};
+            sideHotkeyEdits[0],
+            sideHotkeyEdits[1],
+            sideHotkeyEdits[2],
+            sideHotkeyEdits[3]};
 }
 
 std::array<QRadioButton *, 4> VeskLiveSettingsWindow::WatermarkCorners() const
@@ -471,9 +477,10 @@ void VeskLiveSettingsWindow::Confirm()
     values.DanmukuAssistantHotkey = text(ui->DanmukuAssistantHotkeySequenceEdit);
     values.MonitoringHotkey = text(ui->MonitoringHotkeySequenceEdit);
     values.HighlightHotkey = text(ui->HighlightHotkeySequenceEdit);
-    values.Scene1Hotkey = text(sceneHotkeyEdits[0]);
-    values.Scene2Hotkey = text(sceneHotkeyEdits[1]);
-    values.Scene3Hotkey = text(sceneHotkeyEdits[2]);
+    values.Scene1Hotkey = text(sideHotkeyEdits[0]);
+    values.Scene2Hotkey = text(sideHotkeyEdits[1]);
+    values.Scene3Hotkey = text(sideHotkeyEdits[2]);
+    values.TakeHotkey = text(sideHotkeyEdits[3]);
 
     values.EnableAutomaticRecording = ui->EnableRecordingCheckBox->isChecked();
     values.EnableHighlightReplay = ui->HighlightReplayCheckBox->isChecked();

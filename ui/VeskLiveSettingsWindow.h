@@ -29,8 +29,9 @@ public:
     ~VeskLiveSettingsWindow() override;
 
 private:
-    static constexpr size_t SceneHotkeyCount = 3;
-    static constexpr size_t HotkeyCount = 5 + SceneHotkeyCount;
+    // The second column: 场景 1 … 3 and 切换.
+    static constexpr size_t SideHotkeyCount = 4;
+    static constexpr size_t HotkeyCount = 5 + SideHotkeyCount;
 
     void FillFromStore();
     // 高光回放's switch and length, with what its buffer may hold at each preset.
@@ -59,7 +60,7 @@ private:
     std::unique_ptr<Ui::VeskLiveSettingsWindow> ui;
     QTimer outputWatch;
     std::array<QLabel *, HotkeyCount> hotkeyHints{};
-    std::array<QKeySequenceEdit *, SceneHotkeyCount> sceneHotkeyEdits{};
+    std::array<QKeySequenceEdit *, SideHotkeyCount> sideHotkeyEdits{};
     QLabel *recordingFolderHint = nullptr;
     SoundModeSection *soundMode = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "support/ChildProcess.h"
 #include "ui/VeskLiveMainWindow.h"
 
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -171,6 +172,98 @@ TEST_F(SceneTransitionTest, AFadeBlendsACutDoesNotAndAChangeDuringAFadeEndsOnIts
     ASSERT_NE(backToBlack, levels.end()) << Describe(levels);
     EXPECT_TRUE(isWhite(*(backToBlack - 1))) << "no frame between: " << Describe(levels);
     std::printf("fade: %ld frames between black and white\n", blended);
+}
+
+// 导播模式: a scene prepared (an item added and moved) never reaches the server until 切换, and after
+// it does; leaving the mode leaves the programme on air as it is.
+TEST_F(SceneTransitionTest, InStudioModeAPreparedSceneGoesOnAirOnlyWithTake)
+{
+    RtmpServer server;
+    platform.simulator.SetRtmpBase(server.Base());
+    UseTransition("cut", 300);
+    auto window = ShowMainWindow(platform);
+    ASSERT_TRUE(WaitForSignIn(*window));
+    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("SceneTabWidget"));
+    auto *mode = window->findChild<QPushButton *>(QStringLiteral("StudioModeButton"));
+    auto *take = window->findChild<QPushButton *>(QStringLiteral("TakeButton"));
+    auto *programmePicture = window->findChild<QWidget *>(QStringLiteral("ProgrammePresenter"));
+    ASSERT_TRUE(mode != nullptr && take != nullptr && programmePicture != nullptr);
+    SceneModel &scenes = window->Scenes();
+    const auto colour = [](uint32_t rgba, int width) {
+        const ObsData settings(obs_data_create());
+        obs_data_set_int(settings.Get(), "width", width);
+        obs_data_set_int(settings.Get(), "height", 720);
+        obs_data_set_int(settings.Get(), "color", rgba);
+        return ObsSource::Adopt(obs_source_create_private("color_source_v3", "colour", settings.Get()));
+    };
+    const ObsSource black = colour(Black, 1280);
+    scenes.AddToCurrentScene(black.Get());
+    window->Live().StartBroadcast();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::Live; }, 20000));
+    std::string key;
+    for (const json &entry : platform.simulator.RequestLog()) {
+        if (entry["path"] == "/api/v1/room/start_live") {
+            key = json::parse(entry["body"].get<std::string>())["stream_id"];
+        }
+    }
+    const ServerFrames frames(server.Base() + "/" + key, folder / "frames.gray");
+    ASSERT_TRUE(frames.WaitForMore(25)) << "the server hands out the stream";
+    EXPECT_FALSE(programmePicture->isVisible());
+    EXPECT_FALSE(take->isEnabled());
+
+    QTest::mouseClick(mode, Qt::LeftButton);
+    ASSERT_TRUE(scenes.StudioMode());
+    EXPECT_TRUE(programmePicture->isVisible());
+    EXPECT_TRUE(take->isEnabled());
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(scenes.CurrentIndex(), 1);
+    EXPECT_EQ(scenes.ProgrammeIndex(), 0);
+    // Prepared: a white picture, half as wide, moved to the left.
+    const ObsSource white = colour(White, 640);
+    const ObsSceneItem item = scenes.AddToCurrentScene(white.Get());
+    const vec2 place{0, 0};
+    obs_sceneitem_set_pos(item.Get(), &place);
+    const vec2 scale{2, 1};
+    obs_sceneitem_set_scale(item.Get(), &scale);
+    const size_t prepared = frames.Count();
+    // The preview shows the prepared scene, the programme's picture what is on air.
+    auto *preview = window->findChild<QWidget *>(QStringLiteral("StreamingPresenter"));
+    const auto middleGrey = [](QWidget *widget) {
+        const QImage shot = widget->grab().toImage();
+        return qGray(shot.pixel(shot.width() / 2, shot.height() / 2));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return middleGrey(preview) > 215; }, 10000)) << middleGrey(preview);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return middleGrey(programmePicture) < 40; }, 10000))
+        << middleGrey(programmePicture);
+    ASSERT_TRUE(frames.WaitForMore(75));
+    const std::vector<int> before = frames.Levels();
+    EXPECT_TRUE(
+        std::all_of(before.begin() + static_cast<long>(prepared), before.end(), [](int level) { return level < 40; }))
+        << "nothing of the prepared scene on air: " << Describe(before);
+    if (const char *shots = getenv("VESK_SCREENSHOTS")) {
+        window->grab().save(QString::fromUtf8(shots) + "/main-window-studio-mode.png");
+    }
+
+    QTest::mouseClick(take, Qt::LeftButton);
+    EXPECT_EQ(scenes.ProgrammeIndex(), 1);
+    const auto white25 = [&] {
+        const std::vector<int> now = frames.Levels();
+        return now.size() > 25 && std::all_of(now.end() - 25, now.end(), [](int level) { return level > 215; });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(white25, 15000)) << "on air after 切换: " << Describe(frames.Levels());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return middleGrey(programmePicture) > 215; }, 10000))
+        << middleGrey(programmePicture);
+
+    // Back to one picture: the programme stays as it is and its scene is the current one.
+    tabs->setCurrentIndex(0);
+    QTest::mouseClick(mode, Qt::LeftButton);
+    EXPECT_FALSE(scenes.StudioMode());
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(scenes.Programme().Target().Get(), obs_scene_get_source(scenes.Scene(1)));
+    EXPECT_FALSE(programmePicture->isVisible());
+    if (const char *shots = getenv("VESK_SCREENSHOTS")) {
+        window->grab().save(QString::fromUtf8(shots) + "/main-window.png");
+    }
 }
 
 VESK_OBS_TEST_MAIN()

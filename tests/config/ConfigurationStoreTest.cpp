@@ -200,7 +200,7 @@ TEST_F(ConfigurationStoreTest, SaveWritesEveryKeyWithItsTypeAndDropsUnknownOnes)
     const toml::value document = ReadDocument("Preference");
     ASSERT_EQ(document.as_table().size(), 1u);
     const toml::table settings = toml::find(document, "GlobalSettings").as_table();
-    EXPECT_EQ(settings.size(), 42u);
+    EXPECT_EQ(settings.size(), 46u);
     for (const char *key :
          {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice", "EnableHotkeys",
           "EnableAutomaticRecording", "ShowMouseCursor", "EnableWatermark", "EnableHardwareVideoDecoding",
