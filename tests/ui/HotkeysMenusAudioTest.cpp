@@ -135,7 +135,9 @@ TEST_F(HotkeysMenusAudioTest, MicrophoneHotkeyAndAudioControls)
 // A scene's key, pressed from another X client, puts that scene on air and shows its tab.
 TEST_F(HotkeysMenusAudioTest, ASceneHotkeyChoosesItsScene)
 {
+    ConfigurationStore::Instance().Scene1Hotkey = "Ctrl+F1";
     ConfigurationStore::Instance().Scene3Hotkey = "Ctrl+F3";
+    ConfigurationStore::Instance().TakeHotkey = "Ctrl+F4";
     ConfigurationStore::Instance().SceneTransition = "cut";
     auto window = OpenWindow();
     auto *tabs = window->findChild<QTabWidget *>("SceneTabWidget");
@@ -144,6 +146,16 @@ TEST_F(HotkeysMenusAudioTest, ASceneHotkeyChoosesItsScene)
     ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->currentIndex() == 2; }, 3000));
     EXPECT_EQ(window->Scenes().CurrentIndex(), 2);
     EXPECT_EQ(window->Scenes().Programme().Target().Get(), obs_scene_get_source(window->Scenes().Scene(2)));
+
+    // 切换's key inside 导播模式 takes the prepared scene on air.
+    QTest::mouseClick(window->findChild<QPushButton *>("StudioModeButton"), Qt::LeftButton);
+    ASSERT_TRUE(window->Scenes().StudioMode());
+    PressKey("ctrl+F1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->currentIndex() == 0; }, 3000));
+    EXPECT_EQ(window->Scenes().ProgrammeIndex(), 2) << "a scene's key prepares it in 导播模式";
+    PressKey("ctrl+F4");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Scenes().ProgrammeIndex() == 0; }, 3000));
+    EXPECT_EQ(window->Scenes().Programme().Target().Get(), obs_scene_get_source(window->Scenes().Scene(0)));
 }
 
 TEST_F(HotkeysMenusAudioTest, MainMenuSitsBelowTheTitleBarAtTheRight)

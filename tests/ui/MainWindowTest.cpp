@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QWindow>
 
@@ -575,6 +576,42 @@ TEST_F(MainWindowTest, ThePlaceSizeAndMaximisedStateComeBack)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_TRUE(window.isMaximized());
+}
+
+// 导播模式, the transition and the scenes on air and being prepared come back at the next start:
+// the programme shows its scene at once, with no transition from scene 1.
+TEST_F(MainWindowTest, StudioModeAndItsScenesComeBack)
+{
+    SimulatedPlatform platform({"valid-token"});
+    LoadConfiguration("valid-token");
+    ConfigurationStore::Instance().SceneTransition = "slide";
+    ConfigurationStore::Instance().TransitionDurationMs = 800;
+    {
+        VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto *tabs = window.findChild<QTabWidget *>("SceneTabWidget");
+        tabs->setCurrentIndex(1); // on air, outside 导播模式
+        QTest::mouseClick(window.findChild<QPushButton *>("StudioModeButton"), Qt::LeftButton);
+        tabs->setCurrentIndex(2); // prepared
+        EXPECT_EQ(window.Scenes().ProgrammeIndex(), 1);
+    }
+    ConfigurationStore::Save();
+    LoadConfiguration("valid-token");
+    VeskLiveMainWindow window(platform.session, QString::fromStdString(platform.simulator.SiteOrigin()));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    SceneModel &scenes = window.Scenes();
+    EXPECT_TRUE(scenes.StudioMode());
+    EXPECT_TRUE(window.findChild<QPushButton *>("StudioModeButton")->isChecked());
+    EXPECT_TRUE(window.findChild<QWidget *>("ProgrammePresenter")->isVisible());
+    EXPECT_EQ(scenes.CurrentIndex(), 2);
+    EXPECT_EQ(window.findChild<QTabWidget *>("SceneTabWidget")->currentIndex(), 2);
+    EXPECT_EQ(scenes.ProgrammeIndex(), 1);
+    EXPECT_EQ(scenes.Programme().Target().Get(), obs_scene_get_source(scenes.Scene(1)));
+    EXPECT_FALSE(scenes.Programme().Moving()) << "shown at once";
+    EXPECT_EQ(scenes.Programme().Kind(), TransitionKind::Slide);
+    EXPECT_EQ(scenes.Programme().Milliseconds(), 800);
 }
 
 TEST(WindowEdgesTest, EdgesNearTheBorderAndTheGeometryADragGives)

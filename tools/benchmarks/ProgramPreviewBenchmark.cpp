@@ -243,7 +243,7 @@ public:
         fs::create_directories(work / "home");
         fs::copy_file(VESK_PROGRAM, work / "app/VeskLive");
         fs::copy_file(VESK_LIBRARY, work / ("uai/" VESK_LIBRARY_SONAME));
-        WritePreference(true);
+        WritePreference(Variant::AsInstalled);
         std::ofstream(work / "app/UserData/Credential") << "Token = \"" << Token << "\"\n";
         Process scenes({self, "--write-scenes", work / "app/UserData/Scenes"}, work / "scenes.log");
         if (scenes.WaitForExit(60000) != std::optional<int>(0)) {
@@ -337,12 +337,18 @@ public:
     // then the program through its window's states.
     bool Round(int round)
     {
-        return Alone(round, true) && Alone(round, false) && Lean(round) && Program(true) && Program(false);
+        return Alone(round, true) && Alone(round, false) && Lean(round) && Program(Variant::AsInstalled) &&
+               Program(Variant::HighlightOff) && Program(Variant::StudioMode);
     }
 
-    // The program's settings: the preset, no recording, 高光回放 on (as after an install) or off.
-    void WritePreference(bool highlight) const
+    // The program as after an install (高光回放 on), with 高光回放 off, or in 导播模式.
+    enum class Variant { AsInstalled, HighlightOff, StudioMode };
+
+    // The program's settings: the preset, no recording, and the variant's.
+    void WritePreference(Variant variant) const
     {
+        const bool highlight = variant != Variant::HighlightOff;
+        const bool studio = variant == Variant::StudioMode;
         std::ofstream(work / "app/UserData/Preference") << "[GlobalSettings]\n"
                                                            "EnableExitNotice = false\n"
                                                            "EnableDirectExiting = false\n"
@@ -350,6 +356,7 @@ public:
                                                            "EnableAutomaticRecording = false\n"
                                                            "EnableHighlightReplay = "
                                                         << (highlight ? "true" : "false")
+                                                        << "\nEnableStudioMode = " << (studio ? "true" : "false")
                                                         << "\n"
                                                            "StreamingConfigurationIndex = "
                                                         << PresetIndex
@@ -483,7 +490,9 @@ private:
                                             "program, minimised (window manager)",
                                             "program, unmapped (X server)",
                                             "program, hidden to the tray",
-                                            "program, window shown, 高光回放 off"};
+                                            "program, window shown, 高光回放 off",
+                                            "program, 导播模式, window shown",
+                                            "program, 导播模式, minimised"};
 
     static double Median(std::vector<Figures> values, double Figures::*field)
     {
@@ -539,10 +548,11 @@ private:
                      measured.cpu, measured.server, measured.lagged, measured.previewFps, measured.residentMb);
     }
 
-    // The program through its window's states, with 高光回放's buffer on; with it off, shown only.
-    bool Program(bool highlight)
+    // As installed, the program through its window's states; with 高光回放 off, shown only; in
+    // 导播模式, shown and minimised.
+    bool Program(Variant variant)
     {
-        WritePreference(highlight);
+        WritePreference(variant);
         Process program(
             {work / "app/VeskLive"}, work / "program.log",
             {"HOME=" + (work / "home"), "XDG_DATA_HOME=" + (work / "home/data"), "VESK_REPORT_RENDERING=1000"});
@@ -566,8 +576,12 @@ private:
         }
         const pid_t pid = program.Pid();
         bool states = WaitForPreview(true);
-        if (!highlight) {
-            Record(Cases[7], pid);
+        if (variant != Variant::AsInstalled) {
+            Record(Cases[variant == Variant::HighlightOff ? 7 : 8], pid);
+            if (variant == Variant::StudioMode) {
+                states = OnDisplay("xdotool windowminimize --sync " + id) == 0 && WaitForPreview(false) && states;
+                Record(Cases[9], pid);
+            }
             program.Signal(SIGTERM);
             return program.WaitForExit(30000) == std::optional<int>(0) && states;
         }
