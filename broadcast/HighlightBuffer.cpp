@@ -221,7 +221,8 @@ void HighlightBuffer::SavedBy(uint64_t id)
         return; // ended with its buffer meanwhile
     }
     writingWatch.stop();
-    Settle(std::move(writing));
+    Settle(writing);
+    writing.reset();
     if (queued && running) {
         std::string next = std::move(*queued);
         queued.reset();
@@ -271,7 +272,7 @@ void HighlightBuffer::LookAtWriting()
         });
 }
 
-void HighlightBuffer::Settle(std::shared_ptr<Clip> clip)
+void HighlightBuffer::Settle(const std::shared_ptr<Clip> &clip)
 {
     // A check that could not run (an exception, stopped on its thread) leaves checked false.
     struct Check {

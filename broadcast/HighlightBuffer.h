@@ -69,7 +69,7 @@ private:
     // The clip being written has taken too long: a helper that has all it will get and hangs at
     // its end is ended; one that is gone never wrote the clip.
     void LookAtWriting();
-    void Settle(std::shared_ptr<Clip> clip);
+    void Settle(const std::shared_ptr<Clip> &clip);
     void Settled(const std::string &path, const std::optional<std::string> &failure);
 
     OutputRetirement *retirement;

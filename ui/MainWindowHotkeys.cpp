@@ -22,7 +22,7 @@ platform::GlobalHotkey *MakeHotkey(QWidget *window, const char *name, const QStr
 
 } // namespace
 
-MainWindowHotkeys::MainWindowHotkeys(QWidget *window, Buttons buttons)
+MainWindowHotkeys::MainWindowHotkeys(QWidget *window, const Buttons &buttons)
     : QObject(window), buttons(buttons),
       microphone(MakeHotkey(window, "microphone", QStringLiteral("打开/关闭麦克风"), buttons.microphone)),
       streaming(MakeHotkey(window, "streaming", QStringLiteral("打开/结束直播"), buttons.streaming)),

@@ -30,7 +30,7 @@ public:
         std::function<void(int)> chooseScene;
     };
     // The hotkeys belong to the window (a hotkey that works in the window only is its shortcut).
-    MainWindowHotkeys(QWidget *window, Buttons buttons);
+    MainWindowHotkeys(QWidget *window, const Buttons &buttons);
 
     // Takes the keys the preferences name now.
     void Register();

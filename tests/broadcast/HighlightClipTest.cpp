@@ -30,16 +30,17 @@ class CounterPicture {
 public:
     CounterPicture(SceneModel &scenes, uint32_t width, uint32_t height)
     {
+        const uint32_t blockWidth = width / CounterBits;
         for (int bit = 0; bit < CounterBits; ++bit) {
             const ObsData settings(obs_data_create());
-            obs_data_set_int(settings.Get(), "width", width / CounterBits);
+            obs_data_set_int(settings.Get(), "width", blockWidth);
             obs_data_set_int(settings.Get(), "height", height);
             obs_data_set_int(settings.Get(), "color", Black);
             const std::string name = "counter bit " + std::to_string(bit);
             ObsSource block =
                 ObsSource::Adopt(obs_source_create("color_source_v3", name.c_str(), settings.Get(), nullptr));
             const ObsSceneItem item = scenes.AddToCurrentScene(block.Get());
-            vec2 place{static_cast<float>(width / CounterBits * bit), 0};
+            vec2 place{static_cast<float>(blockWidth * static_cast<uint32_t>(bit)), 0};
             obs_sceneitem_set_pos(item.Get(), &place);
             blocks.push_back(std::move(block));
         }

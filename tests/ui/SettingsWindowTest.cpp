@@ -243,6 +243,7 @@ TEST_F(SettingsWindowTest, TheSceneTransitionIsKept)
         auto *kind = window->findChild<QComboBox *>("SceneTransitionComboBox");
         auto *seconds = window->findChild<QDoubleSpinBox *>("TransitionDurationSpinBox");
         std::vector<std::string> labels;
+        labels.reserve(static_cast<size_t>(kind->count()));
         for (int row = 0; row < kind->count(); ++row) {
             labels.push_back(kind->itemText(row).toStdString());
         }
