@@ -349,20 +349,20 @@ public:
     {
         const bool highlight = variant != Variant::HighlightOff;
         const bool studio = variant == Variant::StudioMode;
-        std::ofstream(work / "app/UserData/Preference") << "[GlobalSettings]\n"
-                                                           "EnableExitNotice = false\n"
-                                                           "EnableDirectExiting = false\n"
-                                                           "EnableStopStreamingNotice = false\n"
-                                                           "EnableAutomaticRecording = false\n"
-                                                           "EnableHighlightReplay = "
-                                                        << (highlight ? "true" : "false")
-                                                        << "\nEnableStudioMode = " << (studio ? "true" : "false")
-                                                        << "\n"
-                                                           "StreamingConfigurationIndex = "
-                                                        << PresetIndex
-                                                        << "\n"
-                                                           "AudioInputDevice = \"\"\n"
-                                                           "AudioOutputDevice = \"\"\n";
+        std::ofstream(work / "app/UserData/Preference")
+            << "[GlobalSettings]\n"
+               "EnableExitNotice = false\n"
+               "EnableDirectExiting = false\n"
+               "EnableStopStreamingNotice = false\n"
+               "EnableAutomaticRecording = false\n"
+               "EnableHighlightReplay = "
+            << (highlight ? "true" : "false") << "\nEnableStudioMode = " << (studio ? "true" : "false")
+            << "\n"
+               "StreamingConfigurationIndex = "
+            << PresetIndex
+            << "\n"
+               "AudioInputDevice = \"\"\n"
+               "AudioOutputDevice = \"\"\n";
     }
 
     bool Alone(int round, bool ownThreads)
