@@ -40,7 +40,7 @@ public:
             ObsSource block =
                 ObsSource::Adopt(obs_source_create("color_source_v3", name.c_str(), settings.Get(), nullptr));
             const ObsSceneItem item = scenes.AddToCurrentScene(block.Get());
-            vec2 place{static_cast<float>(blockWidth * static_cast<uint32_t>(bit)), 0};
+            vec2 place{{{static_cast<float>(blockWidth * static_cast<uint32_t>(bit)), 0}}};
             obs_sceneitem_set_pos(item.Get(), &place);
             blocks.push_back(std::move(block));
         }

@@ -221,9 +221,9 @@ TEST_F(SceneTransitionTest, InStudioModeAPreparedSceneGoesOnAirOnlyWithTake)
     // Prepared: a white picture, half as wide, moved to the left.
     const ObsSource white = colour(White, 640);
     const ObsSceneItem item = scenes.AddToCurrentScene(white.Get());
-    const vec2 place{0, 0};
+    const vec2 place{{{0, 0}}};
     obs_sceneitem_set_pos(item.Get(), &place);
-    const vec2 scale{2, 1};
+    const vec2 scale{{{2, 1}}};
     obs_sceneitem_set_scale(item.Get(), &scale);
     const size_t prepared = frames.Count();
     // The preview shows the prepared scene, the programme's picture what is on air.

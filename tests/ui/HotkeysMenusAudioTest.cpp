@@ -316,7 +316,7 @@ TEST_F(HotkeysMenusAudioTest, TheStreamingHotkeyWhileTheStopNoticeIsOpenAsksOnce
         }
         Click(frame->findChild<QWidget *>("VeskLiveStopStreamingNoticeWindow"), "OkButton");
     });
-    ASSERT_TRUE(PressThenWitness("F9", "F12"));
+    ASSERT_TRUE(PressThenWitness("F9", "F11"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::OffAir; }, 10000));
     EXPECT_EQ(noticesSeen, 1);
     EXPECT_EQ(CountCalls(platform, "/api/v1/room/close_live"), 1);
