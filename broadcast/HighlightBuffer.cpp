@@ -8,6 +8,7 @@
 #include "media/OutputSignal.h"
 #include "platform/DebugOutput.h"
 #include "platform/Guarded.h"
+#include "platform/LeftoverFiles.h"
 #include "platform/RecordingFolderLink.h"
 #include "platform/RecordingProbe.h"
 #include "platform/RunInBackground.h"
@@ -50,7 +51,7 @@ struct HighlightBuffer::Clip {
     std::string writingPath; // the hidden copy it is written as
     std::string muxerPath;   // the same as the muxer helper names it (through a link for some folders)
     std::unique_ptr<platform::RecordingFolderLink> folderLink;
-    std::unique_ptr<HighlightWriting> writingMark;
+    std::unique_ptr<platform::FileBeingWritten> writingMark;
     uint64_t bufferId = 0;
     bool helperEnded = false;
 };
@@ -182,7 +183,7 @@ void HighlightBuffer::Begin(std::string clipPath)
     }
     const std::string hiddenName = std::filesystem::path(clip->writingPath).filename().string();
     clip->muxerPath = clip->folderLink->Path() + "/" + hiddenName;
-    clip->writingMark = std::make_unique<HighlightWriting>(clip->writingPath);
+    clip->writingMark = std::make_unique<platform::FileBeingWritten>(clip->writingPath);
     clip->bufferId = running->id;
     // libobs names the clip "<directory>/<format>.<extension>" when it writes it; the name holds no
     // "%", so its time fields leave it as it is.

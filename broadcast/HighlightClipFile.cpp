@@ -2,7 +2,7 @@
 
 #include "broadcast/HighlightFormulas.h"
 #include "broadcast/RecordingHealth.h"
-#include "platform/DebugOutput.h"
+#include "platform/LeftoverFiles.h"
 #include "platform/RecordingProbe.h"
 
 extern "C" {
@@ -14,13 +14,8 @@ extern "C" {
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <set>
 
 namespace {
-
-std::mutex writingMutex;
-std::set<std::string> writingNow;
 
 struct InputCloser {
     void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
@@ -77,41 +72,7 @@ std::optional<std::string> SettleHighlight(const std::string &writingPath, const
     return "文件没有写完整";
 }
 
-HighlightWriting::HighlightWriting(std::string writingPath) : path(std::move(writingPath))
-{
-    std::lock_guard lock(writingMutex);
-    writingNow.insert(path);
-}
-
-HighlightWriting::~HighlightWriting()
-{
-    std::lock_guard lock(writingMutex);
-    writingNow.erase(path);
-}
-
 int RemoveHighlightLeftovers(const std::string &folder)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::directory_iterator entries(folder, error);
-    int removed = 0;
-    std::error_code ignored;
-    // Stepped with an error code: a folder removed meanwhile ends the walk instead of throwing.
-    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        const fs::directory_entry &entry = *entries;
-        if (!IsHighlightWritingName(entry.path().filename().string()) || !entry.is_regular_file(ignored)) {
-            continue;
-        }
-        {
-            std::lock_guard lock(writingMutex);
-            if (writingNow.count(entry.path().string()) != 0) {
-                continue;
-            }
-        }
-        if (fs::remove(entry.path(), ignored)) {
-            platform::WriteDebugLine("removed a highlight clip cut off while it was written: " + entry.path().string());
-            ++removed;
-        }
-    }
-    return removed;
+    return platform::RemoveLeftoverFiles(folder, IsHighlightWritingName, "a highlight clip cut off while it was written");
 }

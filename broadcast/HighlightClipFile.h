@@ -14,17 +14,6 @@ bool ClipPlays(const std::string &path);
 // otherwise the copy is removed. The reason for the streamer when it failed.
 std::optional<std::string> SettleHighlight(const std::string &writingPath, const std::string &clipPath);
 
-// While a clip is being written under the name, the leftovers' removal leaves it alone.
-class HighlightWriting {
-public:
-    explicit HighlightWriting(std::string writingPath);
-    ~HighlightWriting();
-    HighlightWriting(const HighlightWriting &) = delete;
-    HighlightWriting &operator=(const HighlightWriting &) = delete;
-
-private:
-    std::string path;
-};
 
 // Removes the hidden copies an earlier end of the program left in the folder (killed while a clip
 // was written); clips and recordings are never touched. How many were removed.

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/DebugOutput.h"
+#include "platform/LeftoverFiles.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -10,36 +11,10 @@ extern "C" {
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <set>
 
 namespace {
 
 constexpr const char *RewriteSuffix = ".remuxing";
-
-// The temporary files that rewrites of this process are writing now.
-std::mutex rewritesMutex;
-std::set<std::string> rewritesRunning;
-
-// Keeps a temporary file in the list of running rewrites for as long as it lives.
-class RunningRewrite {
-public:
-    explicit RunningRewrite(std::string path) : path(std::move(path))
-    {
-        std::lock_guard lock(rewritesMutex);
-        rewritesRunning.insert(this->path);
-    }
-    ~RunningRewrite()
-    {
-        std::lock_guard lock(rewritesMutex);
-        rewritesRunning.erase(path);
-    }
-    RunningRewrite(const RunningRewrite &) = delete;
-    RunningRewrite &operator=(const RunningRewrite &) = delete;
-
-private:
-    std::string path;
-};
 
 struct InputCloser {
     void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
@@ -104,7 +79,7 @@ bool Copy(const std::string &source, const std::string &target, const std::atomi
 bool RemuxToPlainMp4(const std::string &path, const std::atomic_bool &cancel)
 {
     const std::string temporary = path + RewriteSuffix;
-    const RunningRewrite running(temporary);
+    const platform::FileBeingWritten running(temporary);
     if (!Copy(path, temporary, cancel) || !platform::SyncFile(temporary) ||
         !platform::CommitTemporaryFile(temporary, path)) {
         std::remove(temporary.c_str());
@@ -116,33 +91,11 @@ bool RemuxToPlainMp4(const std::string &path, const std::atomic_bool &cancel)
 
 int RemoveRewriteLeftovers(const std::string &folder)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::directory_iterator entries(folder, error);
-    if (error) {
-        return 0;
-    }
     const std::string suffix = RewriteSuffix;
-    std::error_code ignored;
-    int removed = 0;
-    // Stepped with an error code: a folder removed meanwhile ends the walk instead of throwing.
-    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        const fs::directory_entry &entry = *entries;
-        const std::string name = entry.path().filename().string();
-        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0 ||
-            !entry.is_regular_file(ignored)) {
-            continue;
-        }
-        {
-            std::lock_guard lock(rewritesMutex);
-            if (rewritesRunning.count(entry.path().string()) != 0) {
-                continue;
-            }
-        }
-        if (fs::remove(entry.path(), ignored)) {
-            platform::WriteDebugLine("removed the rest of an interrupted rewrite: " + entry.path().string());
-            ++removed;
-        }
-    }
-    return removed;
+    return platform::RemoveLeftoverFiles(
+        folder,
+        [&suffix](const std::string &name) {
+            return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+        },
+        "the rest of an interrupted rewrite");
 }

@@ -1,5 +1,6 @@
 #include "broadcast/HighlightClipFile.h"
 #include "broadcast/Mp4Remux.h"
+#include "platform/LeftoverFiles.h"
 #include "support/Mp4Boxes.h"
 #include "support/TemporaryFolder.h"
 
@@ -114,7 +115,7 @@ TEST(HighlightClipFile, AClipIsNamedOnlyWhenItPlaysAndLeftoversAreRemoved)
             std::ofstream(folder / name) << "kept";
         }
     }
-    const HighlightWriting writingNow(folder / kept.back());
+    const platform::FileBeingWritten writingNow(folder / kept.back());
     EXPECT_EQ(RemoveHighlightLeftovers(folder.Path()), 2);
     for (const std::string &name : left) {
         EXPECT_FALSE(fs::exists(folder / name)) << name;
