@@ -74,5 +74,6 @@ std::optional<std::string> SettleHighlight(const std::string &writingPath, const
 
 int RemoveHighlightLeftovers(const std::string &folder)
 {
-    return platform::RemoveLeftoverFiles(folder, IsHighlightWritingName, "a highlight clip cut off while it was written");
+    return platform::RemoveLeftoverFiles(folder, IsHighlightWritingName,
+                                         "a highlight clip cut off while it was written");
 }

@@ -14,7 +14,6 @@ bool ClipPlays(const std::string &path);
 // otherwise the copy is removed. The reason for the streamer when it failed.
 std::optional<std::string> SettleHighlight(const std::string &writingPath, const std::string &clipPath);
 
-
 // Removes the hidden copies an earlier end of the program left in the folder (killed while a clip
 // was written); clips and recordings are never touched. How many were removed.
 int RemoveHighlightLeftovers(const std::string &folder);

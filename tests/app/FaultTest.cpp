@@ -1,6 +1,7 @@
 // Faults a streamer meets, against the real VeskLive binary as a process of its own (so nothing in
 // the test masks a signal), the platform simulator on the development hosts, nginx's RTMP module
 // and ffprobe. One test a fault.
+#include "FileProbe.h"
 #include "RtmpServer.h"
 #include "ShapingRelay.h"
 #include "support/Mp4Boxes.h"
@@ -61,28 +62,6 @@ std::string ReadFile(const std::string &path)
     std::stringstream content;
     content << file.rdbuf();
     return content.str();
-}
-
-// What ffprobe reads of a file: its duration in seconds (negative when unreadable) and streams.
-struct Probed {
-    double seconds = -1;
-    std::vector<std::string> streams;
-};
-
-Probed Probe(const std::string &path, const std::string &prefix = "")
-{
-    const std::string output =
-        RtmpServer::Capture(prefix + "ffprobe -v error -show_entries stream=codec_name:format=duration -of json '" +
-                            path + "' 2>/dev/null");
-    const json probe = json::parse(output, nullptr, false);
-    Probed probed;
-    if (probe.is_object() && probe.contains("format")) {
-        probed.seconds = std::stod(probe["format"].value("duration", "-1"));
-        for (const json &stream : probe.value("streams", json::array())) {
-            probed.streams.push_back(stream.value("codec_name", ""));
-        }
-    }
-    return probed;
 }
 
 // The process and every process it started, children first.

@@ -101,16 +101,6 @@ protected:
         return calls;
     }
 
-    std::string StreamKey()
-    {
-        for (const json &entry : platform.simulator.RequestLog()) {
-            if (entry["path"] == "/api/v1/room/start_live") {
-                return json::parse(entry["body"].get<std::string>())["stream_id"];
-            }
-        }
-        return {};
-    }
-
     TemporaryFolder folder;
     SimulatedPlatform platform;
 };
@@ -266,7 +256,7 @@ TEST_F(BroadcastTest, ReconnectsWhenTheServerComesBack)
     window->AddFullScreenSource();
     QTest::mouseClick(Find<QPushButton>(window.get(), "StreamingButton"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::Live, 10000);
-    const std::string key = StreamKey();
+    const std::string key = platform.StreamKey();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(key) > 0; }, 10000));
     const auto *light = Find<HealthLightView>(window.get(), "HealthLight");
     EXPECT_TRUE(QTest::qWaitFor([&] { return light->Light() == HealthLight::Green; }, 5000));
@@ -300,7 +290,7 @@ TEST_F(BroadcastTest, AHardwareEncoderThatCannotBeUsedFallsBackToX264AndSaysSo)
     window->AddFullScreenSource();
     QTest::mouseClick(Find<QPushButton>(window.get(), "StreamingButton"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::Live, 10000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(StreamKey()) > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(platform.StreamKey()) > 0; }, 10000));
     auto *status = Find<QLabel>(window.get(), "StatusLabel");
     EXPECT_TRUE(status->text().contains(QStringLiteral("已改用软件编码（x264）"))) << status->text().toStdString();
     const ObsEncoder encoder = ObsEncoder::Adopt(obs_get_encoder_by_name("VeskLive.VideoEncoder"));
@@ -567,7 +557,7 @@ TEST_F(BroadcastTest, TheStreamingHotkeyStartsAndEndsTheBroadcast)
     ASSERT_EQ(std::system("xdotool key F9"), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return button->text() == "关闭直播"; }, 10000));
     QTRY_COMPARE_WITH_TIMEOUT(window->Live().CurrentState(), LiveSession::State::Live, 10000);
-    const std::string key = StreamKey();
+    const std::string key = platform.StreamKey();
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(key) > 0; }, 10000)) << "the server receives the stream";
 
     // With the notice on, F9 asks first; cancelling keeps the broadcast.

@@ -1,5 +1,6 @@
 // 高光回放 on the real pipeline: the main window live to the local RTMP server with a picture that
 // shows a running counter, clips saved with the button, read back with ffprobe and ffmpeg.
+#include "FileProbe.h"
 #include "GuiTestSupport.h"
 #include "ObsTestEnvironment.h"
 #include "RtmpServer.h"
@@ -15,11 +16,8 @@
 #include <QTest>
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
 
 namespace {
-
-using nlohmann::json;
 
 // The counter is drawn as eight blocks across the picture, white for a set bit (the lowest on the
 // left): read back from a frame scaled to 8 × 1 grey pixels, it survives the encoder and the
@@ -78,28 +76,6 @@ int LastCounter(const std::string &clip)
         value |= (level >= 160 ? 1 : 0) << bit;
     }
     return value;
-}
-
-struct Clip {
-    double seconds = -1;
-    std::vector<std::string> streams;
-};
-
-Clip ProbeClip(const std::string &path)
-{
-    const json probe =
-        json::parse(RtmpServer::Capture("ffprobe -v error -show_entries stream=codec_name:format=duration "
-                                        "-of json '" +
-                                        path + "' 2>/dev/null"),
-                    nullptr, false);
-    Clip clip;
-    if (probe.is_object() && probe.contains("format")) {
-        clip.seconds = std::stod(probe["format"].value("duration", "-1"));
-        for (const json &stream : probe.value("streams", json::array())) {
-            clip.streams.push_back(stream.value("codec_name", ""));
-        }
-    }
-    return clip;
 }
 
 class HighlightClipTest : public ::testing::Test {
@@ -180,7 +156,7 @@ TEST_F(HighlightClipTest, APressSavesTheLastSecondsEndingOnThePressedMoment)
         SCOPED_TRACE(path);
         EXPECT_EQ(std::filesystem::path(path).parent_path().string(), recordings);
         EXPECT_NE(path.find("_高光"), std::string::npos) << "named like a recording, marked as a clip";
-        const Clip clip = ProbeClip(path);
+        const Probed clip = Probe(path);
         EXPECT_NEAR(clip.seconds, 15.0, 1.0);
         EXPECT_EQ(clip.streams, (std::vector<std::string>{"h264", "aac"}));
         const int last = LastCounter(path);
@@ -193,7 +169,7 @@ TEST_F(HighlightClipTest, APressSavesTheLastSecondsEndingOnThePressedMoment)
     ASSERT_EQ(recorded.size(), 3) << recorded.join(' ').toStdString();
     const QStringList plain = recorded.filter(QRegularExpression(QStringLiteral("^维斯克视频_[^高]*\\.mp4$")));
     ASSERT_EQ(plain.size(), 1) << recorded.join(' ').toStdString();
-    EXPECT_NEAR(ProbeClip(recordings + "/" + plain[0].toStdString()).seconds, 40.0, 2.0);
+    EXPECT_NEAR(Probe(recordings + "/" + plain[0].toStdString()).seconds, 40.0, 2.0);
 }
 
 VESK_OBS_TEST_MAIN()

@@ -17,11 +17,8 @@
 
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 
 namespace {
-
-using nlohmann::json;
 
 constexpr uint32_t Black = 0xFF000000;
 constexpr uint32_t White = 0xFFFFFFFF;
@@ -59,6 +56,16 @@ private:
     std::string path;
     ChildProcess reader;
 };
+
+// A picture of one colour, the canvas's height, for a scene.
+ObsSource Colour(uint32_t rgba, int width)
+{
+    const ObsData settings(obs_data_create());
+    obs_data_set_int(settings.Get(), "width", width);
+    obs_data_set_int(settings.Get(), "height", 720);
+    obs_data_set_int(settings.Get(), "color", rgba);
+    return ObsSource::Adopt(obs_source_create_private("color_source_v3", "colour", settings.Get()));
+}
 
 class SceneTransitionTest : public ::testing::Test {
 protected:
@@ -113,24 +120,14 @@ TEST_F(SceneTransitionTest, AFadeBlendsACutDoesNotAndAChangeDuringAFadeEndsOnIts
     std::vector<ObsSource> colours;
     for (const uint32_t colour : {Black, White, Grey}) {
         tabs->setCurrentIndex(static_cast<int>(colours.size()));
-        const ObsData settings(obs_data_create());
-        obs_data_set_int(settings.Get(), "width", 1280);
-        obs_data_set_int(settings.Get(), "height", 720);
-        obs_data_set_int(settings.Get(), "color", colour);
-        colours.push_back(ObsSource::Adopt(obs_source_create_private("color_source_v3", "colour", settings.Get())));
+        colours.push_back(Colour(colour, 1280));
         scenes.AddToCurrentScene(colours.back().Get());
     }
     tabs->setCurrentIndex(0);
 
     window->Live().StartBroadcast();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::Live; }, 20000));
-    std::string key;
-    for (const json &entry : platform.simulator.RequestLog()) {
-        if (entry["path"] == "/api/v1/room/start_live") {
-            key = json::parse(entry["body"].get<std::string>())["stream_id"];
-        }
-    }
-    const ServerFrames frames(server.Base() + "/" + key, folder / "frames.gray");
+    const ServerFrames frames(server.Base() + "/" + platform.StreamKey(), folder / "frames.gray");
     ASSERT_TRUE(frames.WaitForMore(25)) << "the server hands out the stream";
 
     UseTransition("fade", 1000);
@@ -189,24 +186,11 @@ TEST_F(SceneTransitionTest, InStudioModeAPreparedSceneGoesOnAirOnlyWithTake)
     auto *programmePicture = window->findChild<QWidget *>(QStringLiteral("ProgrammePresenter"));
     ASSERT_TRUE(mode != nullptr && take != nullptr && programmePicture != nullptr);
     SceneModel &scenes = window->Scenes();
-    const auto colour = [](uint32_t rgba, int width) {
-        const ObsData settings(obs_data_create());
-        obs_data_set_int(settings.Get(), "width", width);
-        obs_data_set_int(settings.Get(), "height", 720);
-        obs_data_set_int(settings.Get(), "color", rgba);
-        return ObsSource::Adopt(obs_source_create_private("color_source_v3", "colour", settings.Get()));
-    };
-    const ObsSource black = colour(Black, 1280);
+    const ObsSource black = Colour(Black, 1280);
     scenes.AddToCurrentScene(black.Get());
     window->Live().StartBroadcast();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::Live; }, 20000));
-    std::string key;
-    for (const json &entry : platform.simulator.RequestLog()) {
-        if (entry["path"] == "/api/v1/room/start_live") {
-            key = json::parse(entry["body"].get<std::string>())["stream_id"];
-        }
-    }
-    const ServerFrames frames(server.Base() + "/" + key, folder / "frames.gray");
+    const ServerFrames frames(server.Base() + "/" + platform.StreamKey(), folder / "frames.gray");
     ASSERT_TRUE(frames.WaitForMore(25)) << "the server hands out the stream";
     EXPECT_FALSE(programmePicture->isVisible());
     EXPECT_FALSE(take->isEnabled());
@@ -219,7 +203,7 @@ TEST_F(SceneTransitionTest, InStudioModeAPreparedSceneGoesOnAirOnlyWithTake)
     EXPECT_EQ(scenes.CurrentIndex(), 1);
     EXPECT_EQ(scenes.ProgrammeIndex(), 0);
     // Prepared: a white picture, half as wide, moved to the left.
-    const ObsSource white = colour(White, 640);
+    const ObsSource white = Colour(White, 640);
     const ObsSceneItem item = scenes.AddToCurrentScene(white.Get());
     const vec2 place{{{0, 0}}};
     obs_sceneitem_set_pos(item.Get(), &place);

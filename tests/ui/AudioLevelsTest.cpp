@@ -193,22 +193,12 @@ TEST_F(AudioLevelsTest, VoiceFiltersFollowTheSettingsAndTheDevice)
 
 namespace {
 
-std::string StreamKey(const SimulatedPlatform &platform)
-{
-    for (const nlohmann::json &entry : platform.simulator.RequestLog()) {
-        if (entry["path"] == "/api/v1/room/start_live") {
-            return nlohmann::json::parse(entry["body"].get<std::string>())["stream_id"];
-        }
-    }
-    return {};
-}
-
 // Starts the broadcast and waits until the server receives it; its stream key.
 std::string GoLive(VeskLiveMainWindow &window, const SimulatedPlatform &platform, const RtmpServer &server)
 {
     window.findChild<QPushButton *>("StreamingButton")->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.Live().CurrentState() == LiveSession::State::Live; }, 20000));
-    std::string key = StreamKey(platform);
+    std::string key = platform.StreamKey();
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.BytesIn(key) > 0; }, 10000)) << "the server receives the stream";
     return key;
 }

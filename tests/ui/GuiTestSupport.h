@@ -53,6 +53,17 @@ struct SimulatedPlatform {
         return reply && reply->status == 200;
     }
 
+    // The stream key of the first go-live the platform was told of; empty before one.
+    std::string StreamKey() const
+    {
+        for (const nlohmann::json &entry : simulator.RequestLog()) {
+            if (entry["path"] == "/api/v1/room/start_live") {
+                return nlohmann::json::parse(entry["body"].get<std::string>()).value("stream_id", "");
+            }
+        }
+        return {};
+    }
+
     PlatformSimulator simulator;
     bool started = false;
     uai::VeskUaiSession *session = nullptr;
