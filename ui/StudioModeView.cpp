@@ -96,7 +96,8 @@ void StudioModeView::SetOn(bool on)
     const int grow = column->sizeHint().width();
     scenes.SetStudioMode(on);
     if (!on) {
-        const QSignalBlocker quiet(tabs);
+        // The window follows the tab as for any choice of scene (its rows too); on air nothing
+        // changes, the programme's scene being the one chosen.
         tabs->setCurrentIndex(scenes.CurrentIndex());
     }
     Follow();
