@@ -19,11 +19,11 @@ bool StartMediaPipeline(const std::string &pluginConfigFolder, int presetIndex, 
                         const std::string &microphoneDevice)
 {
     base_set_log_handler(LibobsLogHandler, nullptr);
-    ChooseRasterizerThreads();
+    const StreamingConfiguration &preset = StreamingConfigurationAt(presetIndex);
+    ChooseRasterizerThreads(preset.width, preset.height);
     const bool wayland = platform::CurrentDisplayServer() == platform::DisplayServer::Wayland;
     UsePortalCaptures(wayland);
     const bool started = StartObs(wayland, platform::QtDisplayConnection(), pluginConfigFolder);
-    const StreamingConfiguration &preset = StreamingConfigurationAt(presetIndex);
     const bool videoReset =
         ResetVideo(preset.width, preset.height, preset.fpsNumerator, preset.fpsDenominator) == OBS_VIDEO_SUCCESS;
     const bool audioReset = ResetAudio();

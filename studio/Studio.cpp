@@ -4,7 +4,9 @@
 #include "config/ConfigurationStore.h"
 #include "config/Preferences.h"
 #include "media/MediaPipeline.h"
+#include "media/SoftwareRendering.h"
 #include "media/StreamingConfiguration.h"
+#include "media/ThreadChoice.h"
 #include "platform/DebugOutput.h"
 #include "scenes/SavedScenes.h"
 #include "scenes/SceneDocument.h"
@@ -227,6 +229,12 @@ void Studio::ApplyPreferences(const PreferenceValues &old, const PreferenceValue
             ScaleScenes(*scenes, ratioX, ratioY);
             history->ScalePlaces(ratioX, ratioY);
             SaveScenes();
+            if (LibobsRendersInSoftware() && RasterizerThreadsFewerThanWanted(after.width, after.height)) {
+                // Software rendering keeps the threads it started with, chosen for the smaller canvas.
+                emit Message(
+                    QString::fromUtf8("已切换到%1画质：本机没有显卡，画面由处理器绘制，重新启动直播伴侣后才会流畅")
+                        .arg(QString::fromUtf8(after.name)));
+            }
         }
     }
     ApplyEncoderSettings();

@@ -8,7 +8,9 @@
 #include "config/Preferences.h"
 #include "media/MediaPipeline.h"
 #include "media/ObsHandles.h"
+#include "media/SoftwareRendering.h"
 #include "media/StreamingConfiguration.h"
+#include "media/ThreadChoice.h"
 #include "scenes/SceneModel.h"
 #include "studio/Studio.h"
 #include "support/FakeOutputs.h"
@@ -18,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -212,6 +215,49 @@ TEST(StudioTest, APreferenceChangeTakesEffectWhereItIsAnnounced)
     values.StreamingConfigurationIndex = beforeIndex;
     values.AudioInputDevice = "default";
     Preferences::Instance().Change(values);
+}
+
+// Software rendering keeps the rasteriser's threads it started with: a larger canvas chosen later
+// than the one they were chosen for says that a new start renders it smoothly; a smaller one, or
+// one the threads already suffice for, says nothing.
+TEST(StudioTest, ALargerCanvasThanTheRasteriserWasStartedForSaysARestartHelps)
+{
+    const unsigned forSmall = RasterizerThreads(1280, 720, UsableProcessors());
+    if (RasterizerThreads(1920, 1080, UsableProcessors()) == forSmall || !LibobsRendersInSoftware()) {
+        GTEST_SKIP() << "needs software rendering, and processors enough for more threads at 1080p";
+    }
+    Rig rig(true, "");
+    const char *before = std::getenv("LP_NUM_THREADS");
+    const std::string kept = before != nullptr ? before : "";
+    setenv("LP_NUM_THREADS", std::to_string(forSmall).c_str(), 1); // as chosen for a start at 720p
+    QStringList restarts;                                          // the studio also says that the settings were saved
+    QObject::connect(rig.studio.get(), &Studio::Message, [&](const QString &text) {
+        if (text.contains(QString::fromUtf8("重新启动"))) {
+            restarts.append(text);
+        }
+    });
+    PreferenceValues values = Preferences::Instance().Values();
+    const int32_t beforeIndex = values.StreamingConfigurationIndex;
+    for (const int32_t index : {3, 0, 3}) { // 流畅 720p, 蓝光 1080p, back
+        values.StreamingConfigurationIndex = index;
+        Preferences::Instance().Change(values);
+    }
+    ASSERT_EQ(restarts.size(), 1) << "only the way up to 1080p";
+    EXPECT_EQ(restarts.front(),
+              QString::fromUtf8("已切换到蓝光画质：本机没有显卡，画面由处理器绘制，重新启动直播伴侣后才会流畅"));
+
+    setenv("LP_NUM_THREADS", "64", 1);
+    values.StreamingConfigurationIndex = 0;
+    Preferences::Instance().Change(values);
+    EXPECT_EQ(restarts.size(), 1) << "threads enough for 1080p: nothing to say";
+
+    values.StreamingConfigurationIndex = beforeIndex;
+    Preferences::Instance().Change(values);
+    if (before != nullptr) {
+        setenv("LP_NUM_THREADS", kept.c_str(), 1);
+    } else {
+        unsetenv("LP_NUM_THREADS");
+    }
 }
 
 // A simulator stopped right after it started ends (the studio's tests start and stop one per case):

@@ -1,9 +1,12 @@
 // Streams a full-screen capture of a moving picture (drawn by a child process of its own) at each of
 // the four presets to a local RTMP server and prints, per preset: CPU time per second of this
-// process, frames rendered, lagged and dropped, the bitrate the server received and the resident
-// memory at the end.
+// process, frames rendered, lagged and dropped, the bitrate the server received, the resident
+// memory at the end and libobs's average time to render a frame (the margin left in each frame).
 //   PresetStreamingBenchmark <rtmp base, e.g. rtmp://127.0.0.1:1935/live> <stat URL> [seconds] [presets]
+//                            [plain|overlaid]
 // presets: the rows of the preset table to stream, as digits ("02": 蓝光 and 高清); all by default.
+// overlaid: a second capture of the screen at half size lies over the first, as a scene of a
+// camera, a picture or a browser over a game does.
 #include "MovingPicture.h"
 #include "ServerBytesIn.h"
 #include "app/MediaStartup.h"
@@ -67,20 +70,27 @@ int main(int argc, char **argv)
     const std::string statUrl = argv[2];
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 60;
     const std::string chosen = argc > 4 ? argv[4] : "0123";
+    const bool overlaid = argc > 5 && std::string(argv[5]) == "overlaid";
 
     const pid_t picture = StartMovingPicture();
     SelectX11Platform();
     QApplication application(argc, argv);
     QTest::qWait(1000); // the picture is up
     QTemporaryDir folder;
-    StartMediaPipeline(folder.path().toStdString() + "/PluginConfig", 2, "", "");
+    // The rasteriser's threads are chosen for the canvas the pipeline starts with, as in the program.
+    StartMediaPipeline(folder.path().toStdString() + "/PluginConfig", chosen.empty() ? 2 : chosen[0] - '0', "", "");
     {
         SceneModel scenes;
         scenes.AddFullScreenSource(true);
+        if (overlaid) {
+            const ObsSceneItem over = scenes.AddFullScreenSource(true);
+            const vec2 half{0.5f, 0.5f};
+            obs_sceneitem_set_scale(over.Get(), &half);
+        }
         BroadcastEngine engine;
         std::printf("| preset | size | CPU s per s | frames rendered | lagged | skipped (encoder) | dropped | received "
-                    "kbit/s | resident MB |\n");
-        std::printf("|---|---|---|---|---|---|---|---|---|\n");
+                    "kbit/s | resident MB | frame render ms |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
         int index = 0;
         for (const StreamingConfiguration &preset : StreamingConfigurationTable) {
             if (chosen.find(static_cast<char>('0' + index)) == std::string::npos) {
@@ -108,14 +118,14 @@ int main(int argc, char **argv)
             wall.start();
             QTest::qWait(seconds * 1000);
             const double elapsed = wall.elapsed() / 1000.0;
-            std::printf("| %s | %ux%u@%u | %.2f | %u | %u | %u | %d | %.0f | %ld |\n", preset.name, preset.width,
+            std::printf("| %s | %ux%u@%u | %.2f | %u | %u | %u | %d | %.0f | %ld | %.1f |\n", preset.name, preset.width,
                         preset.height, preset.displayFps, (ProcessCpuSeconds() - cpuBefore) / elapsed,
                         obs_get_total_frames() - renderedBefore, obs_get_lagged_frames() - laggedBefore,
                         video_output_get_skipped_frames(obs_get_video()) - skippedBefore,
                         engine.StreamingFigures().value_or(BroadcastOutputs::StreamFigures{}).droppedFrames -
                             droppedBefore,
                         static_cast<double>(ServerBytesIn(statUrl, key) - bytesBefore) * 8.0 / 1000.0 / elapsed,
-                        ResidentKib(getpid()) / 1000);
+                        ResidentKib(getpid()) / 1000, static_cast<double>(obs_get_average_frame_time_ns()) / 1e6);
             std::fflush(stdout);
             engine.StopStreaming();
             (void)QTest::qWaitFor([&] { return !engine.Streaming(); }, 5000);
