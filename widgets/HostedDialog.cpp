@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -20,16 +21,23 @@ int RunHostedDialog(QWidget *reference, QWidget *content)
     for (QComboBox *box : content->findChildren<QComboBox *>()) {
         box->setItemDelegate(new QStyledItemDelegate(box));
     }
-    VeskFramelessDialog frame;
-    frame.SetContent(content);
-    frame.adjustSize();
+    // The frame belongs to the reference's window; should that window go while the frame is open
+    // (the program ending, say), it takes the frame with it, so the frame lives on the heap.
+    QPointer<VeskFramelessDialog> frame = new VeskFramelessDialog(reference != nullptr ? reference->window() : nullptr);
+    frame->SetContent(content);
+    frame->adjustSize();
     if (reference != nullptr) {
-        frame.move(CentredPosition(reference->window()->geometry(), frame.size()));
+        frame->move(CentredPosition(reference->window()->geometry(), frame->size()));
     }
-    frame.setModal(true);
-    frame.show();
-    frame.exec();
-    return frame.result();
+    frame->setModal(true);
+    frame->show();
+    frame->exec();
+    if (frame == nullptr) {
+        return 0;
+    }
+    const int result = frame->result();
+    delete frame.data();
+    return result;
 }
 
 void EndHostFrame(QWidget *content, int result)

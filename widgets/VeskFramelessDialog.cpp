@@ -4,7 +4,8 @@
 #include "widgets/FramelessWindowAgent.h"
 #include "widgets/StyleBlocks.h"
 
-VeskFramelessDialog::VeskFramelessDialog() : QDialog(nullptr), ui(std::make_unique<Ui::VeskFramelessDialog>())
+VeskFramelessDialog::VeskFramelessDialog(QWidget *owner)
+    : QDialog(owner), ui(std::make_unique<Ui::VeskFramelessDialog>())
 {
     if (objectName().isEmpty()) {
         setObjectName(QStringLiteral("VeskFramelessDialog"));

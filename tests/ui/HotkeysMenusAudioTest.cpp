@@ -310,9 +310,11 @@ TEST_F(HotkeysMenusAudioTest, TheStreamingHotkeyWhileTheStopNoticeIsOpenAsksOnce
     const auto answer = WhenModalShown([&](QWidget *frame) {
         // F9 again while the question is open, then a key that shows it has been handled.
         ASSERT_TRUE(PressThenWitness("F9", "F12"));
+        // Each frame is a window of its own, whichever window it belongs to.
         for (QWidget *widget : QApplication::topLevelWidgets()) {
-            noticesSeen +=
-                widget->isVisible() && widget->findChild<QWidget *>("VeskLiveStopStreamingNoticeWindow") ? 1 : 0;
+            for (QWidget *notice : widget->findChildren<QWidget *>("VeskLiveStopStreamingNoticeWindow")) {
+                noticesSeen += notice->window() == widget && widget->isVisible() ? 1 : 0;
+            }
         }
         Click(frame->findChild<QWidget *>("VeskLiveStopStreamingNoticeWindow"), "OkButton");
     });

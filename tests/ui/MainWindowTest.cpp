@@ -659,22 +659,35 @@ TEST_F(MainWindowTest, DraggingTheRightEdgeWidensTheFramelessWindow)
     EXPECT_EQ(window.height(), before.height());
 }
 
+// The frame belongs to the window it opens over (its transient parent, which keeps it above that
+// window and floats it on a tiling compositor), and a window that goes while its frame is open
+// takes the frame with it.
 TEST_F(MainWindowTest, HostedDialogTakesTheContentTitleAndItsCloseButtonCancels)
 {
     QWidget reference;
     reference.setGeometry(100, 100, 200, 100);
+    reference.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference));
     auto *content = new QWidget;
     content->setWindowTitle("设置");
     content->setFixedSize(400, 300);
-    const auto answer = WhenModalShown([](QWidget *modal) {
+    const auto answer = WhenModalShown([&reference](QWidget *modal) {
         EXPECT_EQ(modal->objectName(), "VeskFramelessDialog");
         EXPECT_EQ(modal->windowTitle(), "设置");
         EXPECT_EQ(modal->findChild<QLabel *>("TitleLabel")->text(), "设置");
         EXPECT_TRUE(modal->windowFlags() & Qt::FramelessWindowHint);
         EXPECT_LT(modal->x(), 100) << "a narrower reference puts the frame left of it";
+        ASSERT_NE(modal->windowHandle(), nullptr);
+        EXPECT_EQ(modal->windowHandle()->transientParent(), reference.windowHandle());
         QTest::mouseClick(modal->findChild<QPushButton *>("CloseButton"), Qt::LeftButton);
     });
     EXPECT_EQ(RunHostedDialog(&reference, content), 0);
+
+    auto *going = new QWidget;
+    going->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(going));
+    const auto gone = WhenModalShown([going](QWidget *) { going->deleteLater(); });
+    EXPECT_EQ(RunHostedDialog(going, new QWidget), 0) << "ended with its window, as cancelled";
     EXPECT_EQ(CentredPosition(QRect(100, 100, 200, 100), QSize(402, 337)), QPoint(-1, -18));
     EXPECT_EQ(CentredPosition(QRect(0, 0, 1060, 700), QSize(440, 277)), QPoint(310, 211));
 }

@@ -25,7 +25,9 @@
 #include <obs.h>
 
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -65,6 +67,30 @@ QImage Screenshot(const char *output)
         return {};
     }
     return QImage(QString::fromStdString(file));
+}
+
+// Whether sway shows a window of that title floating: windows with a parent float, and a dialog
+// tiled instead would halve the main window beside it.
+bool FloatsInSway(const std::string &title)
+{
+    const nlohmann::json tree = nlohmann::json::parse(RtmpServer::Capture("swaymsg -r -t get_tree"), nullptr, false);
+    std::function<bool(const nlohmann::json &)> found = [&](const nlohmann::json &node) {
+        if (!node.is_object()) {
+            return false;
+        }
+        if (node.value("type", "") == "floating_con" && node.value("name", "") == title) {
+            return true;
+        }
+        for (const char *children : {"nodes", "floating_nodes"}) {
+            for (const nlohmann::json &child : node.value(children, nlohmann::json::array())) {
+                if (found(child)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    return found(tree);
 }
 
 // One frame of what reached the RTMP server, scaled down to 32x18.
@@ -167,13 +193,16 @@ TEST_F(WaylandSessionTest, FullScreenAndRegionComeThroughThePortalIntoPreviewAnd
     window->StopBroadcast();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::OffAir; }, 15000));
     bool windowOnlyLine = false;
+    bool settingsFloat = false;
     const auto answer = WhenModalShown([&](QWidget *frame) {
         auto *line = frame->findChild<QLabel *>("WindowOnlyHotkeysLabel");
         windowOnlyLine = line != nullptr && line->text().contains(QStringLiteral("仅在维斯克直播伴侣的窗口"));
+        settingsFloat = QTest::qWaitFor([] { return FloatsInSway("设置"); }, 10000);
         QTest::mouseClick(frame->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
     });
     window->OpenSettings();
     EXPECT_TRUE(windowOnlyLine);
+    EXPECT_TRUE(settingsFloat) << "the settings belong to the main window and float over it";
 
     // "截屏": the overlay shows a frame of the monitor the portal shares; a region dragged in its
     // right half and confirmed becomes a cut of that capture that shows only the right colour.
