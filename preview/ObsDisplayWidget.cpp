@@ -30,7 +30,8 @@ ObsDisplayWidget::ObsDisplayWidget(QWidget *parent, Qt::WindowFlags flags) : QWi
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_DontCreateNativeAncestors);
-    setAttribute(Qt::WA_NativeWindow);
+    // Native or not is chosen when the widget is first polished, once the subclass has said how it
+    // is painted: setting it makes the native window at once, and clearing it later keeps it.
     // Drawn in software, the display is let draw one frame at each tick.
     pace.setTimerType(Qt::PreciseTimer);
     pace.setInterval(1000 / SoftwarePreviewFps);
@@ -73,6 +74,11 @@ void ObsDisplayWidget::PaintWithQt()
     setAttribute(Qt::WA_PaintOnScreen, false);
 }
 
+QWindow *ObsDisplayWidget::ShownIn() const
+{
+    return windowHandle() != nullptr ? windowHandle() : window()->windowHandle();
+}
+
 void ObsDisplayWidget::CountFrameDrawn()
 {
     framesDrawn.fetch_add(1, std::memory_order_release);
@@ -95,7 +101,7 @@ QSize ObsDisplayWidget::DisplaySize(QSize size) const
 
 void ObsDisplayWidget::WatchWindow()
 {
-    QWindow *window = windowHandle();
+    QWindow *window = ShownIn();
     if (watchingWindow || window == nullptr) {
         return;
     }
@@ -112,6 +118,9 @@ void ObsDisplayWidget::WatchWindow()
         ResizeDisplay(size());
     });
     WatchTopLevel();
+    if (window != windowHandle()) {
+        UpdateDrawing(); // a top-level already shown sends no expose to say so
+    }
 }
 
 void ObsDisplayWidget::WatchTopLevel()
@@ -135,7 +144,7 @@ void ObsDisplayWidget::WatchTopLevel()
 
 bool ObsDisplayWidget::Seen() const
 {
-    const QWindow *own = windowHandle();
+    const QWindow *own = ShownIn();
     if (own == nullptr || !own->isExposed()) {
         return false;
     }
@@ -145,8 +154,12 @@ bool ObsDisplayWidget::Seen() const
 void ObsDisplayWidget::UpdateDrawing()
 {
     if (paintedByQt) {
+        const bool before = framesWanted;
         framesWanted = !stoppedForGood && Seen();
         PaintedFramesWanted(framesWanted);
+        if (framesWanted && !before) {
+            update(); // the first paint sizes the frames to come
+        }
     } else if (display) {
         obs_display_set_enabled(display.Get(), !stoppedForGood && Seen());
     }
@@ -154,6 +167,16 @@ void ObsDisplayWidget::UpdateDrawing()
 
 bool ObsDisplayWidget::event(QEvent *event)
 {
+    if (event->type() == QEvent::Polish && !nativeChosen) {
+        nativeChosen = true;
+        // libobs draws into a native window of the widget's own. On Wayland a native child painted
+        // by Qt through the top-level's buffer reports its damage in its own coordinates on the
+        // top-level's surface, so only the part of the preview that overlaps the window's top-left
+        // corner would ever be redrawn: painted by Qt there, it is an ordinary child.
+        if (!paintedByQt || platform::CurrentDisplayServer() != platform::DisplayServer::Wayland) {
+            setAttribute(Qt::WA_NativeWindow);
+        }
+    }
     if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) {
         WatchWindow();
     } else if (event->type() == QEvent::ParentChange) {

@@ -77,6 +77,8 @@ protected:
 private:
     static void Draw(void *data, uint32_t cx, uint32_t cy);
     void WatchWindow();
+    // The window the widget is shown in: its own native one, or its top-level's when it has none.
+    QWindow *ShownIn() const;
     void WatchTopLevel();
     // Whether a person can see the display: its window and its top-level are exposed and the
     // top-level is not minimised.
@@ -99,6 +101,7 @@ private:
     QTimer pace;
     bool stoppedForGood = false;
     bool paintedByQt = false;
+    bool nativeChosen = false;
     bool framesWanted = false;
     std::atomic<uint64_t> framesDrawn{0};
     static inline std::atomic<uint64_t> framesDrawnByAll{0};
