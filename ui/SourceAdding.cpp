@@ -6,9 +6,9 @@
 #include "scenes/SceneModel.h"
 #include "scenes/SourceSnapshot.h"
 #include "ui/ItemMenu.h"
+#include "ui/PortalWaitNotice.h"
 #include "widgets/HostedDialog.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QTimer>
@@ -20,10 +20,6 @@
 
 namespace {
 
-// How long a region pick in a Wayland session waits for the portal's first frame of the monitor
-// (the streamer may first have to choose the monitor in the portal's dialog).
-constexpr int PortalFrameWaitMs = 60000;
-
 // A window or game capture through the desktop portal (a Wayland session): the portal, not an
 // editor, chooses the window.
 bool IsPortalWindowCapture(SourceKind kind)
@@ -33,9 +29,8 @@ bool IsPortalWindowCapture(SourceKind kind)
 
 } // namespace
 
-SourceAdding::SourceAdding(QWidget *window, SceneModel &scenes, std::function<void(const ObsSceneItem &)> added,
-                           std::function<void(const QString &)> showMessage)
-    : QObject(window), window(window), scenes(scenes), added(std::move(added)), showMessage(std::move(showMessage))
+SourceAdding::SourceAdding(QWidget *window, SceneModel &scenes, std::function<void(const ObsSceneItem &)> added)
+    : QObject(window), window(window), scenes(scenes), added(std::move(added))
 {
 }
 
@@ -129,27 +124,29 @@ void SourceAdding::PickScreenRegion()
     }
     // In a Wayland session the overlay shows the first frame of a monitor capture through the
     // desktop portal, which asks for the monitor once; the region is then cut from that capture.
-    ObsSource capture =
+    const ObsSource capture =
         scenes.CreateScreenCapture(SourceKind::ScreenRegion, Preferences::Instance().Values().ShowMouseCursor);
     if (!capture) {
         return;
     }
-    auto *poll = new QTimer(this);
-    QElapsedTimer waited;
-    waited.start();
-    connect(poll, &QTimer::timeout, this, [this, poll, waited, capture = std::move(capture)] {
-        const QImage frame = SourceSnapshot(capture.Get());
-        if (HasPicture(frame)) {
-            poll->stop();
-            poll->deleteLater();
-            OpenRegionOverlay(frame, capture);
-        } else if (waited.elapsed() > PortalFrameWaitMs) {
-            poll->stop();
-            poll->deleteLater();
-            showMessage(QStringLiteral("无法获取屏幕画面：桌面门户没有共享屏幕"));
+    // The portal's first frame may take long (its question, a monitor where nothing moves): the
+    // wait says so at once, lasts until the frame comes and can be cancelled.
+    QImage frame = SourceSnapshot(capture.Get());
+    if (!HasPicture(frame)) {
+        auto *notice = new PortalWaitNotice;
+        QTimer poll; // ends with this call; its checks end with the notice
+        connect(&poll, &QTimer::timeout, notice, [&frame, &capture, notice] {
+            frame = SourceSnapshot(capture.Get());
+            if (HasPicture(frame)) {
+                EndHostFrame(notice, 1);
+            }
+        });
+        poll.start(100);
+        if (RunHostedDialog(window, notice) != 1) {
+            return; // cancelled: the capture goes
         }
-    });
-    poll->start(100);
+    }
+    OpenRegionOverlay(frame, capture);
 }
 
 void SourceAdding::OpenRegionOverlay(const QImage &monitorPicture, const ObsSource &capture)

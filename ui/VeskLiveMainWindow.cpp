@@ -204,9 +204,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     studioMode->Follow();
 
     SetUpAudioControls();
-    adding = new SourceAdding(
-        this, studio->Scenes(), [this](const ObsSceneItem &item) { AddedItem(item); },
-        [this](const QString &message) { ShowStatusMessage(message); });
+    adding = new SourceAdding(this, studio->Scenes(), [this](const ObsSceneItem &item) { AddedItem(item); });
     // Each kind's button adds it the way its offer says.
     for (const SourceKindOffer &offer : SourceKindOffers()) {
         if (auto *button = findChild<QToolButton *>(QLatin1String(offer.buttonName))) {
@@ -503,7 +501,11 @@ void VeskLiveMainWindow::BringToFront()
 
 void VeskLiveMainWindow::HideToTray()
 {
-    tray->Hide();
+    if (!tray->Hide()) {
+        // Says where the window went, also where the desktop keeps it in place.
+        ShowStatusMessage(
+            QStringLiteral("桌面没有系统托盘，窗口无法隐藏到通知区域，已改为最小化；要退出请用主菜单的“退出”"));
+    }
 }
 
 QString VeskLiveMainWindow::StatisticsLine()

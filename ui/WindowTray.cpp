@@ -67,12 +67,13 @@ void WindowTray::Show()
     window->raise();
 }
 
-void WindowTray::Hide()
+bool WindowTray::Hide()
 {
     restoreMaximised = window->isMaximized();
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         window->hide();
-    } else {
-        window->showMinimized(); // no tray host to bring the window back from
+        return true;
     }
+    window->showMinimized(); // no tray host to bring the window back from
+    return false;
 }

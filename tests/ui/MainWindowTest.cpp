@@ -348,6 +348,9 @@ TEST_F(MainWindowTest, TrayHidesTheWindowOrMinimisesItWithoutATrayHost)
         ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the display has no tray host";
         EXPECT_TRUE(WaitFor([&] { return window.isMinimized(); })) << "no tray host: minimised, not lost";
         EXPECT_FALSE(window.isHidden());
+        EXPECT_TRUE(WaitFor([&] {
+            return Find<StatusLine>(&window, "StatusLabel")->FullText().startsWith(QStringLiteral("桌面没有系统托盘"));
+        })) << "says where the window went";
     }
     auto *exitButton = window.findChild<QPushButton *>("TrayExitButton");
     ASSERT_NE(exitButton, nullptr);

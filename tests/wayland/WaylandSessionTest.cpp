@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <obs.h>
 
@@ -28,6 +29,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 namespace {
 
@@ -91,6 +93,55 @@ bool FloatsInSway(const std::string &title)
         return false;
     };
     return found(tree);
+}
+
+// Where the canvas lies in a screenshot of the output the preview is on: sway's tree gives the
+// window's place in the layout and the output's, the widget the preview's place in its window.
+QRect CanvasOnOutput(QWidget *preview, const std::string &output, QSize canvas)
+{
+    const nlohmann::json tree = nlohmann::json::parse(RtmpServer::Capture("swaymsg -r -t get_tree"), nullptr, false);
+    const nlohmann::json outputs =
+        nlohmann::json::parse(RtmpServer::Capture("swaymsg -r -t get_outputs"), nullptr, false);
+    QPoint outputAt;
+    for (const nlohmann::json &entry : outputs.is_array() ? outputs : nlohmann::json::array()) {
+        if (entry.value("name", "") == output) {
+            outputAt = {entry["rect"].value("x", 0), entry["rect"].value("y", 0)};
+        }
+    }
+    QPoint windowAt;
+    std::function<bool(const nlohmann::json &)> find = [&](const nlohmann::json &node) {
+        if (!node.is_object()) {
+            return false;
+        }
+        if (node.value("app_id", "") == "com.vesklive.VeskLive" && node.value("name", "") == "维斯克直播伴侣") {
+            windowAt = {node["rect"].value("x", 0) + node["window_rect"].value("x", 0),
+                        node["rect"].value("y", 0) + node["window_rect"].value("y", 0)};
+            return true;
+        }
+        for (const char *children : {"nodes", "floating_nodes"}) {
+            for (const nlohmann::json &child : node.value(children, nlohmann::json::array())) {
+                if (find(child)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    if (!find(tree)) {
+        return {};
+    }
+    const QRect widget(windowAt - outputAt + preview->mapTo(preview->window(), QPoint()), preview->size());
+    QRect fitted(QPoint(), canvas.scaled(widget.size(), Qt::KeepAspectRatio));
+    fitted.moveCenter(widget.center());
+    return fitted;
+}
+
+// The four corners and the middle of a rectangle, a few pixels inside it.
+std::vector<QPoint> CornersAndMiddle(const QRect &area)
+{
+    const QRect inside = area.adjusted(8, 8, -8, -8);
+    return {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight(),
+            inside.center() - QPoint(16, 0)};
 }
 
 // One frame of what reached the RTMP server, scaled down to 32x18.
@@ -165,6 +216,36 @@ TEST_F(WaylandSessionTest, FullScreenAndRegionComeThroughThePortalIntoPreviewAnd
         10000))
         << "the preview did not show the capture";
 
+    // A scene switch reaches every part of the preview: its corners and middle show the empty
+    // scene's black, then the capture's colours again (left and right half).
+    // The room panel above the preview may still be coming: the preview's place is read each time.
+    auto *tabs = window->findChild<QTabWidget *>("SceneTabWidget");
+    ASSERT_NE(tabs, nullptr);
+    QRect canvas;
+    const auto showsEverywhere = [&](const std::function<QColor(QPoint)> &expected) {
+        return QTest::qWaitFor(
+            [&] {
+                canvas = CanvasOnOutput(preview, "HEADLESS-2", QSize(1280, 720));
+                shot = Screenshot("HEADLESS-2");
+                if (canvas.isEmpty()) {
+                    return false;
+                }
+                for (const QPoint &point : CornersAndMiddle(canvas)) {
+                    if (!shot.rect().contains(point) || !Near(shot.pixelColor(point), expected(point), 40)) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            10000);
+    };
+    tabs->setCurrentIndex(1);
+    EXPECT_TRUE(showsEverywhere([](QPoint) { return QColor(Qt::black); })) << "a part of the preview kept the capture";
+    tabs->setCurrentIndex(0);
+    EXPECT_TRUE(showsEverywhere([&](QPoint point) {
+        return point.x() < canvas.center().x() ? LeftColour : RightColour;
+    })) << "a part of the preview kept the empty scene";
+
     // On air: the RTMP server receives H.264 frames of the client's colours.
     auto *button = window->findChild<QPushButton *>("StreamingButton");
     QTest::mouseClick(button, Qt::LeftButton);
@@ -203,6 +284,22 @@ TEST_F(WaylandSessionTest, FullScreenAndRegionComeThroughThePortalIntoPreviewAnd
     window->OpenSettings();
     EXPECT_TRUE(windowOnlyLine);
     EXPECT_TRUE(settingsFloat) << "the settings belong to the main window and float over it";
+
+    // "截屏" says at once that it waits for the portal's first frame, and its 取消 ends the pick with
+    // nothing added.
+    QString waitLine;
+    {
+        const auto cancel = WhenModalShown([&](QWidget *frame) {
+            if (auto *label = frame->findChild<QLabel *>("PortalWaitLabel")) {
+                waitLine = label->text();
+            }
+            Click(frame->findChild<QWidget *>("PortalWaitNotice"), "CancelButton");
+        });
+        window->PickScreenRegion();
+    }
+    EXPECT_EQ(waitLine, QStringLiteral("等待桌面门户的画面…"));
+    EXPECT_EQ(ItemsOf(scene).size(), 1u) << "cancelled: nothing added";
+    EXPECT_EQ(FindTopLevel<CaptureScreen>(), nullptr) << "cancelled: no overlay";
 
     // "截屏": the overlay shows a frame of the monitor the portal shares; a region dragged in its
     // right half and confirmed becomes a cut of that capture that shows only the right colour.
