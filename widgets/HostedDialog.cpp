@@ -4,9 +4,9 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
+#include <QWindow>
 
 QPoint CentredPosition(const QRect &reference, const QSize &frame)
 {
@@ -21,23 +21,22 @@ int RunHostedDialog(QWidget *reference, QWidget *content)
     for (QComboBox *box : content->findChildren<QComboBox *>()) {
         box->setItemDelegate(new QStyledItemDelegate(box));
     }
-    // The frame belongs to the reference's window; should that window go while the frame is open
-    // (the program ending, say), it takes the frame with it, so the frame lives on the heap.
-    QPointer<VeskFramelessDialog> frame = new VeskFramelessDialog(reference != nullptr ? reference->window() : nullptr);
-    frame->SetContent(content);
-    frame->adjustSize();
+    VeskFramelessDialog frame;
+    frame.SetContent(content);
+    frame.adjustSize();
     if (reference != nullptr) {
-        frame->move(CentredPosition(reference->window()->geometry(), frame->size()));
+        frame.move(CentredPosition(reference->window()->geometry(), frame.size()));
+        // The frame belongs to the reference's window (its transient parent, set before the frame
+        // is first shown, which is when Wayland hears of it): window managers keep it above that
+        // window, and tiling compositors float it. Not its child: the window's style sheet would
+        // reach into the frame, and the frame's lifetime stays this call's.
+        frame.winId();
+        frame.windowHandle()->setTransientParent(reference->window()->windowHandle());
     }
-    frame->setModal(true);
-    frame->show();
-    frame->exec();
-    if (frame == nullptr) {
-        return 0;
-    }
-    const int result = frame->result();
-    delete frame.data();
-    return result;
+    frame.setModal(true);
+    frame.show();
+    frame.exec();
+    return frame.result();
 }
 
 void EndHostFrame(QWidget *content, int result)

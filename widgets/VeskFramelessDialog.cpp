@@ -4,8 +4,7 @@
 #include "widgets/FramelessWindowAgent.h"
 #include "widgets/StyleBlocks.h"
 
-VeskFramelessDialog::VeskFramelessDialog(QWidget *owner)
-    : QDialog(owner), ui(std::make_unique<Ui::VeskFramelessDialog>())
+VeskFramelessDialog::VeskFramelessDialog() : QDialog(nullptr), ui(std::make_unique<Ui::VeskFramelessDialog>())
 {
     if (objectName().isEmpty()) {
         setObjectName(QStringLiteral("VeskFramelessDialog"));

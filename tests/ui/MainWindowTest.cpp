@@ -663,8 +663,7 @@ TEST_F(MainWindowTest, DraggingTheRightEdgeWidensTheFramelessWindow)
 }
 
 // The frame belongs to the window it opens over (its transient parent, which keeps it above that
-// window and floats it on a tiling compositor), and a window that goes while its frame is open
-// takes the frame with it.
+// window and floats it on a tiling compositor), and can still be answered when that window goes.
 TEST_F(MainWindowTest, HostedDialogTakesTheContentTitleAndItsCloseButtonCancels)
 {
     QWidget reference;
@@ -689,8 +688,12 @@ TEST_F(MainWindowTest, HostedDialogTakesTheContentTitleAndItsCloseButtonCancels)
     auto *going = new QWidget;
     going->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(going));
-    const auto gone = WhenModalShown([going](QWidget *) { going->deleteLater(); });
-    EXPECT_EQ(RunHostedDialog(going, new QWidget), 0) << "ended with its window, as cancelled";
+    const auto gone = WhenModalShown([going](QWidget *modal) {
+        delete going;
+        EXPECT_EQ(modal->windowHandle()->transientParent(), nullptr);
+        QTest::mouseClick(modal->findChild<QPushButton *>("CloseButton"), Qt::LeftButton);
+    });
+    EXPECT_EQ(RunHostedDialog(going, new QWidget), 0) << "still answered after its window went";
     EXPECT_EQ(CentredPosition(QRect(100, 100, 200, 100), QSize(402, 337)), QPoint(-1, -18));
     EXPECT_EQ(CentredPosition(QRect(0, 0, 1060, 700), QSize(440, 277)), QPoint(310, 211));
 }
