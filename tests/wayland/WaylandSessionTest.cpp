@@ -71,35 +71,48 @@ QImage Screenshot(const char *output)
     return QImage(QString::fromStdString(file));
 }
 
+// Whether a node of sway's tree, or a window in it (tiled or floating), is as wanted: each node
+// is handed to wanted, which may keep what it needs of it.
+bool AnyInSwayTree(const nlohmann::json &node, const std::function<bool(const nlohmann::json &)> &wanted)
+{
+    if (!node.is_object()) {
+        return false;
+    }
+    if (wanted(node)) {
+        return true;
+    }
+    for (const char *children : {"nodes", "floating_nodes"}) {
+        const auto found = node.find(children);
+        if (found == node.end() || !found->is_array()) {
+            continue;
+        }
+        for (const nlohmann::json &child : *found) {
+            if (AnyInSwayTree(child, wanted)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+nlohmann::json SwayTree()
+{
+    return nlohmann::json::parse(RtmpServer::Capture("swaymsg -r -t get_tree"), nullptr, false);
+}
+
 // Whether sway shows a window of that title floating: windows with a parent float, and a dialog
 // tiled instead would halve the main window beside it.
 bool FloatsInSway(const std::string &title)
 {
-    const nlohmann::json tree = nlohmann::json::parse(RtmpServer::Capture("swaymsg -r -t get_tree"), nullptr, false);
-    std::function<bool(const nlohmann::json &)> found = [&](const nlohmann::json &node) {
-        if (!node.is_object()) {
-            return false;
-        }
-        if (node.value("type", "") == "floating_con" && node.value("name", "") == title) {
-            return true;
-        }
-        for (const char *children : {"nodes", "floating_nodes"}) {
-            for (const nlohmann::json &child : node.value(children, nlohmann::json::array())) {
-                if (found(child)) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    };
-    return found(tree);
+    return AnyInSwayTree(SwayTree(), [&](const nlohmann::json &node) {
+        return node.value("type", "") == "floating_con" && node.value("name", "") == title;
+    });
 }
 
 // Where the canvas lies in a screenshot of the output the preview is on: sway's tree gives the
 // window's place in the layout and the output's, the widget the preview's place in its window.
 QRect CanvasOnOutput(QWidget *preview, const std::string &output, QSize canvas)
 {
-    const nlohmann::json tree = nlohmann::json::parse(RtmpServer::Capture("swaymsg -r -t get_tree"), nullptr, false);
     const nlohmann::json outputs =
         nlohmann::json::parse(RtmpServer::Capture("swaymsg -r -t get_outputs"), nullptr, false);
     QPoint outputAt;
@@ -109,25 +122,15 @@ QRect CanvasOnOutput(QWidget *preview, const std::string &output, QSize canvas)
         }
     }
     QPoint windowAt;
-    std::function<bool(const nlohmann::json &)> find = [&](const nlohmann::json &node) {
-        if (!node.is_object()) {
+    const bool found = AnyInSwayTree(SwayTree(), [&](const nlohmann::json &node) {
+        if (node.value("app_id", "") != "com.vesklive.VeskLive" || node.value("name", "") != "维斯克直播伴侣") {
             return false;
         }
-        if (node.value("app_id", "") == "com.vesklive.VeskLive" && node.value("name", "") == "维斯克直播伴侣") {
-            windowAt = {node["rect"].value("x", 0) + node["window_rect"].value("x", 0),
-                        node["rect"].value("y", 0) + node["window_rect"].value("y", 0)};
-            return true;
-        }
-        for (const char *children : {"nodes", "floating_nodes"}) {
-            for (const nlohmann::json &child : node.value(children, nlohmann::json::array())) {
-                if (find(child)) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    };
-    if (!find(tree)) {
+        windowAt = {node["rect"].value("x", 0) + node["window_rect"].value("x", 0),
+                    node["rect"].value("y", 0) + node["window_rect"].value("y", 0)};
+        return true;
+    });
+    if (!found) {
         return {};
     }
     const QRect widget(windowAt - outputAt + preview->mapTo(preview->window(), QPoint()), preview->size());
