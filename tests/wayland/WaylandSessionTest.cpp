@@ -296,6 +296,9 @@ TEST_F(WaylandSessionTest, FullScreenAndRegionComeThroughThePortalIntoPreviewAnd
             if (auto *label = frame->findChild<QLabel *>("PortalWaitLabel")) {
                 waitLine = label->text();
             }
+            if (const char *folderForShots = std::getenv("VESK_SCREENSHOTS")) {
+                frame->grab().save(QString::fromUtf8(folderForShots) + "/portal-wait.png");
+            }
             Click(frame->findChild<QWidget *>("PortalWaitNotice"), "CancelButton");
         });
         window->PickScreenRegion();
