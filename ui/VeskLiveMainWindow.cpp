@@ -49,6 +49,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <obs.h>
 
@@ -213,14 +214,39 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     }
 
     PlaceOnScreen();
+    // A Wayland compositor says which output the window is on only once it shows there.
+    if (QWindow *handle = windowHandle()) {
+        connect(handle, &QWindow::screenChanged, this, [this](QScreen *onScreen) {
+            if (onScreen == nullptr) {
+                return;
+            }
+            const QSize available = onScreen->availableGeometry().size();
+            FitPanelsTo(available);
+            if (!isMaximized() && !isFullScreen() && (width() > available.width() || height() > available.height())) {
+                resize(size().boundedTo(available).expandedTo(minimumSizeHint()));
+            }
+        });
+    }
     studio->CheckStoredLogin();
 }
 
-void VeskLiveMainWindow::FitPanelsTo(int availableHeight)
+void VeskLiveMainWindow::FitPanelsTo(QSize available)
 {
+    // Narrower than the window's least width: the assistant buttons, the widest part of the row
+    // under the preview, make way.
+    // The least width with every button shown, as built (the first call comes before the room
+    // panel hides anything).
+    if (designedLeastWidth == 0) {
+        designedLeastWidth = minimumSizeHint().width();
+    }
+    if (!narrow && designedLeastWidth > available.width()) {
+        narrow = true;
+        ShowAssistantButtons();
+        ActivateLayouts();
+    }
     // The scene list and the asset buttons scroll; neither goes below a few rows.
     constexpr int SceneListFloor = 150, AssetAreaFloor = 110;
-    const int shortfall = minimumSizeHint().height() - availableHeight;
+    const int shortfall = minimumSizeHint().height() - available.height();
     if (shortfall <= 0) {
         return; // the layout as designed
     }
@@ -231,8 +257,14 @@ void VeskLiveMainWindow::FitPanelsTo(int availableHeight)
     ui->AssetPanelWidgetsArea->setMinimumHeight(ui->AssetPanelWidgetsArea->minimumHeight() - assetCut);
     ui->AssetPanel->setMinimumHeight(ui->AssetPanel->minimumHeight() - assetCut);
     ui->LeftPanel->setMinimumHeight(ui->LeftPanel->minimumHeight() - sceneCut - assetCut);
+    ActivateLayouts();
+}
+
+void VeskLiveMainWindow::ActivateLayouts()
+{
     // The window's least size follows at once, not at the next layout pass.
-    for (QWidget *panel : {ui->AssetPanel, ui->LeftPanel, ui->Workspace, ui->ContentWidget}) {
+    for (QWidget *panel : {ui->AssetPanel, ui->LeftPanel, ui->StreamingControllerWidget, ui->RightPanel, ui->Workspace,
+                           ui->ContentWidget}) {
         if (panel->layout() != nullptr) {
             panel->layout()->activate();
         }
@@ -240,10 +272,19 @@ void VeskLiveMainWindow::FitPanelsTo(int availableHeight)
     layout()->activate();
 }
 
+void VeskLiveMainWindow::ShowAssistantButtons()
+{
+    for (QWidget *widget :
+         {static_cast<QWidget *>(ui->AssistantButtonVerticalLine), static_cast<QWidget *>(ui->DanmukuAssistantButton),
+          static_cast<QWidget *>(ui->RoomAssistantButton)}) {
+        widget->setVisible(signedInPanel && !narrow);
+    }
+}
+
 void VeskLiveMainWindow::PlaceOnScreen()
 {
     if (const QScreen *onScreen = screen()) {
-        FitPanelsTo(onScreen->availableGeometry().height());
+        FitPanelsTo(onScreen->availableGeometry().size());
     }
     const std::string &stored = ConfigurationStore::Instance().MainWindowGeometry;
     // Qt brings a window whose screen has gone back onto one that is there; a stored size larger
@@ -453,12 +494,12 @@ void VeskLiveMainWindow::ApplyRoomPanel(const RoomPanelState &fetched)
         showCut(ui->HeartValueLabel, fetched.fans, RoomFigureWidthPx);
     }
     for (QWidget *widget :
-         {static_cast<QWidget *>(ui->RoomInformationPanel), static_cast<QWidget *>(ui->AssistantButtonVerticalLine),
-          static_cast<QWidget *>(ui->DanmukuAssistantButton), static_cast<QWidget *>(ui->RoomAssistantButton),
-          static_cast<QWidget *>(ui->StreamingButton), static_cast<QWidget *>(ui->StreamingTimeIconLabel),
-          static_cast<QWidget *>(ui->StreamingTimeLabel)}) {
+         {static_cast<QWidget *>(ui->RoomInformationPanel), static_cast<QWidget *>(ui->StreamingButton),
+          static_cast<QWidget *>(ui->StreamingTimeIconLabel), static_cast<QWidget *>(ui->StreamingTimeLabel)}) {
         widget->setVisible(shown);
     }
+    signedInPanel = shown;
+    ShowAssistantButtons();
 }
 
 void VeskLiveMainWindow::OpenRoomPage()

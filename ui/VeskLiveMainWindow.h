@@ -107,8 +107,12 @@ private:
     // Where the window was at the last exit, or the default size within the screen's free area.
     void PlaceOnScreen();
     // On a screen lower than the window's designed least height, the scene list and the asset
-    // buttons give up rows (they scroll) so that the whole window fits.
-    void FitPanelsTo(int availableHeight);
+    // buttons give up rows (they scroll); on one narrower than its least width, the assistant
+    // buttons make way: the whole window fits.
+    void FitPanelsTo(QSize available);
+    void ActivateLayouts();
+    // The assistant buttons show while signed in, unless the screen is too narrow for them.
+    void ShowAssistantButtons();
     // A message for a while; a click on it opens the folder, when there is one.
     void ShowStatusLine(const QString &message, const QString &folder);
     // Where a stopped recording went.
@@ -141,6 +145,9 @@ private:
     RecentDropSampler recentDrops;
     HealthLightView *healthLight = nullptr;
     bool congestionShown = false;
+    int designedLeastWidth = 0; // with every button shown
+    bool narrow = false;        // the screen is narrower than that
+    bool signedInPanel = false; // the room panel and its buttons are shown
     static constexpr uint64_t StatusMessageMs = 8000;
     QString statusMessage;
     QString statusFolder; // what a click on the status line opens while the message shows

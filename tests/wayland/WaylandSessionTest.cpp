@@ -29,6 +29,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -109,9 +110,9 @@ bool FloatsInSway(const std::string &title)
     });
 }
 
-// Where the canvas lies in a screenshot of the output the preview is on: sway's tree gives the
-// window's place in the layout and the output's, the widget the preview's place in its window.
-QRect CanvasOnOutput(QWidget *preview, const std::string &output, QSize canvas)
+// Where the main window lies on an output, in the output's logical pixels: sway's tree gives the
+// window's place in the layout and the output's; none when it is not in the tree.
+std::optional<QPoint> MainWindowOnOutput(const std::string &output)
 {
     const nlohmann::json outputs =
         nlohmann::json::parse(RtmpServer::Capture("swaymsg -r -t get_outputs"), nullptr, false);
@@ -130,10 +131,17 @@ QRect CanvasOnOutput(QWidget *preview, const std::string &output, QSize canvas)
                     node["rect"].value("y", 0) + node["window_rect"].value("y", 0)};
         return true;
     });
-    if (!found) {
+    return found ? std::optional<QPoint>(windowAt - outputAt) : std::nullopt;
+}
+
+// Where the canvas lies in a screenshot of the output the preview is on (at scale 1).
+QRect CanvasOnOutput(QWidget *preview, const std::string &output, QSize canvas)
+{
+    const std::optional<QPoint> windowAt = MainWindowOnOutput(output);
+    if (!windowAt) {
         return {};
     }
-    const QRect widget(windowAt - outputAt + preview->mapTo(preview->window(), QPoint()), preview->size());
+    const QRect widget(*windowAt + preview->mapTo(preview->window(), QPoint()), preview->size());
     QRect fitted(QPoint(), canvas.scaled(widget.size(), Qt::KeepAspectRatio));
     fitted.moveCenter(widget.center());
     return fitted;
@@ -362,6 +370,65 @@ TEST_F(WaylandSessionTest, FullScreenAndRegionComeThroughThePortalIntoPreviewAnd
         },
         60000))
         << "the restored capture never showed the client";
+}
+
+// At output scale 1.5 a 1280x720 output is 853x480 logical pixels, narrower and lower than the
+// window as designed: the window fits it, learns its scale when it shows there, and is drawn
+// whole: the title bar, the left panel and 开始直播, read from the output's pixels.
+TEST_F(WaylandSessionTest, AtOutputScaleOneAndAHalfTheWholeWindowIsDrawnAndFits)
+{
+    ASSERT_EQ(std::system("swaymsg -q output HEADLESS-2 scale 1.5"), 0);
+    struct ScaleBack {
+        ~ScaleBack()
+        {
+            if (std::system("swaymsg -q output HEADLESS-2 scale 1") != 0) {
+                std::fprintf(stderr, "the output's scale could not be put back\n");
+            }
+        }
+    } scaleBack;
+    Configure();
+    auto window = OpenWindow();
+    auto *start = window->findChild<QPushButton *>("StreamingButton");
+    // Qt takes the output's scale rounded up (2), and sway scales its buffers down to 1.5.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isVisible() && window->devicePixelRatio() > 1; }, 20000))
+        << "signed in, at the output's scale: " << start->isVisible() << ", " << window->devicePixelRatio();
+    const QSize output(853, 480);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->width() <= output.width() && window->height() <= output.height(); }, 10000))
+        << window->width() << "x" << window->height() << " on " << output.width() << "x" << output.height();
+
+    const QColor panel("#2E3133"), button("#FFD800");
+    struct Probe {
+        QWidget *widget;
+        QPoint at; // in the widget
+        QColor colour;
+    };
+    QWidget *titleBar = window->findChild<QWidget *>("TitleBar");
+    QWidget *assets = window->findChild<QWidget *>("AssetPanel");
+    const std::vector<Probe> probes{{titleBar, {titleBar->width() / 2, 5}, panel},
+                                    {assets, {5, 5}, panel},
+                                    {start, {8, start->height() / 2}, button}};
+    QImage shot;
+    std::string missing;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::optional<QPoint> windowAt = MainWindowOnOutput("HEADLESS-2");
+            shot = Screenshot("HEADLESS-2");
+            missing.clear();
+            for (const Probe &probe : probes) {
+                const QPoint logical = (windowAt ? *windowAt : QPoint()) + probe.widget->mapTo(window.get(), probe.at);
+                const QPoint pixel(static_cast<int>(logical.x() * 1.5), static_cast<int>(logical.y() * 1.5));
+                if (!windowAt || !shot.rect().contains(pixel) || !Near(shot.pixelColor(pixel), probe.colour, 24)) {
+                    missing += " " + probe.widget->objectName().toStdString();
+                }
+            }
+            return missing.empty();
+        },
+        10000))
+        << "not drawn:" << missing;
+    if (const char *folderForShots = std::getenv("VESK_SCREENSHOTS")) {
+        shot.save(QString::fromUtf8(folderForShots) + "/main-window-scale-1.5.png");
+    }
 }
 
 int main(int argc, char **argv)
