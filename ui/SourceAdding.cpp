@@ -9,6 +9,7 @@
 #include "ui/PortalWaitNotice.h"
 #include "widgets/HostedDialog.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QTimer>
@@ -19,6 +20,10 @@
 #include <utility>
 
 namespace {
+
+// How long a capture whose pick was cancelled is kept for the portal's answers (the streamer may
+// still be choosing in the portal's own dialog).
+constexpr int PortalSettleMs = 60000;
 
 // A window or game capture through the desktop portal (a Wayland session): the portal, not an
 // editor, chooses the window.
@@ -143,10 +148,27 @@ void SourceAdding::PickScreenRegion()
         });
         poll.start(100);
         if (RunHostedDialog(window, notice) != 1) {
-            return; // cancelled: the capture goes
+            LetGoWhenSettled(capture.Clone()); // cancelled
+            return;
         }
     }
     OpenRegionOverlay(frame, capture);
+}
+
+void SourceAdding::LetGoWhenSettled(ObsSource capture)
+{
+    // libobs's portal capture fails on the portal's answers that come after it is gone, so it is
+    // kept until it has its first frame (every answer in) or the portal has had its time.
+    auto *watch = new QTimer(this);
+    QElapsedTimer held;
+    held.start();
+    connect(watch, &QTimer::timeout, this, [watch, held, capture = std::move(capture)] {
+        if (held.elapsed() > PortalSettleMs || HasPicture(SourceSnapshot(capture.Get()))) {
+            watch->stop();
+            watch->deleteLater(); // and the capture with it
+        }
+    });
+    watch->start(100);
 }
 
 void SourceAdding::OpenRegionOverlay(const QImage &monitorPicture, const ObsSource &capture)

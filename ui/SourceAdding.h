@@ -47,6 +47,9 @@ public:
     void OpenRegionOverlay(const QImage &monitorPicture, const ObsSource &capture);
 
 private:
+    // Releases a portal capture no longer wanted once the portal is done with it.
+    void LetGoWhenSettled(ObsSource capture);
+
     QWidget *window;
     SceneModel &scenes;
     std::function<void(const ObsSceneItem &)> added;

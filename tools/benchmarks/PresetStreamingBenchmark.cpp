@@ -84,7 +84,7 @@ int main(int argc, char **argv)
         scenes.AddFullScreenSource(true);
         if (overlaid) {
             const ObsSceneItem over = scenes.AddFullScreenSource(true);
-            const vec2 half{0.5f, 0.5f};
+            const vec2 half{{{0.5f, 0.5f}}};
             obs_sceneitem_set_scale(over.Get(), &half);
         }
         BroadcastEngine engine;
