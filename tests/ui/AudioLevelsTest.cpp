@@ -465,32 +465,40 @@ TEST_F(AudioLevelsTest, MonitoringPlaysTheMicrophoneOnTheChosenOutput)
     ASSERT_TRUE(recorder.waitForStarted(5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(QString::fromStdString(heard)).size() > 9600; }, 10000));
     ASSERT_EQ(RunQuietly("paplay", {"--device=both", QString::fromStdString(click)}), 0);
+    // The clicks (2 ms each): 1 ms windows louder than −30 dBFS, a new click after 2 ms of quiet.
+    const auto clicksHeard = [&heard] {
+        std::vector<double> found;
+        FILE *file = std::fopen(heard.c_str(), "rb");
+        if (file == nullptr) {
+            return found;
+        }
+        std::vector<int16_t> samples(48);
+        double quietSince = 1e9;
+        for (size_t window = 0; std::fread(samples.data(), sizeof(int16_t), samples.size(), file) == samples.size();
+             ++window) {
+            double sum = 0;
+            for (const int16_t sample : samples) {
+                sum += (sample / 32768.0) * (sample / 32768.0);
+            }
+            const double at = window * 0.001;
+            if (10.0 * std::log10(std::max(sum / samples.size(), 1e-12)) > -30.0) {
+                if (found.empty() || at - quietSince >= 0.002) {
+                    found.push_back(at);
+                }
+                quietSince = 1e9;
+            } else if (quietSince > at) {
+                quietSince = at;
+            }
+        }
+        std::fclose(file);
+        return found;
+    };
+    // The click through the program comes after its own latency: the recording goes on until it
+    // has come (or the wait ends, and the count below says what was heard).
+    (void)QTest::qWaitFor([&] { return clicksHeard().size() >= 2; }, 10000);
     recorder.terminate();
     ASSERT_TRUE(recorder.waitForFinished(10000));
-
-    // The clicks (2 ms each): 1 ms windows louder than −30 dBFS, a new click after 2 ms of quiet.
-    std::vector<double> clicks;
-    FILE *file = std::fopen(heard.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    std::vector<int16_t> samples(48);
-    double quietSince = 1e9;
-    for (size_t window = 0; std::fread(samples.data(), sizeof(int16_t), samples.size(), file) == samples.size();
-         ++window) {
-        double sum = 0;
-        for (const int16_t sample : samples) {
-            sum += (sample / 32768.0) * (sample / 32768.0);
-        }
-        const double at = window * 0.001;
-        if (10.0 * std::log10(std::max(sum / samples.size(), 1e-12)) > -30.0) {
-            if (clicks.empty() || at - quietSince >= 0.002) {
-                clicks.push_back(at);
-            }
-            quietSince = 1e9;
-        } else if (quietSince > at) {
-            quietSince = at;
-        }
-    }
-    std::fclose(file);
+    const std::vector<double> clicks = clicksHeard();
     std::string heardAt;
     for (const double at : clicks) {
         heardAt += " " + std::to_string(at);
