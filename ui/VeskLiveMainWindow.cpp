@@ -223,7 +223,7 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
             const QSize available = onScreen->availableGeometry().size();
             FitPanelsTo(available);
             if (!isMaximized() && !isFullScreen() && (width() > available.width() || height() > available.height())) {
-                resize(size().boundedTo(available).expandedTo(minimumSizeHint()));
+                resize(SizeWithin(available));
             }
         });
     }
@@ -232,10 +232,9 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
 
 void VeskLiveMainWindow::FitPanelsTo(QSize available)
 {
-    // Narrower than the window's least width: the assistant buttons, the widest part of the row
+    // Narrower than the window's least width with every button shown (taken at the first call,
+    // before the room panel hides anything): the assistant buttons, the widest part of the row
     // under the preview, make way.
-    // The least width with every button shown, as built (the first call comes before the room
-    // panel hides anything).
     if (designedLeastWidth == 0) {
         designedLeastWidth = minimumSizeHint().width();
     }
@@ -281,6 +280,11 @@ void VeskLiveMainWindow::ShowAssistantButtons()
     }
 }
 
+QSize VeskLiveMainWindow::SizeWithin(QSize available) const
+{
+    return size().boundedTo(available).expandedTo(minimumSizeHint());
+}
+
 void VeskLiveMainWindow::PlaceOnScreen()
 {
     if (const QScreen *onScreen = screen()) {
@@ -302,8 +306,7 @@ void VeskLiveMainWindow::PlaceOnScreen()
     }
     // The default size where it fits; a smaller screen (or a larger scale) gets the window at the
     // size of its free area, centred.
-    const QSize size = this->size().boundedTo(available.size()).expandedTo(minimumSizeHint());
-    QRect placed(QPoint(0, 0), size);
+    QRect placed(QPoint(0, 0), SizeWithin(available.size()));
     placed.moveCenter(available.center());
     setGeometry(placed);
 }

@@ -106,6 +106,8 @@ private:
     void MarkPickedRow();
     // Where the window was at the last exit, or the default size within the screen's free area.
     void PlaceOnScreen();
+    // The window's size within the given free area, at least its least size.
+    QSize SizeWithin(QSize available) const;
     // On a screen lower than the window's designed least height, the scene list and the asset
     // buttons give up rows (they scroll); on one narrower than its least width, the assistant
     // buttons make way: the whole window fits.
