@@ -40,7 +40,7 @@ test_packages=(
   # a sound server of the tests' own with null sinks, and speech for the voice filters
   pulseaudio pulseaudio-utils espeak-ng
   # the headless Wayland session of the tests, and the patched portal backend's build
-  sway grim pipewire pipewire-bin wireplumber xdg-desktop-portal xdg-desktop-portal-wlr dbus
+  sway grim wtype pipewire pipewire-bin wireplumber xdg-desktop-portal xdg-desktop-portal-wlr dbus
   meson libdrm-dev libinih-dev libgbm-dev libpipewire-0.3-dev wayland-protocols libsystemd-dev xz-utils patch
   # the package and its checks
   dpkg-dev file desktop-file-utils appstream lintian

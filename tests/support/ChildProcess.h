@@ -8,13 +8,22 @@
 #include <unistd.h>
 #include <vector>
 
-// Runs a program for the life of the object; its first line on stdout can be read.
+// Runs a program for the life of the object; its stdout can be read line by line, and with Input
+// its stdin written.
 class ChildProcess {
 public:
-    explicit ChildProcess(std::vector<std::string> arguments)
+    enum class Stdin { Inherited, Input };
+
+    explicit ChildProcess(std::vector<std::string> arguments, Stdin stdinFrom = Stdin::Inherited)
     {
         int output[2];
         if (pipe(output) != 0) {
+            return;
+        }
+        int input[2] = {-1, -1};
+        if (stdinFrom == Stdin::Input && pipe(input) != 0) {
+            close(output[0]);
+            close(output[1]);
             return;
         }
         // Made before the fork: the child of a program with threads allocates nothing.
@@ -30,15 +39,28 @@ public:
             dup2(output[1], STDOUT_FILENO);
             close(output[0]);
             close(output[1]);
+            if (input[0] >= 0) {
+                dup2(input[0], STDIN_FILENO);
+                close(input[0]);
+                close(input[1]);
+            }
             execv(argv[0], argv.data());
             _exit(127);
         }
         close(output[1]);
         stdoutStream = fdopen(output[0], "r");
+        if (input[0] >= 0) {
+            close(input[0]);
+            stdinStream = fdopen(input[1], "w");
+        }
     }
 
     ~ChildProcess()
     {
+        if (stdinStream != nullptr) {
+            fclose(stdinStream);
+            stdinStream = nullptr;
+        }
         if (pid > 0) {
             kill(pid, SIGTERM);
             for (int waited = 0; waitpid(pid, nullptr, WNOHANG) == 0; ++waited) {
@@ -71,6 +93,13 @@ public:
         return line;
     }
 
+    // Writes a line to the child's stdin (made with Stdin::Input); false when it cannot be written.
+    bool WriteLine(const std::string &line)
+    {
+        return stdinStream != nullptr && std::fputs((line + "\n").c_str(), stdinStream) >= 0 &&
+               std::fflush(stdinStream) == 0;
+    }
+
     // Waits for the child to end.
     void Wait()
     {
@@ -83,4 +112,5 @@ public:
 private:
     pid_t pid = -1;
     FILE *stdoutStream = nullptr;
+    FILE *stdinStream = nullptr;
 };

@@ -25,6 +25,7 @@
 
 #include <obs.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -133,6 +134,86 @@ std::optional<QPoint> MainWindowOnOutput(const std::string &output)
     });
     return found ? std::optional<QPoint>(windowAt - outputAt) : std::nullopt;
 }
+
+// Where a window of the program with that title lies in the compositor's layout of all outputs.
+std::optional<QPoint> WindowInLayout(const std::string &title)
+{
+    QPoint at;
+    const bool found = AnyInSwayTree(SwayTree(), [&](const nlohmann::json &node) {
+        if (node.value("app_id", "") != "com.vesklive.VeskLive" || node.value("name", "") != title ||
+            !node.value("visible", false)) {
+            return false;
+        }
+        at = {node["rect"].value("x", 0) + node["window_rect"].value("x", 0),
+              node["rect"].value("y", 0) + node["window_rect"].value("y", 0)};
+        return true;
+    });
+    return found ? std::optional<QPoint>(at) : std::nullopt;
+}
+
+// The size of the compositor's layout of all outputs, in logical pixels.
+QSize LayoutSize()
+{
+    const nlohmann::json outputs =
+        nlohmann::json::parse(RtmpServer::Capture("swaymsg -r -t get_outputs"), nullptr, false);
+    QRect layout;
+    for (const nlohmann::json &entry : outputs.is_array() ? outputs : nlohmann::json::array()) {
+        const nlohmann::json &rect = entry["rect"];
+        layout |= QRect(rect.value("x", 0), rect.value("y", 0), rect.value("width", 0), rect.value("height", 0));
+    }
+    return layout.size();
+}
+
+// The seat's pointer and keyboard, which sway's headless seat lacks, for as long as the object
+// lives: a client learns of a new device only after the seat has said it has one, so a device made
+// for one step alone would have its events lost.
+class SeatDevices {
+public:
+    SeatDevices()
+        : pointer({VESK_POINTER_CLIENT, std::to_string(LayoutSize().width()), std::to_string(LayoutSize().height())},
+                  ChildProcess::Stdin::Input),
+          keyboard({"/usr/bin/wtype", "-s", "3600000"}), // a keyboard that types nothing for an hour
+          ready(pointer.ReadLine() == "ready")
+    {
+    }
+
+    bool Ready() const { return ready; }
+
+    // Moves the pointer and its left button as a person's hand would ("move X Y" in the layout of
+    // all outputs, "press", "release"); true once every step has reached the compositor. The
+    // program sees the events when the test next lets Qt run.
+    bool Pointer(const std::vector<std::string> &steps)
+    {
+        std::string line;
+        for (const std::string &step : steps) {
+            line += step + " ";
+        }
+        return pointer.WriteLine(line) && pointer.ReadLine() == "done";
+    }
+
+    bool MoveTo(QPoint at) { return Pointer({"move", std::to_string(at.x()), std::to_string(at.y())}); }
+
+    // A press, a drag through a few places and a release.
+    bool Drag(QPoint from, QPoint to)
+    {
+        std::vector<std::string> steps{"move", std::to_string(from.x()), std::to_string(from.y()), "press"};
+        constexpr int Steps = 8;
+        for (int step = 1; step <= Steps; ++step) {
+            const QPoint at = from + (to - from) * step / Steps;
+            steps.insert(steps.end(), {"move", std::to_string(at.x()), std::to_string(at.y())});
+        }
+        steps.emplace_back("release");
+        return Pointer(steps);
+    }
+
+    // Types a key on a keyboard of the seat (wtype's names: F9, Escape, Return).
+    static bool Type(const std::string &key) { return std::system(("wtype -k " + key).c_str()) == 0; }
+
+private:
+    ChildProcess pointer;
+    ChildProcess keyboard;
+    bool ready;
+};
 
 // Where the canvas lies in a screenshot of the output the preview is on (at scale 1).
 QRect CanvasOnOutput(QWidget *preview, const std::string &output, QSize canvas)
@@ -372,6 +453,133 @@ TEST_F(WaylandSessionTest, FullScreenAndRegionComeThroughThePortalIntoPreviewAnd
         << "the restored capture never showed the client";
 }
 
+// Driven as a person would, with the seat's pointer and keyboard: an item dragged across the
+// preview leaves nothing behind where it was, and with the main window floating the stop notice
+// opens over it and its 确定 ends the show.
+TEST_F(WaylandSessionTest, APersonsPointerAndKeysArrangeThePreviewAndEndTheShow)
+{
+    SeatDevices seat;
+    ASSERT_TRUE(seat.Ready()) << "no virtual pointer";
+    RtmpServer server;
+    platform.simulator.SetRtmpBase(server.Base());
+    Configure().EnableStopStreamingNotice = true;
+    auto window = OpenWindow();
+    auto *preview = window->findChild<VeskLiveStreamingPresenterWindow *>("StreamingPresenter");
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(WaitForPreviewFrames(preview));
+
+    // A red 256x144 item at (896, 504) of the 1280x720 canvas, in the bottom-right part of the
+    // preview, the part a stale preview did not redraw.
+    const QColor red(224, 32, 32);
+    const QSize canvasSize(1280, 720);
+    obs_scene_t *scene = window->Scenes().CurrentScene();
+    {
+        const ObsData settings(obs_data_create());
+        obs_data_set_int(settings.Get(), "color", 0xFF2020E0); // ABGR
+        obs_data_set_int(settings.Get(), "width", 256);
+        obs_data_set_int(settings.Get(), "height", 144);
+        const ObsSource colour = ObsSource::Adopt(obs_source_create("color_source_v3", "red", settings.Get(), nullptr));
+        const vec2 place{896, 504};
+        obs_sceneitem_set_pos(obs_scene_add(scene, colour.Get()), &place);
+    }
+    const auto onOutput = [&](QRect canvas, QRectF inCanvas) {
+        const double scale = canvas.width() / static_cast<double>(canvasSize.width());
+        return QRect(canvas.topLeft() +
+                         QPoint(static_cast<int>(inCanvas.x() * scale), static_cast<int>(inCanvas.y() * scale)),
+                     QSize(static_cast<int>(inCanvas.width() * scale), static_cast<int>(inCanvas.height() * scale)));
+    };
+    QRect canvas;
+    QImage shot;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            canvas = CanvasOnOutput(preview, "HEADLESS-2", canvasSize);
+            shot = Screenshot("HEADLESS-2");
+            return !canvas.isEmpty() &&
+                   ShareOf(shot.copy(onOutput(canvas, {896, 504, 256, 144}).adjusted(8, 8, -8, -8)), red) > 0.95;
+        },
+        10000))
+        << "the preview never showed the red item";
+
+    // Dragged by its middle to (320, 180): the item moves there, and where it was shows only the
+    // canvas's black, with no copy of it or of its handles.
+    const QPoint outputAt(1280, 0); // HEADLESS-2 in the layout
+    const QRect before = onOutput(canvas, {896, 504, 256, 144});
+    const QRect after = onOutput(canvas, {320, 180, 256, 144});
+    // The program knows the pointer once it is over the preview.
+    int jiggle = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return seat.MoveTo(outputAt + before.center() + QPoint(jiggle++ % 2, 0)) && preview->underMouse(); },
+        10000))
+        << "the pointer never reached the preview";
+    ASSERT_TRUE(seat.Drag(outputAt + before.center(), outputAt + after.center()));
+    obs_sceneitem_t *item = nullptr;
+    obs_scene_enum_items(
+        scene,
+        [](obs_scene_t *, obs_sceneitem_t *found, void *data) {
+            *static_cast<obs_sceneitem_t **>(data) = found;
+            return true;
+        },
+        &item);
+    vec2 position{};
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            obs_sceneitem_get_pos(item, &position);
+            return std::abs(position.x - 320) < 8 && std::abs(position.y - 180) < 8;
+        },
+        5000))
+        << "the item is at " << position.x << ", " << position.y;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shot = Screenshot("HEADLESS-2");
+            return ShareOf(shot.copy(after.adjusted(8, 8, -8, -8)), red) > 0.95 &&
+                   ShareOf(shot.copy(before.adjusted(-8, -8, 8, 8)), Qt::black) > 0.99;
+        },
+        10000))
+        << "where the item was: " << ShareOf(shot.copy(before.adjusted(-8, -8, 8, 8)), Qt::black) << " black";
+    if (const char *folderForShots = std::getenv("VESK_SCREENSHOTS")) {
+        shot.save(QString::fromUtf8(folderForShots) + "/preview-after-drag.png");
+    }
+
+    // F9 on the keyboard goes live; with the window floating, F9 again asks in the stop notice,
+    // whose 确定, clicked where the compositor shows it, ends the show.
+    ASSERT_EQ(std::system("swaymsg -q '[app_id=\"com.vesklive.VeskLive\"] floating enable, focus'"), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 5000));
+    ASSERT_TRUE(SeatDevices::Type("F9"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::Live; }, 15000));
+    bool answered = false;
+    {
+        const auto answer = WhenModalShown([&](QWidget *frame) {
+            auto *ok = frame->findChild<QPushButton *>("OkButton");
+            ASSERT_NE(ok, nullptr);
+            std::optional<QPoint> at;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return (at = WindowInLayout("关播提示")).has_value() && FloatsInSway("关播提示"); }, 10000))
+                << "the stop notice floats";
+            // A person clicks once they see the button: its yellow where the compositor shows it.
+            const QPoint button = *at + ok->mapTo(frame, ok->rect().center());
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    shot = Screenshot("HEADLESS-2");
+                    const QPoint pixel = button - outputAt;
+                    return shot.rect().contains(pixel) && Near(shot.pixelColor(pixel), QColor("#FFD800"));
+                },
+                10000))
+                << "the stop notice's 确定 is not drawn over the window";
+            if (const char *folderForShots = std::getenv("VESK_SCREENSHOTS")) {
+                shot.save(QString::fromUtf8(folderForShots) + "/stop-notice.png");
+            }
+            ASSERT_TRUE(
+                seat.Pointer({"move", std::to_string(button.x()), std::to_string(button.y()), "press", "release"}));
+            answered = QTest::qWaitFor([&] { return !frame->isVisible(); }, 5000);
+            ASSERT_TRUE(answered) << "the click at 确定 did not reach the stop notice";
+        });
+        ASSERT_TRUE(SeatDevices::Type("F9"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.Answered(); }, 10000)) << "no stop notice";
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::OffAir; }, 15000));
+}
+
 // At output scale 1.5 a 1280x720 output is 853x480 logical pixels, narrower and lower than the
 // window as designed: the window fits it, learns its scale when it shows there, and is drawn
 // whole: the title bar, the left panel and 开始直播, read from the output's pixels.
@@ -435,6 +643,8 @@ int main(int argc, char **argv)
 {
     // Wayland or nothing: a fallback to X11 would test the wrong thing.
     setenv("QT_QPA_PLATFORM", "wayland", 1);
+    signal(SIGPIPE, SIG_IGN); // a helper that is gone fails its write instead
+
     platform::SelectDisplayPlatform();
     // As the program starts: only the preview gets a surface of its own, not its siblings, which
     // would otherwise lie over it.
