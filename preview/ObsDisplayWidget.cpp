@@ -93,9 +93,14 @@ void ObsDisplayWidget::SetFullRate(bool full)
     }
 }
 
+double ObsDisplayWidget::DisplayRatio() const
+{
+    return paintedByQt || windowHandle() == nullptr ? devicePixelRatio() : windowHandle()->devicePixelRatio();
+}
+
 QSize ObsDisplayWidget::DisplaySize(QSize size) const
 {
-    const double ratio = devicePixelRatio();
+    const double ratio = DisplayRatio();
     return {ScaledDimension(size.width() * ratio), ScaledDimension(size.height() * ratio)};
 }
 
@@ -197,6 +202,9 @@ bool ObsDisplayWidget::eventFilter(QObject *watched, QEvent *event)
     // (minimised, hidden to the tray, unmapped): the preview costs as much as the stream otherwise.
     if (watched == windowHandle() && event->type() == QEvent::Expose) {
         CreateDisplay();
+        if (DisplayRatio() != sizedRatio) {
+            ResizeDisplay(size()); // the output's scale changed under the window
+        }
         UpdateDrawing();
     } else if (watched == topLevel && event->type() == QEvent::Expose) {
         UpdateDrawing();
@@ -211,6 +219,7 @@ void ObsDisplayWidget::CreateDisplay()
         return;
     }
     const QSize pixels = DisplaySize(size());
+    sizedRatio = DisplayRatio();
     gs_init_data info{};
     if (obs_get_nix_platform() == OBS_NIX_PLATFORM_WAYLAND) {
         // libobs draws into the window's own wl_surface, which exists once the window is exposed.
@@ -240,6 +249,7 @@ void ObsDisplayWidget::ResizeDisplay(QSize newSize)
 {
     if (display && isVisible()) {
         const QSize pixels = DisplaySize(newSize);
+        sizedRatio = DisplayRatio();
         obs_display_resize(display.Get(), static_cast<uint32_t>(pixels.width()),
                            static_cast<uint32_t>(pixels.height()));
     }

@@ -67,6 +67,10 @@ protected:
     virtual void PaintFrame() {}
     // Counts a frame drawn or painted.
     void CountFrameDrawn();
+    // Display pixels per widget pixel: the scale of the surface the frames go to. libobs draws into
+    // the widget's own window, whose scale a compositor may leave as it was when the output's
+    // scale changes under it (Qt 6.4 on Wayland), so the widget's own ratio can differ.
+    double DisplayRatio() const;
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -107,4 +111,6 @@ private:
     static inline std::atomic<uint64_t> framesDrawnByAll{0};
     bool watchingWindow = false;
     QPointer<QWindow> topLevel;
+    // The ratio the display was last sized with.
+    double sizedRatio = 0;
 };

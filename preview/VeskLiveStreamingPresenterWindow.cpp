@@ -125,7 +125,7 @@ void VeskLiveStreamingPresenterWindow::KeepPicture()
 void VeskLiveStreamingPresenterWindow::PaintFrame()
 {
     QPainter painter(this);
-    const double ratio = devicePixelRatio();
+    const double ratio = DisplayRatio();
     const auto cx = static_cast<uint32_t>(std::lround(width() * ratio));
     const auto cy = static_cast<uint32_t>(std::lround(height() * ratio));
     // Display pixels, as libobs draws.
@@ -288,7 +288,7 @@ bool VeskLiveStreamingPresenterWindow::DrawDisplay(uint32_t cx, uint32_t cy)
 CanvasPoint VeskLiveStreamingPresenterWindow::ToCanvas(const QPointF &position) const
 {
     const QPoint offset = PreviewOffset();
-    return WidgetToCanvas(position.x(), position.y(), devicePixelRatio(), PreviewScale(), offset.x(), offset.y());
+    return WidgetToCanvas(position.x(), position.y(), DisplayRatio(), PreviewScale(), offset.x(), offset.y());
 }
 
 void VeskLiveStreamingPresenterWindow::Pick(obs_sceneitem_t *item)

@@ -580,12 +580,18 @@ TEST_F(WaylandSessionTest, APersonsPointerAndKeysArrangeThePreviewAndEndTheShow)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::OffAir; }, 15000));
 }
 
-// At output scale 1.5 a 1280x720 output is 853x480 logical pixels, narrower and lower than the
-// window as designed: the window fits it, learns its scale when it shows there, and is drawn
-// whole: the title bar, the left panel and 开始直播, read from the output's pixels.
-TEST_F(WaylandSessionTest, AtOutputScaleOneAndAHalfTheWholeWindowIsDrawnAndFits)
+// At scale 1.5 a 1280x720 output is 853x480 logical pixels, narrower and lower than the window as
+// designed: the window fits it, learns its scale when it shows there, and is drawn whole: the
+// title bar, the left panel and 开始直播, read from the output's pixels. The scale is the output's,
+// or Qt's own where QT_SCALE_FACTOR is set (WaylandQtScaleTest runs this test so).
+TEST_F(WaylandSessionTest, AtScaleOneAndAHalfTheWholeWindowIsDrawnAndFits)
 {
-    ASSERT_EQ(std::system("swaymsg -q output HEADLESS-2 scale 1.5"), 0);
+    const bool qtScales = qEnvironmentVariableIsSet("QT_SCALE_FACTOR");
+    const double outputScale = qtScales ? 1 : 1.5;
+    const double qtScale = qtScales ? 1.5 : 1;
+    if (!qtScales) {
+        ASSERT_EQ(std::system("swaymsg -q output HEADLESS-2 scale 1.5"), 0);
+    }
     struct ScaleBack {
         ~ScaleBack()
         {
@@ -597,7 +603,8 @@ TEST_F(WaylandSessionTest, AtOutputScaleOneAndAHalfTheWholeWindowIsDrawnAndFits)
     Configure();
     auto window = OpenWindow();
     auto *start = window->findChild<QPushButton *>("StreamingButton");
-    // Qt takes the output's scale rounded up (2), and sway scales its buffers down to 1.5.
+    // Qt takes the output's scale rounded up (2), and sway scales its buffers down to 1.5; or Qt
+    // scales by 1.5 itself.
     ASSERT_TRUE(QTest::qWaitFor([&] { return start->isVisible() && window->devicePixelRatio() > 1; }, 20000))
         << "signed in, at the output's scale: " << start->isVisible() << ", " << window->devicePixelRatio();
     const QSize output(853, 480);
@@ -624,8 +631,10 @@ TEST_F(WaylandSessionTest, AtOutputScaleOneAndAHalfTheWholeWindowIsDrawnAndFits)
             shot = Screenshot("HEADLESS-2");
             missing.clear();
             for (const Probe &probe : probes) {
-                const QPoint logical = (windowAt ? *windowAt : QPoint()) + probe.widget->mapTo(window.get(), probe.at);
-                const QPoint pixel(static_cast<int>(logical.x() * 1.5), static_cast<int>(logical.y() * 1.5));
+                // sway's places are in the output's logical pixels, the widgets' in Qt's.
+                const QPointF logical = QPointF(windowAt ? *windowAt : QPoint()) +
+                                        QPointF(probe.widget->mapTo(window.get(), probe.at)) * qtScale;
+                const QPoint pixel = (logical * outputScale).toPoint();
                 if (!windowAt || !shot.rect().contains(pixel) || !Near(shot.pixelColor(pixel), probe.colour, 24)) {
                     missing += " " + probe.widget->objectName().toStdString();
                 }
@@ -635,7 +644,101 @@ TEST_F(WaylandSessionTest, AtOutputScaleOneAndAHalfTheWholeWindowIsDrawnAndFits)
         10000))
         << "not drawn:" << missing;
     if (const char *folderForShots = std::getenv("VESK_SCREENSHOTS")) {
-        shot.save(QString::fromUtf8(folderForShots) + "/main-window-scale-1.5.png");
+        shot.save(QString::fromUtf8(folderForShots) +
+                  (qtScales ? "/main-window-qt-scale-1.5.png" : "/main-window-output-scale-1.5.png"));
+    }
+
+    // 设置 floats over the window, drawn, within the output.
+    QRect settingsOnOutput;
+    const auto answer = WhenModalShown([&](QWidget *frame) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                AnyInSwayTree(SwayTree(), [&](const nlohmann::json &node) {
+                    if (node.value("type", "") != "floating_con" || node.value("name", "") != "设置") {
+                        return false;
+                    }
+                    const nlohmann::json &rect = node["rect"];
+                    settingsOnOutput = QRect(rect.value("x", 0) - 1280, rect.value("y", 0), rect.value("width", 0),
+                                             rect.value("height", 0));
+                    return true;
+                });
+                shot = Screenshot("HEADLESS-2");
+                const QPoint middle = (QPointF(settingsOnOutput.center()) * outputScale).toPoint();
+                return !settingsOnOutput.isEmpty() && shot.rect().contains(middle) &&
+                       !Near(shot.pixelColor(middle), Qt::black, 8);
+            },
+            10000))
+            << "设置 is not drawn";
+        if (const char *folderForShots = std::getenv("VESK_SCREENSHOTS")) {
+            shot.save(QString::fromUtf8(folderForShots) +
+                      (qtScales ? "/settings-qt-scale-1.5.png" : "/settings-output-scale-1.5.png"));
+        }
+        QTest::mouseClick(frame->findChild<QPushButton *>("CancelButton"), Qt::LeftButton);
+    });
+    window->OpenSettings();
+    EXPECT_TRUE(QRect(QPoint(), output * qtScale).contains(settingsOnOutput)) // in sway's units
+        << "设置 at " << settingsOnOutput.x() << "," << settingsOnOutput.y() << " " << settingsOnOutput.width() << "x"
+        << settingsOnOutput.height() << " on " << (output * qtScale).width() << "x" << (output * qtScale).height();
+}
+
+// With libobs drawing the preview into its own surface, as on a machine with a GPU, a change of
+// the output's scale from 1.5 to 1 keeps the whole canvas in the preview: a red right half shows
+// at the canvas's right corners and black at its left ones.
+TEST_F(WaylandSessionTest, WithLibobsDrawingThePreviewAnOutputScaleChangeKeepsTheWholePicture)
+{
+    ASSERT_EQ(std::system("swaymsg -q output HEADLESS-2 scale 1.5"), 0);
+    struct ScaleBack {
+        ~ScaleBack()
+        {
+            unsetenv("VESK_PREVIEW_DRAWN_BY_LIBOBS");
+            if (std::system("swaymsg -q output HEADLESS-2 scale 1") != 0) {
+                std::fprintf(stderr, "the output's scale could not be put back\n");
+            }
+        }
+    } scaleBack;
+    setenv("VESK_PREVIEW_DRAWN_BY_LIBOBS", "1", 1);
+    Configure();
+    auto window = OpenWindow();
+    obs_scene_t *scene = window->Scenes().CurrentScene();
+    const QColor red(224, 32, 32);
+    {
+        const ObsData settings(obs_data_create());
+        obs_data_set_int(settings.Get(), "color", 0xFF2020E0); // ABGR
+        obs_data_set_int(settings.Get(), "width", 640);
+        obs_data_set_int(settings.Get(), "height", 720);
+        const ObsSource colour = ObsSource::Adopt(obs_source_create("color_source_v3", "red", settings.Get(), nullptr));
+        const vec2 place{640, 0};
+        obs_sceneitem_set_pos(obs_scene_add(scene, colour.Get()), &place);
+    }
+    auto *preview = window->findChild<VeskLiveStreamingPresenterWindow *>("StreamingPresenter");
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(WaitForPreviewFrames(preview));
+    auto *start = window->findChild<QPushButton *>("StreamingButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isVisible() && window->devicePixelRatio() > 1; }, 20000))
+        << "signed in, at the output's scale";
+
+    ASSERT_EQ(std::system("swaymsg -q output HEADLESS-2 scale 1"), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->devicePixelRatio() == 1; }, 10000));
+    QRect canvas;
+    QImage shot;
+    std::string wrong;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            canvas = CanvasOnOutput(preview, "HEADLESS-2", QSize(1280, 720));
+            shot = Screenshot("HEADLESS-2");
+            wrong.clear();
+            for (const QPoint &point : CornersAndMiddle(canvas)) {
+                const QColor expected = point.x() > canvas.center().x() ? red : QColor(Qt::black);
+                if (!shot.rect().contains(point) || !Near(shot.pixelColor(point), expected, 40)) {
+                    wrong += " (" + std::to_string(point.x()) + "," + std::to_string(point.y()) + ")";
+                }
+            }
+            return !canvas.isEmpty() && wrong.empty();
+        },
+        10000))
+        << "wrong colour at" << wrong;
+    if (const char *folderForShots = std::getenv("VESK_SCREENSHOTS")) {
+        shot.save(QString::fromUtf8(folderForShots) + "/libobs-preview-after-scale-change.png");
     }
 }
 
