@@ -1,7 +1,8 @@
 // A Wayland client for the capture tests: a full-screen window whose left half has one colour and
 // right half another, redrawn 30 times a second (the portal sends frames only when the screen
-// changes), with a small square in the bottom-left corner that blinks so every frame differs.
-//   VeskColourClient #RRGGBB #RRGGBB
+// changes), with a small square in the bottom-left corner that blinks so every frame differs; with
+// "still", drawn once and never again, a screen where nothing moves.
+//   VeskColourClient #RRGGBB #RRGGBB [still]
 #include <QApplication>
 #include <QPainter>
 #include <QTimer>
@@ -11,8 +12,11 @@ namespace {
 
 class ColourWindow : public QWidget {
 public:
-    ColourWindow(QColor left, QColor right) : left(left), right(right)
+    ColourWindow(QColor left, QColor right, bool still) : left(left), right(right)
     {
+        if (still) {
+            return;
+        }
         auto *timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this] {
             blink = !blink;
@@ -43,10 +47,10 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("VeskColourClient"));
     const QStringList arguments = QApplication::arguments();
-    if (arguments.size() != 3) {
+    if (arguments.size() < 3 || arguments.size() > 4 || (arguments.size() == 4 && arguments[3] != "still")) {
         return 2;
     }
-    ColourWindow window{QColor(arguments[1]), QColor(arguments[2])};
+    ColourWindow window{QColor(arguments[1]), QColor(arguments[2]), arguments.size() == 4};
     window.showFullScreen();
     return QApplication::exec();
 }

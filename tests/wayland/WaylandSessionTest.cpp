@@ -453,6 +453,37 @@ TEST_F(WaylandSessionTest, FullScreenAndRegionComeThroughThePortalIntoPreviewAnd
         << "the restored capture never showed the client";
 }
 
+// On a screen where nothing moves the portal sends a frame only when asked anew: 全屏 shows it
+// when added, when its scene comes back, and when the program starts again with it restored.
+TEST_F(WaylandSessionTest, OnAStillScreenFullScreenShowsAtOnceAfterASceneSwitchAndARestart)
+{
+    ChildProcess client(
+        {VESK_COLOUR_CLIENT, LeftColour.name().toStdString(), RightColour.name().toStdString(), "still"});
+    Configure();
+    auto window = OpenWindow();
+    window->AddFullScreenSource();
+    ASSERT_EQ(ItemsOf(window->Scenes().CurrentScene()).size(), 1u);
+    QImage programme;
+    const auto showsLeft = [&](QColor colour) {
+        return QTest::qWaitFor(
+            [&] {
+                programme = SourceSnapshot(obs_scene_get_source(window->Scenes().CurrentScene()));
+                return ShareOf(programme.copy(0, 0, programme.width() / 2, programme.height()), colour) > 0.9;
+            },
+            30000);
+    };
+    ASSERT_TRUE(showsLeft(LeftColour)) << "added";
+    auto *tabs = window->findChild<QTabWidget *>("SceneTabWidget");
+    tabs->setCurrentIndex(1);
+    ASSERT_TRUE(showsLeft(Qt::black)) << "the empty scene";
+    tabs->setCurrentIndex(0);
+    EXPECT_TRUE(showsLeft(LeftColour)) << "its scene came back";
+    window.reset();
+    window = OpenWindow();
+    ASSERT_EQ(ItemsOf(window->Scenes().CurrentScene()).size(), 1u);
+    EXPECT_TRUE(showsLeft(LeftColour)) << "restored at the next start";
+}
+
 // Driven as a person would, with the seat's pointer and keyboard: an item dragged across the
 // preview leaves nothing behind where it was, and with the main window floating the stop notice
 // opens over it and its 确定 ends the show.
