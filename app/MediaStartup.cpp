@@ -16,10 +16,10 @@
 #include <obs.h>
 
 bool StartMediaPipeline(const std::string &pluginConfigFolder, int presetIndex, const std::string &desktopAudioDevice,
-                        const std::string &microphoneDevice)
+                        const std::string &microphoneDevice, CanvasOrientation orientation)
 {
     base_set_log_handler(LibobsLogHandler, nullptr);
-    const StreamingConfiguration &preset = StreamingConfigurationAt(presetIndex);
+    const StreamingConfiguration &preset = StreamingConfigurationAt(presetIndex, orientation);
     ChooseRasterizerThreads(preset.width, preset.height);
     const bool wayland = platform::CurrentDisplayServer() == platform::DisplayServer::Wayland;
     UsePortalCaptures(wayland);

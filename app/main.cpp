@@ -17,6 +17,7 @@
 #include "platform/TerminationSignals.h"
 #include "platform/Utf8Locale.h"
 #include "preview/ObsDisplayWidget.h"
+#include "studio/ChosenPreset.h"
 #include "ui/VeskLiveMainWindow.h"
 #include "widgets/PlainText.h"
 
@@ -118,7 +119,7 @@ int main(int argc, char **argv)
     // Without video nothing can be composed, shown or sent, so the program says why and ends.
     const PreferenceValues preferences = Preferences::Instance().Values();
     StartMediaPipeline(store.UserDataFolder + "/PluginConfig", preferences.StreamingConfigurationIndex,
-                       preferences.AudioOutputDevice, preferences.AudioInputDevice);
+                       preferences.AudioOutputDevice, preferences.AudioInputDevice, ChosenOrientation(preferences));
 
     auto translator = std::make_unique<QTranslator>();
     if (!LoadQtTranslation(*translator)) {

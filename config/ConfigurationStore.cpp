@@ -37,6 +37,8 @@ const Preference Preferences[] = {
     {"EnableDirectExiting", &ConfigurationStore::EnableDirectExiting, false},
     {"EnableStopStreamingNotice", &ConfigurationStore::EnableStopStreamingNotice, true},
     {"StreamingConfigurationIndex", &ConfigurationStore::StreamingConfigurationIndex, int64_t{1}},
+    {"PortraitCanvas", &ConfigurationStore::PortraitCanvas, false},
+    {"ShowPhoneGuides", &ConfigurationStore::ShowPhoneGuides, true},
     {"AudioInputDevice", &ConfigurationStore::AudioInputDevice, std::string("default")},
     {"AudioOutputDevice", &ConfigurationStore::AudioOutputDevice, std::string("default")},
     {"MicrophoneHotkey", &ConfigurationStore::MicrophoneHotkey, std::string("F8")},
@@ -331,7 +333,7 @@ void ConfigurationStore::Load(const ConfigurationPaths &paths)
     if (store.RecordingPath.empty()) {
         store.RecordingPath = paths.videosFolder;
     }
-    // The preset table has four rows; any other index would read past it.
+    // The preset table has four qualities; any other index would read past them.
     if (store.StreamingConfigurationIndex < 0 || store.StreamingConfigurationIndex >= PresetCount) {
         store.StreamingConfigurationIndex = DefaultPresetIndex;
     }

@@ -8,6 +8,10 @@
 // edit).
 struct PreferenceValues {
     int32_t StreamingConfigurationIndex = 0;
+    // "竖屏": the canvas stands upright, as a phone is held (the quality's portrait twin).
+    bool PortraitCanvas = false;
+    // In portrait, the preview shows where a phone's player covers the picture.
+    bool ShowPhoneGuides = true;
     bool ShowMouseCursor = false;
     bool EnableWatermark = false;
     // "场景切换效果": how one scene gives way to the next ("cut", "fade", "slide", "wipe",

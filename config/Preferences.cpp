@@ -24,8 +24,9 @@ bool Preferences::Change(const PreferenceValues &values)
     return saved;
 }
 
-bool Preferences::PutBackPreset(int32_t index)
+bool Preferences::PutBackCanvas(int32_t index, bool portrait)
 {
     ConfigurationStore::Instance().StreamingConfigurationIndex = index;
+    ConfigurationStore::Instance().PortraitCanvas = portrait;
     return ConfigurationStore::Save();
 }

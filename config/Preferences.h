@@ -17,8 +17,8 @@ public:
     // Stores the values, saves the documents and announces the change when there was one; false
     // when the documents could not be written (the values hold all the same until the end).
     bool Change(const PreferenceValues &values);
-    // One value put back after a change could not be applied (libobs refused the preset).
-    bool PutBackPreset(int32_t index);
+    // The canvas's values put back after a change could not be applied (libobs refused the preset).
+    bool PutBackCanvas(int32_t index, bool portrait);
 
 signals:
     void Changed(const PreferenceValues &old, const PreferenceValues &now);

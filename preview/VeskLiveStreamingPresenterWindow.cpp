@@ -154,6 +154,12 @@ void VeskLiveStreamingPresenterWindow::PaintFrame()
     CountFrameDrawn();
 }
 
+void VeskLiveStreamingPresenterWindow::ShowPhoneGuides(bool shown)
+{
+    phoneGuides.store(shown);
+    update();
+}
+
 OverlayState VeskLiveStreamingPresenterWindow::OverlayNow(const PreviewFit &fit) const
 {
     OverlayState state;
@@ -164,6 +170,7 @@ OverlayState VeskLiveStreamingPresenterWindow::OverlayNow(const PreviewFit &fit)
     }
     state.guideX = GuideX();
     state.guideY = GuideY();
+    state.phoneGuides = phoneGuides.load();
     // The picked and the hovered item, read under the scene's lock (items leave their scene on the
     // GUI thread only).
     struct Found {

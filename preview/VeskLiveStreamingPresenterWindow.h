@@ -56,6 +56,8 @@ public:
     void ShowScene(ObsSource scene);
     // A preview that only shows (导播模式's programme): no picking, no overlay.
     void SetArrangeable(bool can);
+    // On a portrait canvas, lines where a phone's player covers the picture.
+    void ShowPhoneGuides(bool shown);
     // Guide lines shown while a drag is snapped (canvas pixels); for tests.
     std::optional<float> GuideX() const;
     std::optional<float> GuideY() const;
@@ -101,6 +103,7 @@ private:
     QImage sparePicture; // the video thread's
     FrameScaler scaler;  // the video thread's
     std::atomic<uint64_t> pictureSize{0};
+    std::atomic_bool phoneGuides{false};
     // The scene shown instead of the programme, read by libobs's draw callback.
     mutable std::mutex shownMutex;
     ObsSource shownScene;

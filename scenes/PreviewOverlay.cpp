@@ -1,5 +1,8 @@
 #include "scenes/PreviewOverlay.h"
 
+#include "scenes/PhoneGuides.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -49,11 +52,26 @@ void AddFrame(std::vector<OverlayQuad> &quads, const PreviewFit &fit, const BoxT
     }
 }
 
+// A dashed line across the picture at a height of the canvas.
+void AddDashedLine(std::vector<OverlayQuad> &quads, const OverlayState &state, float canvasY)
+{
+    const auto left = static_cast<float>(state.fit.offsetX);
+    const float width = state.canvasWidth * state.fit.scale;
+    const float y = static_cast<float>(state.fit.offsetY) + std::floor(canvasY * state.fit.scale);
+    for (float x = 0; x < width; x += PhoneGuideDash + PhoneGuideGap) {
+        quads.push_back(Rectangle(left + x, y - 1, std::min(PhoneGuideDash, width - x), 2, OverlayPhoneGuideRgb));
+    }
+}
+
 } // namespace
 
 std::vector<OverlayQuad> DescribeOverlay(const OverlayState &state)
 {
     std::vector<OverlayQuad> quads;
+    if (state.phoneGuides && state.canvasHeight > state.canvasWidth) {
+        AddDashedLine(quads, state, state.canvasHeight * static_cast<float>(PhoneTopCoverShare));
+        AddDashedLine(quads, state, state.canvasHeight * static_cast<float>(1 - PhoneBottomCoverShare));
+    }
     if (state.hovered && !Squeezed(*state.hovered)) {
         AddFrame(quads, state.fit, *state.hovered, HoveredFrameWidth);
     }

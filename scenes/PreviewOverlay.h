@@ -11,9 +11,15 @@
 // libobs renders in software, libobs's on a GPU): solid quads in display pixels from the preview's
 // top-left corner, in the order they are drawn. The picked item gets a frame two pixels wide inside
 // its box and eight handles; the item under the pointer a frame one pixel wide; a snapped drag
-// shows its guides, one pixel wide on whole pixels.
+// shows its guides, one pixel wide on whole pixels. Under them all, on a portrait canvas with the
+// phone's guides on, two dashed lines two pixels wide mark where a phone's player covers the
+// picture: below its top bar, and above its comments and controls.
 constexpr uint32_t OverlayFrameRgb = 0xFFD800;
 constexpr uint32_t OverlayGuideRgb = 0xFF4D73;
+// Where a phone's player covers a portrait picture: dashed lines across it (PhoneGuides.h).
+constexpr uint32_t OverlayPhoneGuideRgb = 0x4DC3FF;
+constexpr float PhoneGuideDash = 10.0f;
+constexpr float PhoneGuideGap = 6.0f;
 constexpr float OverlayHandleSize = 8.0f;
 constexpr float PickedFrameWidth = 2.0f;
 constexpr float HoveredFrameWidth = 1.0f;
@@ -33,6 +39,7 @@ struct OverlayState {
     // A snapped drag's guides, in canvas pixels.
     std::optional<float> guideX;
     std::optional<float> guideY;
+    bool phoneGuides = false;
 };
 
 std::vector<OverlayQuad> DescribeOverlay(const OverlayState &state);

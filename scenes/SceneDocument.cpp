@@ -2,6 +2,7 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/FileCheck.h"
+#include "scenes/OrientationPlaces.h"
 #include "scenes/SceneModel.h"
 
 #include <obs.h>
@@ -49,6 +50,10 @@ ObsData SaveItem(obs_sceneitem_t *item)
     ObsData saved = SaveItemPlace(item);
     const ObsData source(obs_save_source(obs_sceneitem_get_source(item)));
     obs_data_set_obj(saved.Get(), "source", source.Get());
+    // Its places for each orientation of the canvas; readers that know none pass them by.
+    if (const ObsData places = KeptPlaces(item)) {
+        obs_data_set_obj(saved.Get(), "places", places.Get());
+    }
     return saved;
 }
 
@@ -115,6 +120,9 @@ ObsSceneItem RestoreItem(obs_scene_t *scene, obs_data_t *saved)
     ObsSceneItem item = ObsSceneItem::Share(obs_scene_add(scene, source.Get()));
     if (item) {
         ApplyItemPlace(item.Get(), saved);
+        if (const ObsData places(obs_data_get_obj(saved, "places")); places) {
+            SetKeptPlaces(item.Get(), places.Get());
+        }
     }
     return item;
 }
@@ -176,27 +184,37 @@ bool RestoreScenes(SceneModel &scenes, obs_data_t *document)
     if (!sceneArray || obs_data_get_int(document, "version") != DocumentVersion) {
         return false;
     }
-    double ratioX = 1.0, ratioY = 1.0;
-    const long long savedWidth = obs_data_get_int(document, "canvas_width");
-    const long long savedHeight = obs_data_get_int(document, "canvas_height");
-    if (obs_video_info video{}; savedWidth > 0 && savedHeight > 0 && obs_get_video_info(&video)) {
-        ratioX = static_cast<double>(video.base_width) / static_cast<double>(savedWidth);
-        ratioY = static_cast<double>(video.base_height) / static_cast<double>(savedHeight);
+    // The canvas the document was saved on and the one now: of the same orientation, the places
+    // scale with the canvas; turned, each item takes the place it kept for this orientation, or a
+    // fitted copy.
+    const CanvasSize saved{static_cast<uint32_t>(std::max<long long>(obs_data_get_int(document, "canvas_width"), 0)),
+                           static_cast<uint32_t>(std::max<long long>(obs_data_get_int(document, "canvas_height"), 0))};
+    CanvasSize now = saved;
+    if (obs_video_info video{}; obs_get_video_info(&video)) {
+        now = {video.base_width, video.base_height};
     }
+    const bool known = saved.width > 0 && saved.height > 0 && now.width > 0 && now.height > 0;
+    const bool turned = known && OrientationOf(saved.width, saved.height) != OrientationOf(now.width, now.height);
+    const double ratioX = known && !turned ? static_cast<double>(now.width) / saved.width : 1.0;
+    const double ratioY = known && !turned ? static_cast<double>(now.height) / saved.height : 1.0;
     const size_t count = std::min<size_t>(obs_data_array_count(sceneArray.Get()), SceneModel::SceneCount);
     for (size_t index = 0; index < count; ++index) {
         const ObsData scene(obs_data_array_item(sceneArray.Get(), index));
         const ObsDataArray items(obs_data_get_array(scene.Get(), "items"));
         obs_scene_t *root = scenes.Scene(static_cast<int>(index));
         for (size_t i = 0; items && root != nullptr && i < obs_data_array_count(items.Get()); ++i) {
-            const ObsData saved(obs_data_array_item(items.Get(), i));
+            const ObsData entry(obs_data_array_item(items.Get(), i));
             if (ratioX != 1.0 || ratioY != 1.0) {
-                ScaleItemPlace(saved.Get(), ratioX, ratioY);
+                ScaleItemPlace(entry.Get(), ratioX, ratioY);
             }
-            if (const ObsSceneItem item = RestoreItem(root, saved.Get())) {
-                scenes.NoteSourceName(static_cast<int>(index),
-                                      obs_source_get_name(obs_sceneitem_get_source(item.Get())));
+            const ObsSceneItem item = RestoreItem(root, entry.Get());
+            if (!item) {
+                continue;
             }
+            if (turned) {
+                TurnItem(item.Get(), saved, now);
+            }
+            scenes.NoteSourceName(static_cast<int>(index), obs_source_get_name(obs_sceneitem_get_source(item.Get())));
         }
     }
     return true;

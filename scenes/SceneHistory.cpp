@@ -109,7 +109,11 @@ void SceneHistory::BringBack(Step &step, const ObsData &saved)
     obs_sceneitem_set_order_position(item.Get(), step.from);
     const int64_t oldId = step.item;
     const int64_t newId = obs_sceneitem_get_id(item.Get());
-    steps.ForEachIn(Current(), [oldId, newId](Step &other) { other.item = other.item == oldId ? newId : other.item; });
+    // The scene's steps in both orientations name the item.
+    for (const CanvasOrientation in : {CanvasOrientation::Landscape, CanvasOrientation::Portrait}) {
+        steps.ForEachIn(Lane(scenes.CurrentIndex(), in),
+                        [oldId, newId](Step &other) { other.item = other.item == oldId ? newId : other.item; });
+    }
     step.item = newId;
 }
 
@@ -142,13 +146,15 @@ void SceneHistory::Apply(Step &step, bool undo)
 
 void SceneHistory::ScalePlaces(double ratioX, double ratioY)
 {
-    steps.ForEach([&](Step &step) {
-        for (ObsData *saved : {&step.before, &step.after}) {
-            if (*saved) {
-                ScaleItemPlace(saved->Get(), ratioX, ratioY);
+    for (int scene = 0; scene < SceneModel::SceneCount; ++scene) {
+        steps.ForEachIn(Lane(scene, orientation), [&](Step &step) {
+            for (ObsData *saved : {&step.before, &step.after}) {
+                if (*saved) {
+                    ScaleItemPlace(saved->Get(), ratioX, ratioY);
+                }
             }
-        }
-    });
+        });
+    }
 }
 
 bool SceneHistory::CanUndo() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/ObsHandles.h"
+#include "media/StreamingConfiguration.h"
 #include "scenes/SceneModel.h"
 #include "scenes/StepHistory.h"
 
@@ -10,7 +11,8 @@
 // Undo and redo of what the streamer does to the items of the three root scenes, each scene with
 // steps of its own: adding, removing (the item comes back with its source and settings), changes
 // of place (moves, resizes, the menu's transforms), order and visibility. Steps are of the scene
-// on screen. A new step clears what was undone; nudges of one item in a row are one step.
+// on screen. A new step clears what was undone; nudges of one item in a row are one step. Each
+// orientation of the canvas has steps of its own, as each has the items' places of its own.
 class SceneHistory {
 public:
     static constexpr size_t Depth = StepHistory<int, 1>::Depth;
@@ -35,8 +37,11 @@ public:
     void SetVisible(obs_sceneitem_t *item, bool visible);
     void Reorder(obs_sceneitem_t *item, obs_order_movement movement);
 
-    // The canvas changed size: the places in every scene's steps follow it (see ScaleItemPlace).
+    // The canvas changed size in its orientation: the places in that orientation's steps follow it
+    // (see ScaleItemPlace).
     void ScalePlaces(double ratioX, double ratioY);
+    // The canvas turned: undo and redo go through the steps made in this orientation.
+    void SetOrientation(CanvasOrientation now) { orientation = now; }
 
     bool CanUndo() const;
     bool CanRedo() const;
@@ -54,7 +59,13 @@ private:
         bool nudge = false; // Place: made by the arrow keys
     };
 
-    size_t Current() const { return static_cast<size_t>(scenes.CurrentIndex()); }
+    static constexpr size_t LaneCount = SceneModel::SceneCount * 2;
+    // The lane of a scene in an orientation.
+    static size_t Lane(int scene, CanvasOrientation in)
+    {
+        return static_cast<size_t>(scene) + (in == CanvasOrientation::Portrait ? SceneModel::SceneCount : 0);
+    }
+    size_t Current() const { return Lane(scenes.CurrentIndex(), orientation); }
     obs_sceneitem_t *Find(int64_t id) const;
     void Record(Step step);
     // Undoes or redoes the scene's last step; false when there was none.
@@ -66,7 +77,8 @@ private:
     void Apply(Step &step, bool undo);
 
     SceneModel &scenes;
-    StepHistory<Step, SceneModel::SceneCount> steps;
+    StepHistory<Step, LaneCount> steps;
+    CanvasOrientation orientation = CanvasOrientation::Landscape;
     std::function<void(obs_sceneitem_t *)> aboutToRemove;
     std::function<void()> itemsChanged;
 };

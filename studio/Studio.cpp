@@ -8,10 +8,12 @@
 #include "media/StreamingConfiguration.h"
 #include "media/ThreadChoice.h"
 #include "platform/DebugOutput.h"
+#include "scenes/OrientationPlaces.h"
 #include "scenes/SavedScenes.h"
 #include "scenes/SceneDocument.h"
 #include "scenes/SceneHistory.h"
 #include "scenes/SceneModel.h"
+#include "studio/ChosenPreset.h"
 #include "studio/RoomInfoFetcher.h"
 #include "studio/StoredLoginCheck.h"
 #include "studio/StoredSound.h"
@@ -44,6 +46,10 @@ Studio::Studio(IVeskUaiSession *session, BroadcastOutputs *outputs, Clock clock,
                          },
                          std::move(clock)},
                         this);
+    // Undo goes through the steps of the canvas's orientation.
+    if (obs_video_info video{}; obs_get_video_info(&video)) {
+        history->SetOrientation(OrientationOf(video.base_width, video.base_height));
+    }
     ApplyEncoderSettings();
     ApplyTransition();
     connect(live, &LiveSession::Message, this, &Studio::Message);
@@ -189,7 +195,7 @@ void Studio::PollRoom()
 void Studio::ApplyEncoderSettings()
 {
     const PreferenceValues preferences = Preferences::Instance().Values();
-    live->ApplyEncoderSettings(StreamingConfigurationAt(preferences.StreamingConfigurationIndex).bitrate);
+    live->ApplyEncoderSettings(ChosenPreset(preferences).bitrate);
     live->SetHighlightSeconds(preferences.EnableHighlightReplay ? preferences.HighlightReplaySeconds : 0);
 }
 
@@ -206,7 +212,7 @@ void Studio::ApplyWatermark()
     if (!preferences.EnableWatermark) {
         return;
     }
-    const StreamingConfiguration &preset = StreamingConfigurationAt(preferences.StreamingConfigurationIndex);
+    const StreamingConfiguration &preset = ChosenPreset(preferences);
     const std::string path = NewAssetStoragePath();
     if (!RenderWatermarkPng(path, static_cast<int>(preset.watermarkWidth), static_cast<int>(preset.watermarkHeight))) {
         return;
@@ -216,25 +222,15 @@ void Studio::ApplyWatermark()
 
 void Studio::ApplyPreferences(const PreferenceValues &old, const PreferenceValues &now)
 {
-    if (now.StreamingConfigurationIndex != old.StreamingConfigurationIndex) {
-        const StreamingConfiguration &before = StreamingConfigurationAt(old.StreamingConfigurationIndex);
-        const StreamingConfiguration &after = StreamingConfigurationAt(now.StreamingConfigurationIndex);
+    const StreamingConfiguration &before = ChosenPreset(old);
+    const StreamingConfiguration &after = ChosenPreset(now);
+    if (&before != &after) {
         if (ResetVideo(after.width, after.height, after.fpsNumerator, after.fpsDenominator) != OBS_VIDEO_SUCCESS) {
             platform::WriteDebugLine("the preset was refused by libobs; the one before stays");
-            NoteSettingsSaved(Preferences::Instance().PutBackPreset(old.StreamingConfigurationIndex));
-        } else if (after.width != before.width || after.height != before.height) {
-            // A preset of another size keeps the layout relative to the picture.
-            const double ratioX = static_cast<double>(after.width) / before.width;
-            const double ratioY = static_cast<double>(after.height) / before.height;
-            ScaleScenes(*scenes, ratioX, ratioY);
-            history->ScalePlaces(ratioX, ratioY);
-            SaveScenes();
-            if (LibobsRendersInSoftware() && RasterizerThreadsFewerThanWanted(after.width, after.height)) {
-                // Software rendering keeps the threads it started with, chosen for the smaller canvas.
-                emit Message(
-                    QString::fromUtf8("已切换到%1画质：本机没有显卡，画面由处理器绘制，重新启动直播伴侣后才会流畅")
-                        .arg(QString::fromUtf8(after.name)));
-            }
+            NoteSettingsSaved(
+                Preferences::Instance().PutBackCanvas(old.StreamingConfigurationIndex, old.PortraitCanvas));
+        } else {
+            FollowCanvas(before, after);
         }
     }
     ApplyEncoderSettings();
@@ -248,6 +244,47 @@ void Studio::ApplyPreferences(const PreferenceValues &old, const PreferenceValue
     }
     // A device chosen anew is a new source: it takes the volume, mute and filters again.
     ApplyStoredSound(*scenes);
+}
+
+bool Studio::TurnCanvas(CanvasOrientation orientation)
+{
+    PreferenceValues values = Preferences::Instance().Values();
+    if (ChosenOrientation(values) == orientation) {
+        return true;
+    }
+    if (AnyOutputActive()) {
+        emit Message(QStringLiteral("直播或录制中不能切换横竖屏"));
+        return false;
+    }
+    values.PortraitCanvas = orientation == CanvasOrientation::Portrait;
+    NoteSettingsSaved(Preferences::Instance().Change(values));
+    return ChosenOrientation(Preferences::Instance().Values()) == orientation;
+}
+
+void Studio::FollowCanvas(const StreamingConfiguration &before, const StreamingConfiguration &after)
+{
+    const CanvasSize from{before.width, before.height};
+    const CanvasSize to{after.width, after.height};
+    if (from == to) {
+        return;
+    }
+    if (OrientationOf(from.width, from.height) != OrientationOf(to.width, to.height)) {
+        // Turned: each item takes its place for the other orientation, and undo its steps.
+        TurnScenes(*scenes, from, to);
+        history->SetOrientation(OrientationOf(to.width, to.height));
+    } else {
+        // A preset of another size keeps the layout relative to the picture.
+        const double ratioX = static_cast<double>(to.width) / from.width;
+        const double ratioY = static_cast<double>(to.height) / from.height;
+        ScaleScenes(*scenes, ratioX, ratioY);
+        history->ScalePlaces(ratioX, ratioY);
+    }
+    SaveScenes();
+    if (LibobsRendersInSoftware() && RasterizerThreadsFewerThanWanted(to.width, to.height)) {
+        // Software rendering keeps the threads it started with, chosen for the smaller canvas.
+        emit Message(QString::fromUtf8("已切换到%1画质：本机没有显卡，画面由处理器绘制，重新启动直播伴侣后才会流畅")
+                         .arg(QString::fromUtf8(after.name)));
+    }
 }
 
 void Studio::ItemsChanged()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/Preferences.h"
+#include "media/StreamingConfiguration.h"
 #include "studio/RoomPanel.h"
 
 #include <QObject>
@@ -74,6 +75,10 @@ public:
     // bitrate, the watermark is laid again, a device chosen anew becomes a new capture, and the
     // microphone takes its volume, mute and voice filters again.
     void ApplyPreferences(const PreferenceValues &old, const PreferenceValues &now);
+    // The one-click switch between the landscape canvas and the portrait one (竖屏): stored, and
+    // applied as any change of the preferences. Not while live or recording (libobs keeps the
+    // canvas then): false, and the status line says so.
+    bool TurnCanvas(CanvasOrientation orientation);
 
     SceneModel &Scenes() { return *scenes; }
     SceneHistory &History() { return *history; }
@@ -92,6 +97,8 @@ signals:
 
 private:
     void SetSignIn(SignIn state);
+    // The canvas changed from one preset to another: the items follow it, turned or scaled.
+    void FollowCanvas(const StreamingConfiguration &before, const StreamingConfiguration &after);
     void NoteSaved(bool scenesDocument, bool saved);
     void PollRoom();
 

@@ -74,7 +74,7 @@ QPushButton#LoginButton:hover, QPushButton#LoginButton:pressed {
     color: #FFD800;
     background: transparent;
 }
-QPushButton#StudioModeButton {
+QPushButton#StudioModeButton, QPushButton#OrientationButton, QPushButton#PhoneGuidesButton {
     border: 1px solid rgba(255, 255, 255, 0.3);
     border-radius: 12px;
     padding: 3px 12px;
@@ -82,10 +82,10 @@ QPushButton#StudioModeButton {
     font-size: 13px;
     color: rgba(255, 255, 255, 0.7);
 }
-QPushButton#StudioModeButton:hover {
+QPushButton#StudioModeButton:hover, QPushButton#OrientationButton:hover, QPushButton#PhoneGuidesButton:hover {
     color: #FFD800;
 }
-QPushButton#StudioModeButton:checked {
+QPushButton#StudioModeButton:checked, QPushButton#OrientationButton:checked, QPushButton#PhoneGuidesButton:checked {
     border-color: #FFD800;
     color: #2E3133;
     background-color: #FFD800;

@@ -16,6 +16,7 @@
 #include "scenes/ItemSizeWatch.h"
 #include "scenes/SceneHistory.h"
 #include "ui/AudioControlsPanel.h"
+#include "ui/CanvasOrientationView.h"
 #include "ui/ItemMenu.h"
 #include "ui/MainMenus.h"
 #include "ui/MainWindowHotkeys.h"
@@ -128,6 +129,11 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     agent->setHitTestVisible(studioModeButton);
 
     studio = new Studio(session, new BroadcastEngine, MillisecondClock, this);
+    // 竖屏 and its guides, before 导播模式.
+    canvasOrientation = new CanvasOrientationView(ui->TitleBar, ui->horizontalLayout, studioModeButton, *studio,
+                                                  ui->StreamingPresenter);
+    agent->setHitTestVisible(canvasOrientation->OrientationButton());
+    agent->setHitTestVisible(canvasOrientation->GuidesButton());
     studioMode = new StudioModeView(this, studio->Scenes(), ui->SceneTabWidget, ui->StreamingPresenterLayout,
                                     ui->StreamingPresenter, studioModeButton);
     hotkeys = new MainWindowHotkeys(this, {ui->MicrophoneButton, ui->StreamingButton, ui->DanmukuAssistantButton,

@@ -27,6 +27,7 @@ class MainMenus;
 class MainWindowHotkeys;
 class WindowTray;
 class QPushButton;
+class CanvasOrientationView;
 class StudioModeView;
 class QLabel;
 class VeskLiveQrCodeLoginWindow;
@@ -165,6 +166,7 @@ private:
     AudioControlsPanel *audioControls = nullptr;
     MainWindowHotkeys *hotkeys = nullptr;
     QPushButton *highlightButton = nullptr; // 高光, beside 录制
+    CanvasOrientationView *canvasOrientation = nullptr;
     StudioModeView *studioMode = nullptr;
     QPointer<VeskLiveQrCodeLoginWindow> loginWindow;
     QLabel *platformStateLabel = nullptr;

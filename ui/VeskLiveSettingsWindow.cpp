@@ -11,6 +11,7 @@
 #include "platform/FolderOpening.h"
 #include "platform/GlobalHotkey.h"
 #include "scenes/SceneTransition.h"
+#include "studio/ChosenPreset.h"
 #include "ui/SoundModeSection.h"
 #include "ui_VeskLiveSettingsWindow.h"
 #include "widgets/HostedDialog.h"
@@ -111,8 +112,8 @@ void VeskLiveSettingsWindow::FillFromStore()
 {
     const PreferenceValues preferences = Preferences::Instance().Values();
 
-    for (const StreamingConfiguration &preset : StreamingConfigurationTable) {
-        ui->StreamQualityComboBox->addItem(QString::fromUtf8(preset.name));
+    for (int32_t quality = 0; quality < QualityPresetCount; ++quality) {
+        ui->StreamQualityComboBox->addItem(QString::fromUtf8(StreamingConfigurationAt(quality).name));
     }
     ui->StreamQualityComboBox->setCurrentIndex(-1);
     connect(ui->StreamQualityComboBox, &QComboBox::currentIndexChanged, this, &VeskLiveSettingsWindow::ShowQuality);
@@ -268,7 +269,8 @@ void VeskLiveSettingsWindow::ShowHighlightReplay(const PreferenceValues &prefere
     const auto describe = [this] {
         const int seconds = ui->HighlightSecondsSpinBox->value();
         QStringList presets;
-        for (const StreamingConfiguration &preset : StreamingConfigurationTable) {
+        for (int32_t quality = 0; quality < QualityPresetCount; ++quality) {
+            const StreamingConfiguration &preset = StreamingConfigurationAt(quality);
             presets << QStringLiteral("%1 %2 MB")
                            .arg(QString::fromUtf8(preset.name))
                            .arg(HighlightBufferMegabytes(preset.bitrate, EncoderSet::AudioBitrateKbps, seconds));
@@ -312,10 +314,12 @@ std::array<QRadioButton *, 4> VeskLiveSettingsWindow::WatermarkCorners() const
 
 void VeskLiveSettingsWindow::ShowQuality(int index)
 {
-    if (index < 0 || index >= static_cast<int>(StreamingConfigurationTable.size())) {
+    if (index < 0 || index >= QualityPresetCount) {
         return;
     }
-    const StreamingConfiguration &preset = StreamingConfigurationTable[static_cast<size_t>(index)];
+    // In the orientation the canvas stands in (竖屏 is switched in the main window).
+    const StreamingConfiguration &preset =
+        StreamingConfigurationAt(index, ChosenOrientation(Preferences::Instance().Values()));
     ui->BitrateLineEdit->setText(QString::number(preset.bitrate));
     ui->FramerateLineEdit->setText(QString::number(preset.displayFps) + QStringLiteral(" fps"));
     ui->ResolutionLineEdit->setText(QString::fromUtf8(preset.resolutionLabel));

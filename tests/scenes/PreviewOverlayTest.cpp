@@ -94,3 +94,38 @@ TEST(PreviewOverlay, HoverSqueezedItemsAndGuides)
     EXPECT_FLOAT_EQ(quads[1].corners[0].y, 40);
     EXPECT_FLOAT_EQ(quads[1].corners[1].x, 10 + 640);
 }
+
+// The phone's guides: on a portrait canvas with them on, dashed lines across the whole picture
+// below the player's top bar (10 %) and above its comments and controls (25 % from the bottom);
+// none on a landscape canvas or with them off.
+TEST(PreviewOverlay, PhoneGuidesCrossAPortraitPictureOnly)
+{
+    OverlayState state;
+    state.fit = PreviewFit{0.5f, 100, 0, 360, 640}; // 720 × 1280 at half size, pillarboxed
+    state.canvasWidth = 720;
+    state.canvasHeight = 1280;
+    state.phoneGuides = true;
+    const std::vector<OverlayQuad> quads = DescribeOverlay(state);
+    ASSERT_FALSE(quads.empty());
+    float left = 1e9f, right = -1e9f;
+    std::vector<float> heights;
+    for (const OverlayQuad &quad : quads) {
+        EXPECT_EQ(quad.rgb, OverlayPhoneGuideRgb);
+        left = std::min(left, quad.corners[0].x);
+        right = std::max(right, quad.corners[2].x);
+        if (std::find(heights.begin(), heights.end(), quad.corners[0].y) == heights.end()) {
+            heights.push_back(quad.corners[0].y);
+        }
+    }
+    EXPECT_FLOAT_EQ(left, 100);
+    EXPECT_FLOAT_EQ(right, 460);
+    EXPECT_EQ(heights, (std::vector<float>{63, 479})) << "one pixel above 64 (128 / 2) and 480 (960 / 2)";
+    EXPECT_GT(quads.size(), 2 * 10u) << "dashed";
+
+    state.phoneGuides = false;
+    EXPECT_TRUE(DescribeOverlay(state).empty());
+    state.phoneGuides = true;
+    state.canvasWidth = 1280;
+    state.canvasHeight = 720;
+    EXPECT_TRUE(DescribeOverlay(state).empty()) << "a landscape canvas";
+}

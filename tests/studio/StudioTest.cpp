@@ -11,6 +11,8 @@
 #include "media/SoftwareRendering.h"
 #include "media/StreamingConfiguration.h"
 #include "media/ThreadChoice.h"
+#include "scenes/SceneDocument.h"
+#include "scenes/SceneHistory.h"
 #include "scenes/SceneModel.h"
 #include "studio/Studio.h"
 #include "support/FakeOutputs.h"
@@ -20,11 +22,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <array>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 static void PrintTo(const QString &text, std::ostream *out)
 {
@@ -215,6 +219,86 @@ TEST(StudioTest, APreferenceChangeTakesEffectWhereItIsAnnounced)
     values.StreamingConfigurationIndex = beforeIndex;
     values.AudioInputDevice = "default";
     Preferences::Instance().Change(values);
+}
+
+// 竖屏: each orientation has its own arrangement and its own undo. An item placed in landscape
+// gets a boxed copy of that place when the canvas first stands upright; moved there, it comes back
+// exactly where it was each way; an undo goes through the steps made in the orientation on screen;
+// and the scenes document carries both places, read back on a canvas of either orientation.
+TEST(StudioTest, TurningTheCanvasKeepsAnArrangementAndAnUndoForEachOrientation)
+{
+    Rig rig(true, "");
+    PreferenceValues values = Preferences::Instance().Values();
+    const PreferenceValues kept = values;
+    values.StreamingConfigurationIndex = 2; // 高清: 1280 × 720, upright 720 × 1280
+    values.PortraitCanvas = false;
+    Preferences::Instance().Change(values);
+    ResetVideo(1280, 720, 30, 1);
+    SceneModel &scenes = rig.studio->Scenes();
+    SceneHistory &history = rig.studio->History();
+    const auto canvas = [] {
+        obs_video_info video{};
+        obs_get_video_info(&video);
+        return std::pair{video.base_width, video.base_height};
+    };
+    const auto placeOf = [](obs_sceneitem_t *item) {
+        vec2 position{}, scale{};
+        obs_sceneitem_get_pos(item, &position);
+        obs_sceneitem_get_scale(item, &scale);
+        return std::array<float, 3>{position.x, position.y, scale.x};
+    };
+    const auto moveTo = [&](obs_sceneitem_t *item, float x, float y) {
+        ObsData before = SaveItemPlace(item);
+        const vec2 position{{{x, y}}};
+        obs_sceneitem_set_pos(item, &position);
+        history.Placed(item, std::move(before));
+    };
+    const ObsSource first = ObsSource::Adopt(obs_source_create("color_source", "first", nullptr, nullptr));
+    const ObsSceneItem a = scenes.AddToCurrentScene(first.Get());
+    moveTo(a.Get(), 100, 50);
+    moveTo(a.Get(), 120, 60); // a landscape step to undo
+
+    ASSERT_TRUE(rig.studio->TurnCanvas(CanvasOrientation::Portrait));
+    EXPECT_EQ(canvas(), (std::pair<uint32_t, uint32_t>{720, 1280}));
+    // Boxed: 0.5625 of its size and place, the landscape picture centred across the upright one.
+    const std::array<float, 3> boxed = placeOf(a.Get());
+    EXPECT_FLOAT_EQ(boxed[0], 120 * 0.5625f);
+    EXPECT_FLOAT_EQ(boxed[1], 60 * 0.5625f + (1280 - 720 * 0.5625f) / 2);
+    EXPECT_FLOAT_EQ(boxed[2], 0.5625f);
+    moveTo(a.Get(), 300, 900);
+    const ObsSource second = ObsSource::Adopt(obs_source_create("color_source", "second", nullptr, nullptr));
+    const ObsSceneItem b = scenes.AddToCurrentScene(second.Get());
+    history.Added(b.Get());
+    const ObsData portraitDocument = SaveScenes(scenes);
+
+    ASSERT_TRUE(rig.studio->TurnCanvas(CanvasOrientation::Landscape));
+    EXPECT_EQ(canvas(), (std::pair<uint32_t, uint32_t>{1280, 720}));
+    EXPECT_EQ(placeOf(a.Get()), (std::array<float, 3>{120, 60, 1})) << "exactly where it was left";
+    EXPECT_TRUE(history.Undo());
+    EXPECT_EQ(placeOf(a.Get()), (std::array<float, 3>{100, 50, 1})) << "the landscape step";
+    EXPECT_EQ(ItemsOf(scenes.CurrentScene()).size(), 2u) << "the portrait steps stay with portrait";
+
+    ASSERT_TRUE(rig.studio->TurnCanvas(CanvasOrientation::Portrait));
+    EXPECT_EQ(placeOf(a.Get()), (std::array<float, 3>{300, 900, 0.5625f}));
+    EXPECT_TRUE(history.Undo());
+    EXPECT_EQ(ItemsOf(scenes.CurrentScene()).size(), 1u) << "the portrait add undone";
+    EXPECT_TRUE(history.Undo());
+    EXPECT_EQ(placeOf(a.Get()), boxed) << "the portrait move undone";
+
+    // The document saved upright, read on a landscape canvas: the landscape places come back; on
+    // an upright one, the upright places.
+    for (const auto &[width, height, expected] :
+         {std::tuple{1280u, 720u, std::array<float, 3>{100, 50, 1}}, {720u, 1280u, {300, 900, 0.5625f}}}) {
+        ResetVideo(width, height, 30, 1);
+        SceneModel restored;
+        ASSERT_TRUE(RestoreScenes(restored, portraitDocument.Get()));
+        const std::vector<ObsSceneItem> items = ItemsOf(restored.Scene(0));
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(placeOf(items[0].Get()), expected) << width << "x" << height;
+    }
+
+    ResetVideo(720, 1280, 30, 1);
+    Preferences::Instance().Change(kept);
 }
 
 // Software rendering keeps the rasteriser's threads it started with: a larger canvas chosen later
