@@ -68,6 +68,12 @@ void AddDashedLine(std::vector<OverlayQuad> &quads, const OverlayState &state, f
 std::vector<OverlayQuad> DescribeOverlay(const OverlayState &state)
 {
     std::vector<OverlayQuad> quads;
+    if (state.canvasHeight > state.canvasWidth) {
+        const auto left = static_cast<float>(state.fit.offsetX), top = static_cast<float>(state.fit.offsetY);
+        const float width = state.canvasWidth * state.fit.scale, height = state.canvasHeight * state.fit.scale;
+        quads.push_back(Rectangle(left - 1, top, 1, height, OverlayCanvasEdgeRgb));
+        quads.push_back(Rectangle(left + width, top, 1, height, OverlayCanvasEdgeRgb));
+    }
     if (state.phoneGuides && state.canvasHeight > state.canvasWidth) {
         AddDashedLine(quads, state, state.canvasHeight * static_cast<float>(PhoneTopCoverShare));
         AddDashedLine(quads, state, state.canvasHeight * static_cast<float>(1 - PhoneBottomCoverShare));

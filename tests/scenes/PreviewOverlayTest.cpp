@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -97,7 +98,8 @@ TEST(PreviewOverlay, HoverSqueezedItemsAndGuides)
 
 // The phone's guides: on a portrait canvas with them on, dashed lines across the whole picture
 // below the player's top bar (10 %) and above its comments and controls (25 % from the bottom);
-// none on a landscape canvas or with them off.
+// none on a landscape canvas or with them off. A portrait canvas's edges are outlined beside the
+// bars.
 TEST(PreviewOverlay, PhoneGuidesCrossAPortraitPictureOnly)
 {
     OverlayState state;
@@ -105,12 +107,21 @@ TEST(PreviewOverlay, PhoneGuidesCrossAPortraitPictureOnly)
     state.canvasWidth = 720;
     state.canvasHeight = 1280;
     state.phoneGuides = true;
-    const std::vector<OverlayQuad> quads = DescribeOverlay(state);
+    const auto ofColour = [](const std::vector<OverlayQuad> &all, uint32_t rgb) {
+        std::vector<OverlayQuad> some;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(some),
+                     [&](const OverlayQuad &quad) { return quad.rgb == rgb; });
+        return some;
+    };
+    const std::vector<OverlayQuad> edges = ofColour(DescribeOverlay(state), OverlayCanvasEdgeRgb);
+    ASSERT_EQ(edges.size(), 2u);
+    EXPECT_FLOAT_EQ(edges[0].corners[0].x, 99);
+    EXPECT_FLOAT_EQ(edges[1].corners[0].x, 460);
+    const std::vector<OverlayQuad> quads = ofColour(DescribeOverlay(state), OverlayPhoneGuideRgb);
     ASSERT_FALSE(quads.empty());
     float left = 1e9f, right = -1e9f;
     std::vector<float> heights;
     for (const OverlayQuad &quad : quads) {
-        EXPECT_EQ(quad.rgb, OverlayPhoneGuideRgb);
         left = std::min(left, quad.corners[0].x);
         right = std::max(right, quad.corners[2].x);
         if (std::find(heights.begin(), heights.end(), quad.corners[0].y) == heights.end()) {
@@ -123,7 +134,7 @@ TEST(PreviewOverlay, PhoneGuidesCrossAPortraitPictureOnly)
     EXPECT_GT(quads.size(), 2 * 10u) << "dashed";
 
     state.phoneGuides = false;
-    EXPECT_TRUE(DescribeOverlay(state).empty());
+    EXPECT_TRUE(ofColour(DescribeOverlay(state), OverlayPhoneGuideRgb).empty());
     state.phoneGuides = true;
     state.canvasWidth = 1280;
     state.canvasHeight = 720;

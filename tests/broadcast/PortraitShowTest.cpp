@@ -1,0 +1,184 @@
+// 竖屏 live for real: the main window turned upright with one click, live to the local RTMP server,
+// what arrived probed with ffprobe and read back frame by frame with ffmpeg.
+#include "GuiTestSupport.h"
+#include "ObsTestEnvironment.h"
+#include "RtmpServer.h"
+#include "broadcast/LiveSession.h"
+#include "config/ConfigurationStore.h"
+#include "media/MediaPipeline.h"
+#include "preview/VeskLiveStreamingPresenterWindow.h"
+#include "scenes/PreviewOverlay.h"
+#include "ui/VeskLiveMainWindow.h"
+
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+
+#include <array>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+
+// One frame of what reached the server, scaled to 9 × 16 (a cell is 80 canvas pixels).
+QImage ReceivedFrame(const std::string &url)
+{
+    constexpr int Width = 9;
+    constexpr int Height = 16;
+    const std::string raw = RtmpServer::Capture("timeout 20 ffmpeg -v error -i '" + url +
+                                                "' -frames:v 1 -vf scale=9:16:flags=area -f rawvideo -pix_fmt rgb24 -");
+    if (raw.size() != size_t{Width} * Height * 3) {
+        return {};
+    }
+    return QImage(reinterpret_cast<const uchar *>(raw.data()), Width, Height, qsizetype{Width} * 3,
+                  QImage::Format_RGB888)
+        .copy();
+}
+
+bool Reddish(QColor colour)
+{
+    return colour.red() > 160 && colour.green() < 80 && colour.blue() < 80;
+}
+
+bool Dark(QColor colour)
+{
+    return colour.red() < 40 && colour.green() < 40 && colour.blue() < 40;
+}
+
+std::array<float, 3> PlaceOf(obs_sceneitem_t *item)
+{
+    vec2 position{}, scale{};
+    obs_sceneitem_get_pos(item, &position);
+    obs_sceneitem_get_scale(item, &scale);
+    return {position.x, position.y, scale.x};
+}
+
+// How many pixels of the preview (of its lower half) are of a colour.
+int PixelsOf(QWidget *preview, const std::function<bool(QRgb)> &wanted, bool lowerHalf = false)
+{
+    const QImage shot = preview->grab().toImage();
+    int count = 0;
+    for (int y = lowerHalf ? shot.height() / 2 : 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            count += wanted(shot.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+int GuidePixels(QWidget *preview)
+{
+    return PixelsOf(preview, [](QRgb pixel) { return (pixel & 0xFFFFFF) == OverlayPhoneGuideRgb; });
+}
+
+class PortraitShowTest : public ::testing::Test {
+protected:
+    PortraitShowTest() : platform({"live-token"}) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(platform.started);
+        ConfigurationStore::Load({folder.Path(), folder / "keys", folder / "Videos"});
+        ConfigurationStore &store = ConfigurationStore::Instance();
+        store.Token = "live-token";
+        store.StreamingConfigurationIndex = 2; // 高清: 1280 × 720, upright 720 × 1280, 1500 kbit/s
+        store.EnableStopStreamingNotice = false;
+        store.EnableAutomaticRecording = false;
+        store.RecordingPath = folder / "录像";
+    }
+
+    TemporaryFolder folder;
+    SimulatedPlatform platform;
+};
+
+} // namespace
+
+// A red square in the top-right corner of the landscape canvas; 竖屏 clicked, moved to the
+// upright canvas's bottom-left corner: the server receives 720 × 1280 with red at the bottom left
+// and none at the top right. Laid down and stood up again, the square is exactly where it was
+// left each way, and the preview marks where a phone's player covers the picture.
+TEST_F(PortraitShowTest, APortraitShowStreamsTheUprightArrangementAndEachOrientationKeepsItsOwn)
+{
+    RtmpServer server;
+    platform.simulator.SetRtmpBase(server.Base());
+    auto window = ShowMainWindow(platform);
+    ASSERT_TRUE(WaitForSignIn(*window));
+    const ObsData settings(obs_data_create());
+    obs_data_set_int(settings.Get(), "width", 240);
+    obs_data_set_int(settings.Get(), "height", 240);
+    obs_data_set_int(settings.Get(), "color", 0xFF2020E0); // ABGR: red
+    const ObsSource red = ObsSource::Adopt(obs_source_create_private("color_source_v3", "red", settings.Get()));
+    const ObsSceneItem square = window->Scenes().AddToCurrentScene(red.Get());
+    const vec2 topRight{{{1040, 0}}};
+    obs_sceneitem_set_pos(square.Get(), &topRight);
+
+    auto *turn = window->findChild<QPushButton *>("OrientationButton");
+    auto *guides = window->findChild<QPushButton *>("PhoneGuidesButton");
+    ASSERT_NE(turn, nullptr);
+    ASSERT_NE(guides, nullptr);
+    EXPECT_FALSE(guides->isVisible()) << "landscape: no phone to cover it";
+    QTest::mouseClick(turn, Qt::LeftButton);
+    obs_video_info video{};
+    ASSERT_TRUE(obs_get_video_info(&video));
+    ASSERT_EQ(video.base_width, 720u);
+    ASSERT_EQ(video.base_height, 1280u);
+    EXPECT_TRUE(turn->isChecked());
+    EXPECT_TRUE(ConfigurationStore::Instance().PortraitCanvas) << "stored";
+    const vec2 bottomLeft{{{0, 1040}}};
+    const vec2 fullSize{{{1, 1}}};
+    obs_sceneitem_set_pos(square.Get(), &bottomLeft);
+    obs_sceneitem_set_scale(square.Get(), &fullSize);
+
+    auto *preview = window->findChild<VeskLiveStreamingPresenterWindow *>("StreamingPresenter");
+    ASSERT_TRUE(guides->isVisible() && guides->isChecked()) << "upright: the guides are on unless turned off";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return GuidePixels(preview) > 100 &&
+                   PixelsOf(
+                       preview, [](QRgb pixel) { return Reddish(QColor(pixel)); }, true) > 100;
+        },
+        5000))
+        << "the guides are drawn, and the square at its new place";
+    if (const char *folderForShots = std::getenv("VESK_SCREENSHOTS")) {
+        window->grab().save(QString::fromUtf8(folderForShots) + "/main-window-portrait-guides.png");
+    }
+    QTest::mouseClick(guides, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return GuidePixels(preview) == 0; }, 5000)) << "switched off";
+    QTest::mouseClick(guides, Qt::LeftButton);
+
+    window->Live().StartBroadcast();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::Live; }, 20000));
+    const std::string address = server.Base() + "/" + platform.StreamKey();
+    const json probe = json::parse(RtmpServer::Capture("timeout 20 ffprobe -v error -select_streams v -show_entries "
+                                                       "stream=width,height -of json '" +
+                                                       address + "'"),
+                                   nullptr, false);
+    ASSERT_TRUE(probe.contains("streams") && !probe["streams"].empty()) << probe.dump();
+    EXPECT_EQ(probe["streams"][0].value("width", 0), 720);
+    EXPECT_EQ(probe["streams"][0].value("height", 0), 1280);
+    const QImage frame = ReceivedFrame(address);
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_TRUE(Reddish(frame.pixelColor(1, 14))) << "bottom left: " << frame.pixelColor(1, 14).name().toStdString();
+    EXPECT_TRUE(Dark(frame.pixelColor(7, 1))) << "top right: " << frame.pixelColor(7, 1).name().toStdString();
+
+    // Live, the canvas stays as it is and says so.
+    QTest::mouseClick(turn, Qt::LeftButton);
+    EXPECT_TRUE(turn->isChecked());
+    ASSERT_TRUE(obs_get_video_info(&video));
+    EXPECT_EQ(video.base_width, 720u);
+    window->StopBroadcast();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::OffAir; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !AnyOutputActive(); }, 20000));
+
+    QTest::mouseClick(turn, Qt::LeftButton);
+    ASSERT_TRUE(obs_get_video_info(&video));
+    EXPECT_EQ(video.base_width, 1280u);
+    EXPECT_EQ(PlaceOf(square.Get()), (std::array<float, 3>{1040, 0, 1})) << "landscape, as left";
+    QTest::mouseClick(turn, Qt::LeftButton);
+    EXPECT_EQ(PlaceOf(square.Get()), (std::array<float, 3>{0, 1040, 1})) << "upright, as left";
+    QTest::mouseClick(turn, Qt::LeftButton); // the next tests start in landscape
+}
+
+VESK_OBS_TEST_MAIN()
