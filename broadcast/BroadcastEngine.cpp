@@ -100,7 +100,7 @@ BroadcastEngine::BroadcastEngine(HardwareEncoding hardware, QObject *parent)
     watchPool->setMaxThreadCount(1);
     watchPool->setObjectName(QStringLiteral("RecordingWatch"));
     recordingCheck.setInterval(RecordingCheckIntervalMs);
-    connect(&recordingCheck, &QTimer::timeout, this, &BroadcastEngine::CheckRecording);
+    connect(&recordingCheck, &QTimer::timeout, this, &BroadcastEngine::CheckRecordings);
     streamWatch.setInterval(StreamWatchIntervalMs);
     connect(&streamWatch, &QTimer::timeout, this, &BroadcastEngine::WatchStream);
     reconnectTimer.setSingleShot(true);
@@ -116,8 +116,10 @@ BroadcastEngine::~BroadcastEngine()
     relay->Detach();
     recordingCheck.stop();
     highlights->Stop();
-    if (recordOutput) {
-        Retire(std::move(recordOutput), true);
+    for (RecordingSlot *slot : {&second, &main}) {
+        if (slot->output) {
+            Retire(std::move(slot->output), true);
+        }
     }
     if (streamOutput) {
         Retire(std::move(streamOutput), false);
@@ -223,10 +225,10 @@ std::shared_ptr<BroadcastEngine::WatchedOutput> BroadcastEngine::Watch(ObsOutput
     return watched;
 }
 
-bool BroadcastEngine::StartOutput(const std::shared_ptr<WatchedOutput> &watched, QString *error)
+bool BroadcastEngine::StartOutput(const std::shared_ptr<WatchedOutput> &watched, QString *error, obs_encoder_t *video)
 {
     obs_output_t *output = watched->output.Get();
-    obs_output_set_video_encoder(output, encoders->Video());
+    obs_output_set_video_encoder(output, video != nullptr ? video : encoders->Video());
     obs_output_set_audio_encoder(output, encoders->Audio(), 0);
     if (!obs_output_start(output)) {
         const char *lastError = obs_output_get_last_error(output);
@@ -345,23 +347,20 @@ void BroadcastEngine::Reconnect()
     FollowHighlightBuffer(); // started again after an encoder that failed
 }
 
-bool BroadcastEngine::StartRecording(const std::string &path, QString *error)
+std::shared_ptr<BroadcastEngine::WatchedOutput> BroadcastEngine::MakeRecordingOutput(const std::string &path,
+                                                                                     const char *name, QString *error)
 {
-    if (recordOutput) {
-        return true;
-    }
-    ChooseEncoders();
     const std::filesystem::path file(path);
     auto folderLink = std::make_unique<platform::RecordingFolderLink>(file.parent_path().string());
     if (folderLink->Path().empty()) {
         *error = QStringLiteral("无法使用录制文件夹");
-        return false;
+        return nullptr;
     }
     const std::string muxerPath = folderLink->Path() + "/" + file.filename().string();
-    ObsOutput output = ObsOutput::Adopt(obs_output_create("ffmpeg_muxer", "VeskLive.Record", nullptr, nullptr));
+    ObsOutput output = ObsOutput::Adopt(obs_output_create("ffmpeg_muxer", name, nullptr, nullptr));
     if (!output) {
         *error = QStringLiteral("无法创建录制输出");
-        return false;
+        return nullptr;
     }
     if (const ObsData settings(obs_data_create()); settings) {
         obs_data_set_string(settings.Get(), "path", muxerPath.c_str());
@@ -371,24 +370,84 @@ bool BroadcastEngine::StartRecording(const std::string &path, QString *error)
     std::shared_ptr<WatchedOutput> watched = Watch(std::move(output), Role::Recording, path);
     watched->muxerPath = muxerPath;
     watched->folderLink = std::move(folderLink);
+    return watched;
+}
+
+void BroadcastEngine::StartWatching(RecordingSlot &slot)
+{
+    slot.checkRunning = false;
+    slot.muxerSeen = false;
+    slot.fileSeen = false;
+    slot.muxer = 0;
+    recordingCheck.start();
+}
+
+bool BroadcastEngine::StartRecording(const std::string &path, QString *error)
+{
+    if (main.output) {
+        return true;
+    }
+    ChooseEncoders();
+    std::shared_ptr<WatchedOutput> watched = MakeRecordingOutput(path, "VeskLive.Record", error);
+    if (!watched) {
+        return false;
+    }
     if (!StartOutput(watched, error)) {
         return GiveUpHardwareEncoder(*error) && StartRecording(path, error);
     }
-    recordOutput = std::move(watched);
+    main.output = std::move(watched);
+    StartWatching(main);
     FollowHighlightBuffer();
-    muxerSeen = false;
-    fileSeen = false;
-    recordingMuxer = 0;
-    recordingCheck.start();
+    StartSecondRecording(path);
     return true;
+}
+
+void BroadcastEngine::SetSecondShape(const SecondShape &shape)
+{
+    if (shape.mix != secondShape.mix || shape.bitrateKbps != secondShape.bitrateKbps) {
+        secondVideo = ObsEncoder(); // made anew for the next recording (a running one keeps its own)
+    }
+    secondShape = shape;
+}
+
+void BroadcastEngine::StartSecondRecording(const std::string &mainPath)
+{
+    if (secondShape.mix == nullptr || second.output) {
+        return;
+    }
+    QString error;
+    if (!secondVideo || obs_encoder_video(secondVideo.Get()) != secondShape.mix) {
+        secondVideo = EncoderSet::MakeX264For(secondShape.mix, secondShape.bitrateKbps);
+    }
+    std::shared_ptr<WatchedOutput> watched;
+    if (!secondVideo) {
+        error = QStringLiteral("无法创建编码器");
+    } else {
+        watched =
+            MakeRecordingOutput(SecondShapeRecordingPath(mainPath, secondShape.mark), "VeskLive.SecondRecord", &error);
+    }
+    if (!watched || !StartOutput(watched, &error, secondVideo.Get())) {
+        emit StoppedOutputFailed(
+            Role::Recording,
+            QStringLiteral("横竖同播的%1画面无法录制：%2").arg(QString::fromStdString(secondShape.mark), error));
+        return;
+    }
+    second.output = std::move(watched);
+    StartWatching(second);
 }
 
 void BroadcastEngine::StopRecording()
 {
     recordingCheck.stop();
-    if (recordOutput) {
-        ++recordingsSaving;
-        Retire(std::move(recordOutput), true);
+    bool saving = false;
+    for (RecordingSlot *slot : {&second, &main}) {
+        if (slot->output) {
+            ++recordingsSaving;
+            Retire(std::move(slot->output), true);
+            saving = true;
+        }
+    }
+    if (saving) {
         emit RecordingSaving();
     }
     FollowHighlightBuffer();
@@ -522,7 +581,7 @@ void BroadcastEngine::Stopped(uint64_t id, Role role, int code, const QString &l
     if (!reportedStops.insert(id).second) {
         return;
     }
-    if (code == OBS_OUTPUT_ENCODE_ERROR && (streamOutput || recordOutput)) {
+    if (code == OBS_OUTPUT_ENCODE_ERROR && (streamOutput || main.output)) {
         (void)GiveUpHardwareEncoder(OutputStopText(code, lastError));
     }
     if (streamOutput && streamOutput->id == id) {
@@ -538,10 +597,10 @@ void BroadcastEngine::Stopped(uint64_t id, Role role, int code, const QString &l
         emit StreamingFailed(OutputStopText(code, lastError));
         return;
     }
-    if (recordOutput && recordOutput->id == id) {
-        const RecordingCheck check = ProbeRecording(recordOutput->path, recordOutput->muxerPath);
+    if (RecordingSlot *slot = SlotOf(id)) {
+        const RecordingCheck check = ProbeRecording(slot->output->path, slot->output->muxerPath);
         const std::optional<std::string> reason = RecordingFailureReason(check);
-        FailRecording(reason ? QString::fromStdString(*reason) : OutputStopText(code, lastError));
+        FailRecording(*slot, reason ? QString::fromStdString(*reason) : OutputStopText(code, lastError));
         return;
     }
     // An output that was asked to stop. One stopped while still connecting failing to connect is
@@ -552,22 +611,45 @@ void BroadcastEngine::Stopped(uint64_t id, Role role, int code, const QString &l
     }
 }
 
-void BroadcastEngine::CheckRecording()
+BroadcastEngine::RecordingSlot *BroadcastEngine::SlotOf(uint64_t id)
 {
-    if (!recordOutput) {
+    for (RecordingSlot *slot : {&main, &second}) {
+        if (slot->output && slot->output->id == id) {
+            return slot;
+        }
+    }
+    return nullptr;
+}
+
+void BroadcastEngine::CheckRecordings()
+{
+    if (!main.output && !second.output) {
         recordingCheck.stop();
         return;
     }
-    if (checkRunning) {
+    for (RecordingSlot *slot : {&main, &second}) {
+        if (slot->output) {
+            CheckRecording(*slot);
+        }
+    }
+}
+
+void BroadcastEngine::CheckRecording(RecordingSlot &slot)
+{
+    if (slot.checkRunning) {
         return; // a slow file system: the next look waits for this one
     }
-    checkRunning = true;
+    slot.checkRunning = true;
     platform::RunInBackground(
         watchPool, this,
-        [path = recordOutput->path, muxerPath = recordOutput->muxerPath,
-         muxer = recordingMuxer]() -> std::optional<RecordingCheck> { return ProbeRecording(path, muxerPath, muxer); },
-        [this, id = recordOutput->id](const std::optional<RecordingCheck> &check) {
-            checkRunning = false;
+        [path = slot.output->path, muxerPath = slot.output->muxerPath,
+         muxer = slot.muxer]() -> std::optional<RecordingCheck> { return ProbeRecording(path, muxerPath, muxer); },
+        [this, id = slot.output->id](const std::optional<RecordingCheck> &check) {
+            RecordingSlot *checked = SlotOf(id);
+            if (checked == nullptr) {
+                return; // stopped meanwhile
+            }
+            checked->checkRunning = false;
             if (check) {
                 RecordingChecked(id, *check);
             }
@@ -576,27 +658,39 @@ void BroadcastEngine::CheckRecording()
 
 void BroadcastEngine::RecordingChecked(uint64_t id, RecordingCheck check)
 {
-    if (!recordOutput || recordOutput->id != id) {
+    RecordingSlot *slot = SlotOf(id);
+    if (slot == nullptr) {
         return; // stopped meanwhile
     }
-    recordingMuxer = check.muxer;
+    slot->muxer = check.muxer;
     // The muxer and the file count as gone only once they have been seen: the muxer makes the file
     // when the first packets reach it.
-    muxerSeen = muxerSeen || check.muxerRunning;
-    fileSeen = fileSeen || check.fileExists;
-    check.muxerRunning = check.muxerRunning || !muxerSeen;
-    check.fileExists = check.fileExists || !fileSeen;
+    slot->muxerSeen = slot->muxerSeen || check.muxerRunning;
+    slot->fileSeen = slot->fileSeen || check.fileExists;
+    check.muxerRunning = check.muxerRunning || !slot->muxerSeen;
+    check.fileExists = check.fileExists || !slot->fileSeen;
     if (const std::optional<std::string> reason = RecordingFailureReason(check)) {
-        FailRecording(QString::fromStdString(*reason));
+        FailRecording(*slot, QString::fromStdString(*reason));
     }
 }
 
-void BroadcastEngine::FailRecording(const QString &reason)
+void BroadcastEngine::FailRecording(RecordingSlot &slot, const QString &reason)
 {
-    recordingCheck.stop();
-    reportedStops.insert(recordOutput->id);
+    reportedStops.insert(slot.output->id);
     platform::WriteDebugLine("recording interrupted: " + reason.toStdString());
-    Retire(std::move(recordOutput), false);
+    Retire(std::move(slot.output), false);
+    if (&slot == &second) {
+        emit StoppedOutputFailed(
+            Role::Recording,
+            QStringLiteral("横竖同播的%1画面：%2").arg(QString::fromStdString(secondShape.mark), reason));
+        return;
+    }
+    if (second.output) {
+        // The second picture ends with the recording it stood beside.
+        ++recordingsSaving;
+        Retire(std::move(second.output), true);
+    }
+    recordingCheck.stop();
     FollowHighlightBuffer();
     emit RecordingFailed(reason);
 }
@@ -612,7 +706,7 @@ void BroadcastEngine::SetHighlightSeconds(int seconds)
 
 void BroadcastEngine::FollowHighlightBuffer()
 {
-    const bool wanted = highlightSeconds > 0 && (streamOutput || link.Reconnecting() || recordOutput);
+    const bool wanted = highlightSeconds > 0 && (streamOutput || link.Reconnecting() || main.output);
     if (!wanted) {
         highlights->Stop();
         return;

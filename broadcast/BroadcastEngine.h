@@ -56,9 +56,12 @@ public:
     bool Streaming() const { return static_cast<bool>(streamOutput); }
     std::optional<StreamFigures> StreamingFigures() const override;
 
+    void SetSecondShape(const SecondShape &shape) override;
+    bool RecordingSecondShape() const override { return static_cast<bool>(second.output); }
+
     bool StartRecording(const std::string &path, QString *error) override;
     void StopRecording() override;
-    bool Recording() const override { return static_cast<bool>(recordOutput); }
+    bool Recording() const override { return static_cast<bool>(main.output); }
     bool SavingRecording() const override { return recordingsSaving > 0; }
 
     void SetHighlightSeconds(int seconds) override;
@@ -76,6 +79,14 @@ public:
 
 private:
     struct WatchedOutput;
+    // A recording and its watch: its muxer helper and its file count as gone only once seen.
+    struct RecordingSlot {
+        std::shared_ptr<WatchedOutput> output;
+        bool checkRunning = false;
+        bool muxerSeen = false;
+        pid_t muxer = 0;
+        bool fileSeen = false;
+    };
     obs_output_t *StreamOutput() const;
 
     static void OnStart(void *data, calldata_t *call);
@@ -89,7 +100,15 @@ private:
     // was in use (it is given up for the session and x264 is made).
     bool GiveUpHardwareEncoder(const QString &text);
     std::shared_ptr<WatchedOutput> Watch(ObsOutput output, Role role, std::string path);
-    bool StartOutput(const std::shared_ptr<WatchedOutput> &watched, QString *error);
+    // Starts the output with the shared encoders, or with a video encoder of its own.
+    bool StartOutput(const std::shared_ptr<WatchedOutput> &watched, QString *error, obs_encoder_t *video = nullptr);
+    // A muxer output for a recording's file (through a link for some folders), watched; empty
+    // (error set) when it could not be made.
+    std::shared_ptr<WatchedOutput> MakeRecordingOutput(const std::string &path, const char *name, QString *error);
+    // 横竖同播's second picture beside the recording of that path; a failure is said, and the
+    // recording goes on.
+    void StartSecondRecording(const std::string &mainPath);
+    void StartWatching(RecordingSlot &slot);
     // A new connection of the broadcast; empty (error set) when it could not start.
     std::shared_ptr<WatchedOutput> StartStreamOutput(QString *error);
     // Every half second while on air: a connection that carries nothing, or an attempt that does
@@ -105,9 +124,14 @@ private:
     void Reconnecting(uint64_t id);
     void Reconnected(uint64_t id);
     void Stopped(uint64_t id, Role role, int code, const QString &lastError, bool everConnected);
-    void CheckRecording();
+    // The recording slot of an output; nullptr when it is not a running recording.
+    RecordingSlot *SlotOf(uint64_t id);
+    void CheckRecordings();
+    void CheckRecording(RecordingSlot &slot);
     void RecordingChecked(uint64_t id, RecordingCheck check);
-    void FailRecording(const QString &reason);
+    // A recording cannot go on: the programme's ends the second picture's too; the second
+    // picture's alone is said, and the programme's goes on.
+    void FailRecording(RecordingSlot &slot, const QString &reason);
     // The clip buffer runs while the broadcast (reconnecting included) or the recording does, with
     // the length the streamer chose.
     void FollowHighlightBuffer();
@@ -127,7 +151,10 @@ private:
     // The recording watch reads the file system off the GUI thread.
     QThreadPool *watchPool;
     std::shared_ptr<WatchedOutput> streamOutput;
-    std::shared_ptr<WatchedOutput> recordOutput;
+    RecordingSlot main;   // the programme's recording
+    RecordingSlot second; // 横竖同播's second picture
+    SecondShape secondShape;
+    ObsEncoder secondVideo; // for secondShape's mix
     std::set<uint64_t> reportedStops;
     uint64_t nextOutputId = 1;
     uint32_t presetBitrateKbps = 0;
@@ -139,11 +166,7 @@ private:
     bool sendBufferHeld = false; // the connection's send buffer is held to SendBufferBytes
     StreamFigures carried;       // the broadcast's earlier connections
     QTimer recordingCheck;
-    bool checkRunning = false;
     int recordingsSaving = 0;
-    bool muxerSeen = false;
-    pid_t recordingMuxer = 0;
-    bool fileSeen = false;
     int destructionWaitMs = 5000;
 };
 

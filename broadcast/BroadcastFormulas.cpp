@@ -1,5 +1,6 @@
 #include "broadcast/BroadcastFormulas.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -63,4 +64,24 @@ std::string UniqueRecordingPath(const std::string &folder, const std::tm &utc,
             return candidate;
         }
     }
+}
+
+std::string SecondShapeRecordingPath(const std::string &recordingPath, const std::string &mark)
+{
+    const std::string extension = ".mp4";
+    std::string stem = recordingPath;
+    if (stem.size() >= extension.size() &&
+        stem.compare(stem.size() - extension.size(), extension.size(), extension) == 0) {
+        stem.resize(stem.size() - extension.size());
+    }
+    // A " (n)" that keeps the recording unique stays last.
+    std::string count;
+    if (const size_t open = stem.rfind(" ("); open != std::string::npos && !stem.empty() && stem.back() == ')' &&
+                                              stem.size() - open > 3 &&
+                                              std::all_of(stem.begin() + static_cast<long>(open) + 2, stem.end() - 1,
+                                                          [](char c) { return c >= '0' && c <= '9'; })) {
+        count = stem.substr(open);
+        stem.resize(open);
+    }
+    return stem + "_" + mark + count + extension;
 }

@@ -28,3 +28,7 @@ std::string RecordingFileName(const std::string &folder, const std::tm &utc);
 // earlier recording is never overwritten.
 std::string UniqueRecordingPath(const std::string &folder, const std::tm &utc,
                                 const std::function<bool(const std::string &)> &exists);
+
+// 横竖同播's second picture's file beside a recording: its name with "_<mark>" before the " (n)"
+// and ".mp4", as the clips are marked ("…_23_59_竖屏 (2).mp4"); unique as its recording is.
+std::string SecondShapeRecordingPath(const std::string &recordingPath, const std::string &mark);

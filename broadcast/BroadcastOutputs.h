@@ -9,6 +9,9 @@
 #include <optional>
 #include <string>
 
+struct video_output;
+typedef struct video_output video_t; // libobs's
+
 // What the live session asks of the outputs (the broadcast and the recording) and what they report,
 // on the GUI thread. BroadcastEngine is the one that drives libobs; the session's tests put a fake
 // in its place.
@@ -63,6 +66,17 @@ public:
     virtual void StopStreaming() = 0;
     // The running broadcast's figures; none when there is no broadcast.
     virtual std::optional<StreamFigures> StreamingFigures() const = 0;
+
+    // 横竖同播's second picture, recorded beside each recording that starts from now on into a file
+    // of its own: the recording's name with the mark. A mix of nullptr: none.
+    struct SecondShape {
+        video_t *mix = nullptr;
+        uint32_t bitrateKbps = 0;
+        std::string mark; // "竖屏" or "横屏"
+    };
+    virtual void SetSecondShape(const SecondShape &shape) = 0;
+    // The second picture's recording runs.
+    virtual bool RecordingSecondShape() const = 0;
 
     virtual bool StartRecording(const std::string &path, QString *error) = 0;
     // Stops the recording; it is saved in the background and RecordingFinished says when.

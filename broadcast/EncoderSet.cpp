@@ -157,6 +157,20 @@ bool EncoderSet::MakeVideo(const std::string &id)
     return true;
 }
 
+ObsEncoder EncoderSet::MakeX264For(video_t *mix, uint32_t bitrateKbps)
+{
+    const ObsData settings(obs_data_create());
+    obs_data_set_int(settings.Get(), "bitrate", bitrateKbps > 0 ? bitrateKbps : 2000);
+    obs_data_set_int(settings.Get(), "keyint_sec", KeyframeIntervalSeconds);
+    SetX264Threads(settings.Get()); // the mix has the canvas's pixels, turned
+    ObsEncoder made = ObsEncoder::Adopt(
+        obs_video_encoder_create(X264EncoderId, "VeskLive.SecondVideoEncoder", settings.Get(), nullptr));
+    if (made) {
+        obs_encoder_set_video(made.Get(), mix);
+    }
+    return made;
+}
+
 void EncoderSet::ApplyServiceLimits()
 {
     if (service != nullptr && video && audio) {

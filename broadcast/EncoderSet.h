@@ -44,6 +44,10 @@ public:
     // A new connection starts at the preset's bitrate again.
     void RestoreBitrate();
 
+    // An x264 encoder of its own for another mix (横竖同播's second picture), with the same
+    // keyframes and threads; empty when libobs could not make it.
+    static ObsEncoder MakeX264For(video_t *mix, uint32_t bitrateKbps);
+
     // The process ends while an output still uses the encoders: they are left to its end.
     void LeaveToProcessEnd();
 

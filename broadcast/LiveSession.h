@@ -78,6 +78,9 @@ public:
 
     // 高光回放's clip length in seconds, 0 when it is off (applied at once, while live too).
     void SetHighlightSeconds(int seconds);
+    // 横竖同播's second picture, recorded beside each recording from the next one on.
+    void SetSecondShape(const BroadcastOutputs::SecondShape &shape) { outputs->SetSecondShape(shape); }
+    bool RecordingSecondShape() const { return outputs->RecordingSecondShape(); }
     // Saves the last seconds as a clip in the recording folder (HighlightSaved, or a Message that
     // says why not).
     void SaveHighlight();

@@ -39,6 +39,7 @@ const Preference Preferences[] = {
     {"StreamingConfigurationIndex", &ConfigurationStore::StreamingConfigurationIndex, int64_t{1}},
     {"PortraitCanvas", &ConfigurationStore::PortraitCanvas, false},
     {"ShowPhoneGuides", &ConfigurationStore::ShowPhoneGuides, true},
+    {"EnableDualOrientation", &ConfigurationStore::EnableDualOrientation, false},
     {"AudioInputDevice", &ConfigurationStore::AudioInputDevice, std::string("default")},
     {"AudioOutputDevice", &ConfigurationStore::AudioOutputDevice, std::string("default")},
     {"MicrophoneHotkey", &ConfigurationStore::MicrophoneHotkey, std::string("F8")},

@@ -12,6 +12,8 @@ struct PreferenceValues {
     bool PortraitCanvas = false;
     // In portrait, the preview shows where a phone's player covers the picture.
     bool ShowPhoneGuides = true;
+    // "横竖同播": the other orientation is mixed too and recorded beside the show.
+    bool EnableDualOrientation = false;
     bool ShowMouseCursor = false;
     bool EnableWatermark = false;
     // "场景切换效果": how one scene gives way to the next ("cut", "fade", "slide", "wipe",

@@ -108,6 +108,12 @@ inline void DestroyTexRender(gs_texrender_t *render)
     gs_texrender_destroy(render);
     obs_leave_graphics();
 }
+// A view's mixes go before the view.
+inline void DestroyView(obs_view_t *view)
+{
+    obs_view_remove(view);
+    obs_view_destroy(view);
+}
 inline void DestroyStageSurface(gs_stagesurf_t *surface)
 {
     obs_enter_graphics();
@@ -124,3 +130,4 @@ using ObsVolmeter = ObsUnique<obs_volmeter_t, obs_volmeter_destroy>;
 using GsTexture = ObsUnique<gs_texture_t, obs_handles_detail::DestroyTexture>;
 using GsTexRender = ObsUnique<gs_texrender_t, obs_handles_detail::DestroyTexRender>;
 using GsStageSurface = ObsUnique<gs_stagesurf_t, obs_handles_detail::DestroyStageSurface>;
+using ObsView = ObsUnique<obs_view_t, obs_handles_detail::DestroyView>;

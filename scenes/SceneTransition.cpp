@@ -99,10 +99,18 @@ void ProgrammeTransition::Choose(TransitionKind chosen, int chosenMs)
     transition = std::move(next);
 }
 
+void ProgrammeTransition::Tell(obs_source_t *scene) const
+{
+    if (targetChanged) {
+        targetChanged(scene);
+    }
+}
+
 void ProgrammeTransition::Show(obs_source_t *scene)
 {
     if (transition) {
         obs_transition_set(transition.Get(), scene);
+        Tell(scene);
     }
 }
 
@@ -111,6 +119,7 @@ void ProgrammeTransition::To(obs_source_t *scene)
     if (!transition || scene == nullptr) {
         return;
     }
+    Tell(scene);
     if (kind == TransitionKind::Cut) {
         obs_transition_set(transition.Get(), scene);
         return;

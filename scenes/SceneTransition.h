@@ -3,6 +3,7 @@
 #include "media/ObsHandles.h"
 
 #include <array>
+#include <functional>
 #include <string>
 
 // How one scene gives way to the next on air and in the recording.
@@ -53,11 +54,16 @@ public:
     bool Moving() const;
     // How far the change under way has come, 0 … 1.
     float Progress() const;
+    // Told of each scene the programme shows or goes to (横竖同播's second shape follows it).
+    void SetTargetChanged(std::function<void(obs_source_t *scene)> told) { targetChanged = std::move(told); }
 
 private:
     ObsSource MakeTransition(TransitionKind of) const;
 
+    void Tell(obs_source_t *scene) const;
+
     TransitionKind kind = TransitionKind::Fade;
     int milliseconds = TransitionDefaultMs;
     ObsSource transition; // made of kind
+    std::function<void(obs_source_t *)> targetChanged;
 };

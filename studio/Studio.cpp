@@ -13,10 +13,13 @@
 #include "scenes/SceneDocument.h"
 #include "scenes/SceneHistory.h"
 #include "scenes/SceneModel.h"
+#include "scenes/WatermarkPlace.h"
 #include "studio/ChosenPreset.h"
 #include "studio/RoomInfoFetcher.h"
+#include "studio/SecondShapeMix.h"
 #include "studio/StoredLoginCheck.h"
 #include "studio/StoredSound.h"
+#include "studio/WaitingCaptures.h"
 #include "studio/WatermarkImage.h"
 
 #include <obs.h>
@@ -40,9 +43,11 @@ Studio::Studio(IVeskUaiSession *session, BroadcastOutputs *outputs, Clock clock,
         new LiveSession(session, outputs,
                         {[this] {
                              const PreferenceValues preferences = Preferences::Instance().Values();
-                             return LiveSession::Settings{SignedIn(), preferences.EnableAutomaticRecording,
-                                                          preferences.RecordingPath, preferences.EnableDynamicBitrate,
-                                                          VideoEncoderChoiceFromName(preferences.VideoEncoder)};
+                             // 横竖同播 records the second picture beside the show.
+                             return LiveSession::Settings{
+                                 SignedIn(), preferences.EnableAutomaticRecording || preferences.EnableDualOrientation,
+                                 preferences.RecordingPath, preferences.EnableDynamicBitrate,
+                                 VideoEncoderChoiceFromName(preferences.VideoEncoder)};
                          },
                          std::move(clock)},
                         this);
@@ -63,6 +68,21 @@ Studio::Studio(IVeskUaiSession *session, BroadcastOutputs *outputs, Clock clock,
     connect(&roomPoll, &QTimer::timeout, this, &Studio::PollRoom);
     roomPoll.start(RoomPollIntervalMs);
     connect(&Preferences::Instance(), &Preferences::Changed, this, &Studio::ApplyPreferences);
+    // What the programme shows: 横竖同播's mix shows its twin, and a portal capture that has no
+    // picture yet is looked after.
+    waitingCaptures = new WaitingCaptures(*scenes, this);
+    connect(waitingCaptures, &WaitingCaptures::Message, this, &Studio::Message);
+    scenes->Programme().SetTargetChanged([this](obs_source_t *scene) {
+        if (secondShape) {
+            secondShape->Show(scene);
+        }
+        waitingCaptures->Watch();
+    });
+    // 横竖同播's mix; a change made during a show is followed once it has ended.
+    FollowSecondShape();
+    connect(live, &LiveSession::StateChanged, this, &Studio::FollowSecondShape);
+    connect(live, &LiveSession::RecordingChanged, this, &Studio::FollowSecondShape);
+    connect(live, &LiveSession::RecordingFinished, this, &Studio::FollowSecondShape);
 }
 
 Studio::~Studio()
@@ -75,6 +95,8 @@ Studio::~Studio()
     // The outputs and encoders before the scenes they show.
     delete live;
     live = nullptr;
+    scenes->Programme().SetTargetChanged({});
+    secondShape.reset();
     history.reset();
     scenes.reset();
 }
@@ -236,6 +258,7 @@ void Studio::ApplyPreferences(const PreferenceValues &old, const PreferenceValue
     ApplyEncoderSettings();
     ApplyTransition();
     ApplyWatermark();
+    FollowSecondShape();
     if (now.AudioOutputDevice != old.AudioOutputDevice) {
         SetDesktopAudioDevice(now.AudioOutputDevice);
     }
@@ -259,6 +282,30 @@ bool Studio::TurnCanvas(CanvasOrientation orientation)
     values.PortraitCanvas = orientation == CanvasOrientation::Portrait;
     NoteSettingsSaved(Preferences::Instance().Change(values));
     return ChosenOrientation(Preferences::Instance().Values()) == orientation;
+}
+
+void Studio::FollowSecondShape()
+{
+    const PreferenceValues values = Preferences::Instance().Values();
+    const CanvasOrientation other = ChosenOrientation(values) == CanvasOrientation::Portrait
+                                        ? CanvasOrientation::Landscape
+                                        : CanvasOrientation::Portrait;
+    const StreamingConfiguration *wanted =
+        values.EnableDualOrientation ? &StreamingConfigurationAt(values.StreamingConfigurationIndex, other) : nullptr;
+    if (wanted == secondShapePreset || AnyOutputActive() || live->SavingRecording()) {
+        return; // a running encoder may be taking the mix's frames: followed once the show has ended
+    }
+    live->SetSecondShape({});
+    secondShape.reset();
+    secondShapePreset = wanted;
+    if (wanted == nullptr) {
+        return;
+    }
+    secondShape = std::make_unique<SecondShapeMix>(*scenes, *wanted, [wanted] {
+        return WatermarkPosition(*wanted, Preferences::Instance().Values().WatermarkPosition);
+    });
+    live->SetSecondShape({secondShape->Mix(), wanted->bitrate,
+                          other == CanvasOrientation::Portrait ? std::string("竖屏") : std::string("横屏")});
 }
 
 void Studio::FollowCanvas(const StreamingConfiguration &before, const StreamingConfiguration &after)
@@ -297,4 +344,5 @@ void Studio::ItemsChanged()
         }
     }
     ApplyStoredProgrammeSound(*scenes);
+    waitingCaptures->Watch();
 }

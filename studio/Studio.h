@@ -18,8 +18,10 @@ class LiveSession;
 class RoomInfoFetcher;
 class SavedScenes;
 class SceneHistory;
+class SecondShapeMix;
 class SceneModel;
 class StoredLoginCheck;
+class WaitingCaptures;
 struct IVeskUaiSession;
 
 // What the program holds behind its main window, with no widgets: the scenes with their saved
@@ -97,6 +99,10 @@ signals:
 
 private:
     void SetSignIn(SignIn state);
+    // 横竖同播: while on, the other orientation's mix is made for the canvas and handed to the live
+    // session (made anew when the canvas changed); off, it goes. Kept as it is while an output
+    // runs (its encoder may be taking the mix's frames).
+    void FollowSecondShape();
     // The canvas changed from one preset to another: the items follow it, turned or scaled.
     void FollowCanvas(const StreamingConfiguration &before, const StreamingConfiguration &after);
     void NoteSaved(bool scenesDocument, bool saved);
@@ -105,6 +111,9 @@ private:
     IVeskUaiSession *session;
     std::unique_ptr<SceneModel> scenes;
     std::unique_ptr<SceneHistory> history;
+    std::unique_ptr<SecondShapeMix> secondShape; // before the scenes it mixes go
+    const StreamingConfiguration *secondShapePreset = nullptr;
+    WaitingCaptures *waitingCaptures = nullptr;
     std::unique_ptr<SavedScenes> savedScenes;
     QTimer scenesSaveTimer;
     bool scenesUnsaved = false;

@@ -17,6 +17,7 @@
 #include "widgets/HostedDialog.h"
 #include "widgets/StyleBlocks.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QUrl>
@@ -118,6 +119,24 @@ void VeskLiveSettingsWindow::FillFromStore()
     ui->StreamQualityComboBox->setCurrentIndex(-1);
     connect(ui->StreamQualityComboBox, &QComboBox::currentIndexChanged, this, &VeskLiveSettingsWindow::ShowQuality);
     ui->StreamQualityComboBox->setCurrentIndex(preferences.StreamingConfigurationIndex);
+    // 横竖同播: the other shape mixed too and recorded beside the show, at its cost.
+    dualOrientation = new QCheckBox(QStringLiteral("横竖同播"), this);
+    dualOrientation->setObjectName(QStringLiteral("DualOrientationCheckBox"));
+    dualOrientation->setChecked(preferences.EnableDualOrientation);
+    auto *dualHint = new QLabel(
+        QStringLiteral("直播时同时合成另一种画面（横屏直播时为竖屏，竖屏时为横屏），录成单独的视频放在视频保存目录；"
+                       "没有显卡时画面合成的处理器占用约增加一倍"),
+        this);
+    dualHint->setObjectName(QStringLiteral("DualOrientationHintLabel"));
+    dualHint->setWordWrap(true);
+    dualHint->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.5);"));
+    for (QBoxLayout *layout : findChildren<QBoxLayout *>()) {
+        if (const int at = layout->indexOf(ui->StreamQualityLockedLabel); at >= 0) {
+            layout->insertWidget(at, dualHint);
+            layout->insertWidget(at, dualOrientation);
+            break;
+        }
+    }
     // libobs cannot change the video format while outputs run.
     FollowOutputs();
     connect(&outputWatch, &QTimer::timeout, this, &VeskLiveSettingsWindow::FollowOutputs);
@@ -385,6 +404,7 @@ void VeskLiveSettingsWindow::FollowOutputs()
         return;
     }
     ui->StreamQualityComboBox->setEnabled(!locked);
+    dualOrientation->setEnabled(!locked);
     ui->StreamQualityLockedLabel->setVisible(locked);
     const int stored = Preferences::Instance().Values().StreamingConfigurationIndex;
     if (locked && ui->StreamQualityComboBox->currentIndex() != stored) {
@@ -453,6 +473,7 @@ void VeskLiveSettingsWindow::Confirm()
         values.StreamingConfigurationIndex = preset;
     }
     values.ShowMouseCursor = ui->ShowMouseOptionCheckBox->isChecked();
+    values.EnableDualOrientation = dualOrientation->isChecked();
     values.SceneTransition = ui->SceneTransitionComboBox->currentData().toString().toStdString();
     values.TransitionDurationMs = static_cast<int32_t>(std::lround(ui->TransitionDurationSpinBox->value() * 1000));
     values.EnableDynamicBitrate = ui->DynamicOutputBitrateRadioButton->isChecked();

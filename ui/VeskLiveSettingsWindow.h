@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+class QCheckBox;
 class QKeySequenceEdit;
 class QLabel;
 #include <QWidget>
@@ -63,4 +64,6 @@ private:
     std::array<QKeySequenceEdit *, SideHotkeyCount> sideHotkeyEdits{};
     QLabel *recordingFolderHint = nullptr;
     SoundModeSection *soundMode = nullptr;
+    // 横竖同播, under the quality.
+    QCheckBox *dualOrientation = nullptr;
 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include <utility>
 
 TEST(BroadcastFormulas, PushAddressSplitsAtTheLastSlash)
 {
@@ -51,6 +52,20 @@ TEST(BroadcastFormulas, RecordingNamesUseUtcWithBlankPaddingAndNeverOverwrite)
     existing.insert(second);
     EXPECT_EQ(second, "/r/维斯克视频_2024_12_31_23_59 (2).mp4");
     EXPECT_EQ(UniqueRecordingPath("/r", utc, exists), "/r/维斯克视频_2024_12_31_23_59 (3).mp4");
+}
+
+// 横竖同播's second picture is named after its recording with the mark before the count.
+TEST(BroadcastFormulas, SecondShapeRecordingNames)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"/r/维斯克视频_2024_12_31_23_59.mp4", "/r/维斯克视频_2024_12_31_23_59_竖屏.mp4"},
+        {"/r/维斯克视频_2024_12_31_23_59 (2).mp4", "/r/维斯克视频_2024_12_31_23_59_竖屏 (2).mp4"},
+        {"/r (3)/维斯克视频_2024_ 1_ 1_ 0_ 0 (12).mp4", "/r (3)/维斯克视频_2024_ 1_ 1_ 0_ 0_竖屏 (12).mp4"},
+        {"/r/a (x).mp4", "/r/a (x)_竖屏.mp4"},
+    };
+    for (const auto &[recording, second] : cases) {
+        EXPECT_EQ(SecondShapeRecordingPath(recording, "竖屏"), second) << recording;
+    }
 }
 
 // Clips are named like the recordings with a mark, never over one another, and written first as a

@@ -100,6 +100,14 @@ public:
                std::fflush(stdinStream) == 0;
     }
 
+    // Sends the child a signal.
+    void Signal(int number) const
+    {
+        if (pid > 0) {
+            kill(pid, number);
+        }
+    }
+
     // Waits for the child to end.
     void Wait()
     {

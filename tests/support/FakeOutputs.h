@@ -54,6 +54,11 @@ public:
         recording = false;
     }
     bool Recording() const override { return recording; }
+    void SetSecondShape(const SecondShape &shape) override
+    {
+        calls.push_back("second shape " + (shape.mix != nullptr ? shape.mark : std::string("none")));
+    }
+    bool RecordingSecondShape() const override { return false; }
     bool SavingRecording() const override { return false; }
     bool WaitUntilStreamsRetired(int) override { return true; }
     bool WaitUntilRecordingsRetired(int) override { return true; }

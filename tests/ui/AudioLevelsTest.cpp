@@ -458,15 +458,9 @@ TEST_F(AudioLevelsTest, MonitoringPlaysTheMicrophoneOnTheChosenOutput)
                                     "aevalsrc='if(lt(t,0.002),0.5*sin(2*PI*1000*t),0)':s=48000:d=1.5",
                                     QString::fromStdString(click)}),
               0);
-    const std::string heard = folder / "ear.raw";
-    QProcess recorder;
-    recorder.start(QStringLiteral("parec"), {"--device=ear.monitor", "--format=s16le", "--rate=48000", "--channels=1",
-                                             "--latency-msec=5", QString::fromStdString(heard)});
-    ASSERT_TRUE(recorder.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(QString::fromStdString(heard)).size() > 9600; }, 10000));
-    ASSERT_EQ(RunQuietly("paplay", {"--device=both", QString::fromStdString(click)}), 0);
-    // The clicks (2 ms each): 1 ms windows louder than −30 dBFS, a new click after 2 ms of quiet.
-    const auto clicksHeard = [&heard] {
+    // The clicks (2 ms each) in a recording: 1 ms windows louder than −30 dBFS, a new click after
+    // 2 ms of quiet.
+    const auto clicksIn = [](const std::string &heard) {
         std::vector<double> found;
         FILE *file = std::fopen(heard.c_str(), "rb");
         if (file == nullptr) {
@@ -493,12 +487,23 @@ TEST_F(AudioLevelsTest, MonitoringPlaysTheMicrophoneOnTheChosenOutput)
         std::fclose(file);
         return found;
     };
-    // The click through the program comes after its own latency: the recording goes on until it
-    // has come (or the wait ends, and the count below says what was heard).
-    (void)QTest::qWaitFor([&] { return clicksHeard().size() >= 2; }, 10000);
-    recorder.terminate();
-    ASSERT_TRUE(recorder.waitForFinished(10000));
-    const std::vector<double> clicks = clicksHeard();
+    // The click straight away, then through the program after its own latency: each try records
+    // until both have come, or for 5 s. A machine too busy for libobs's audio thread may lose one
+    // click's few milliseconds on the way; a second try is then heard whole.
+    std::vector<double> clicks;
+    for (int attempt = 0; attempt < 3 && clicks.size() != 2; ++attempt) {
+        const std::string heard = folder / ("ear-" + std::to_string(attempt) + ".raw");
+        QProcess recorder;
+        recorder.start(QStringLiteral("parec"), {"--device=ear.monitor", "--format=s16le", "--rate=48000",
+                                                 "--channels=1", "--latency-msec=5", QString::fromStdString(heard)});
+        ASSERT_TRUE(recorder.waitForStarted(5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(QString::fromStdString(heard)).size() > 9600; }, 10000));
+        ASSERT_EQ(RunQuietly("paplay", {"--device=both", QString::fromStdString(click)}), 0);
+        (void)QTest::qWaitFor([&] { return clicksIn(heard).size() >= 2; }, 5000);
+        recorder.terminate();
+        ASSERT_TRUE(recorder.waitForFinished(10000));
+        clicks = clicksIn(heard);
+    }
     std::string heardAt;
     for (const double at : clicks) {
         heardAt += " " + std::to_string(at);

@@ -453,9 +453,10 @@ TEST_F(WaylandSessionTest, FullScreenAndRegionComeThroughThePortalIntoPreviewAnd
         << "the restored capture never showed the client";
 }
 
-// On a screen where nothing moves the portal sends a frame only when asked anew: 全屏 shows it
-// when added, when its scene comes back, and when the program starts again with it restored.
-TEST_F(WaylandSessionTest, OnAStillScreenFullScreenShowsAtOnceAfterASceneSwitchAndARestart)
+// On a screen where nothing moves the portal sends a frame only when the screen changes: 全屏 shows
+// when added and when its scene comes back; restored at the next start it shows at once, or the
+// status line says that it waits for the screen to change, and it shows once it has.
+TEST_F(WaylandSessionTest, OnAStillScreenFullScreenShowsOrSaysItWaitsForTheScreenToChange)
 {
     ChildProcess client(
         {VESK_COLOUR_CLIENT, LeftColour.name().toStdString(), RightColour.name().toStdString(), "still"});
@@ -464,14 +465,11 @@ TEST_F(WaylandSessionTest, OnAStillScreenFullScreenShowsAtOnceAfterASceneSwitchA
     window->AddFullScreenSource();
     ASSERT_EQ(ItemsOf(window->Scenes().CurrentScene()).size(), 1u);
     QImage programme;
-    const auto showsLeft = [&](QColor colour) {
-        return QTest::qWaitFor(
-            [&] {
-                programme = SourceSnapshot(obs_scene_get_source(window->Scenes().CurrentScene()));
-                return ShareOf(programme.copy(0, 0, programme.width() / 2, programme.height()), colour) > 0.9;
-            },
-            30000);
+    const auto leftIs = [&](QColor colour) {
+        programme = SourceSnapshot(obs_scene_get_source(window->Scenes().CurrentScene()));
+        return ShareOf(programme.copy(0, 0, programme.width() / 2, programme.height()), colour) > 0.9;
     };
+    const auto showsLeft = [&](QColor colour) { return QTest::qWaitFor([&] { return leftIs(colour); }, 30000); };
     ASSERT_TRUE(showsLeft(LeftColour)) << "added";
     auto *tabs = window->findChild<QTabWidget *>("SceneTabWidget");
     tabs->setCurrentIndex(1);
@@ -481,7 +479,32 @@ TEST_F(WaylandSessionTest, OnAStillScreenFullScreenShowsAtOnceAfterASceneSwitchA
     window.reset();
     window = OpenWindow();
     ASSERT_EQ(ItemsOf(window->Scenes().CurrentScene()).size(), 1u);
-    EXPECT_TRUE(showsLeft(LeftColour)) << "restored at the next start";
+    // Restored, the capture shows at once (Debian 12's portal), or it waits for the screen to
+    // change (Debian 13's) and the status line says so; then it shows once the screen changes.
+    auto *status = window->findChild<QLabel *>("StatusLabel");
+    ASSERT_NE(status, nullptr);
+    const QString waitLine = QStringLiteral("全屏 1：等待桌面门户的画面…屏幕上有变化时才会显示");
+    bool saidWaiting = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            saidWaiting = status->text() == waitLine;
+            return saidWaiting || leftIs(LeftColour);
+        },
+        30000))
+        << "restored: neither shown nor said to wait; the status line: " << status->text().toStdString();
+    if (saidWaiting) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                client.Signal(SIGUSR1); // the screen changes
+                return leftIs(LeftColour);
+            },
+            30000))
+            << "restored: shown once the screen changed";
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return status->text() == QStringLiteral("全屏 1：已收到桌面门户的画面"); }, 10000))
+            << status->text().toStdString();
+    }
+    std::printf("restored 全屏 on a still screen: %s\n", saidWaiting ? "waited for a change" : "shown at once");
 }
 
 // Driven as a person would, with the seat's pointer and keyboard: an item dragged across the
@@ -510,7 +533,7 @@ TEST_F(WaylandSessionTest, APersonsPointerAndKeysArrangeThePreviewAndEndTheShow)
         obs_data_set_int(settings.Get(), "width", 256);
         obs_data_set_int(settings.Get(), "height", 144);
         const ObsSource colour = ObsSource::Adopt(obs_source_create("color_source_v3", "red", settings.Get(), nullptr));
-        const vec2 place{896, 504};
+        const vec2 place{{{896, 504}}};
         obs_sceneitem_set_pos(obs_scene_add(scene, colour.Get()), &place);
     }
     const auto onOutput = [&](QRect canvas, QRectF inCanvas) {
@@ -738,7 +761,7 @@ TEST_F(WaylandSessionTest, WithLibobsDrawingThePreviewAnOutputScaleChangeKeepsTh
         obs_data_set_int(settings.Get(), "width", 640);
         obs_data_set_int(settings.Get(), "height", 720);
         const ObsSource colour = ObsSource::Adopt(obs_source_create("color_source_v3", "red", settings.Get(), nullptr));
-        const vec2 place{640, 0};
+        const vec2 place{{{640, 0}}};
         obs_sceneitem_set_pos(obs_scene_add(scene, colour.Get()), &place);
     }
     auto *preview = window->findChild<VeskLiveStreamingPresenterWindow *>("StreamingPresenter");
