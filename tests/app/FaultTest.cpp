@@ -302,7 +302,9 @@ protected:
     {
         for (const auto &entry : std::filesystem::directory_iterator(recordings)) {
             const std::string name = entry.path().filename().string();
-            if (entry.path().extension() == ".mp4" && name.find("_高光") == std::string::npos) {
+            // Not a clip, nor 横竖同播's second picture.
+            if (entry.path().extension() == ".mp4" && name.find("_高光") == std::string::npos &&
+                name.find("_竖屏") == std::string::npos && name.find("_横屏") == std::string::npos) {
                 return entry.path().string();
             }
         }
@@ -340,6 +342,37 @@ TEST_F(FaultTest, KillingTheProgramAndItsHelpersAtOnceLeavesAPlayableRecording)
     EXPECT_GE(probed.seconds, recordedSeconds - 2.0) << "recorded for " << recordedSeconds << " s";
     EXPECT_EQ(probed.streams, (std::vector<std::string>{"h264", "aac"}));
     std::printf("killed after %.2f s of recording: %.2f s playable\n", recordedSeconds, probed.seconds);
+}
+
+// 横竖同播: the show's recording and the second picture's beside it both stay playable when
+// everything is killed at once.
+TEST_F(FaultTest, KillingTheProgramWhileBothShapesRecordLeavesBothPlayable)
+{
+    SetPreference("EnableDualOrientation", "true");
+    RtmpServer server;
+    ASSERT_NO_FATAL_FAILURE(GoLive(server));
+    const auto secondFile = [&] {
+        for (const auto &entry : std::filesystem::directory_iterator(recordings)) {
+            if (entry.path().filename().string().find("_竖屏") != std::string::npos) {
+                return entry.path().string();
+            }
+        }
+        return std::string();
+    };
+    ASSERT_TRUE(WaitFor([&] { return !RecordingFile().empty() && !secondFile().empty(); }, 20000)) << Log();
+    ASSERT_NE(RecordingFile(), secondFile());
+    const long long created = MonotonicMs();
+    std::this_thread::sleep_for(std::chrono::seconds(6)); // the show to lose
+    for (const pid_t pid : ProcessTree(program->Pid())) {
+        kill(pid, SIGKILL);
+    }
+    const double recordedSeconds = (MonotonicMs() - created) / 1000.0;
+    ASSERT_TRUE(program->WaitForExit(30000));
+    for (const std::string &file : {RecordingFile(), secondFile()}) {
+        const Probed probed = Probe(file);
+        EXPECT_GE(probed.seconds, recordedSeconds - 2.0) << file << ": recorded for " << recordedSeconds << " s";
+        EXPECT_EQ(probed.streams, (std::vector<std::string>{"h264", "aac"})) << file;
+    }
 }
 
 TEST_F(FaultTest, AFullDiskEndsTheRecordingAndNotTheBroadcast)

@@ -8,13 +8,16 @@
 #include "media/MediaPipeline.h"
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "scenes/PreviewOverlay.h"
+#include "scenes/SceneModel.h"
 #include "ui/VeskLiveMainWindow.h"
 
 #include <QImage>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -179,6 +182,134 @@ TEST_F(PortraitShowTest, APortraitShowStreamsTheUprightArrangementAndEachOrienta
     QTest::mouseClick(turn, Qt::LeftButton);
     EXPECT_EQ(PlaceOf(square.Get()), (std::array<float, 3>{0, 1040, 1})) << "upright, as left";
     QTest::mouseClick(turn, Qt::LeftButton); // the next tests start in landscape
+}
+
+namespace {
+
+// One frame of a file (at a time from its start, or from its end when negative), 9 × 16 or
+// 16 × 9 as the file stands.
+QImage FileFrame(const std::string &file, double at, int width, int height)
+{
+    const std::string seek = at < 0 ? "-sseof " + std::to_string(at) : "-ss " + std::to_string(at);
+    const std::string raw = RtmpServer::Capture("ffmpeg -v error " + seek + " -i '" + file +
+                                                "' -frames:v 1 -vf scale=" + std::to_string(width) + ":" +
+                                                std::to_string(height) + ":flags=area -f rawvideo -pix_fmt rgb24 -");
+    if (raw.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
+        return {};
+    }
+    return QImage(reinterpret_cast<const uchar *>(raw.data()), width, height, qsizetype{width} * 3,
+                  QImage::Format_RGB888)
+        .copy();
+}
+
+json ProbeSize(const std::string &target)
+{
+    const json probe = json::parse(RtmpServer::Capture("timeout 20 ffprobe -v error -select_streams v -show_entries "
+                                                       "stream=width,height -of json '" +
+                                                       target + "'"),
+                                   nullptr, false);
+    return probe.contains("streams") && !probe["streams"].empty() ? probe["streams"][0] : json{};
+}
+
+bool Greenish(QColor colour)
+{
+    return colour.green() > 160 && colour.red() < 80 && colour.blue() < 80;
+}
+
+} // namespace
+
+// 横竖同播 on a landscape show: a red square top right in landscape and, arranged upright, at the
+// bottom left; scene 2 is all green. Live, the server gets the landscape picture, and the second
+// MP4 beside the recording the upright one with the same scenes in their upright places; a scene
+// switch shows in both.
+TEST_F(PortraitShowTest, BothShapesAtOnceTheServerGetsTheMainOneAndTheSecondFileTheOther)
+{
+    ConfigurationStore::Instance().EnableDualOrientation = true;
+    RtmpServer server;
+    platform.simulator.SetRtmpBase(server.Base());
+    auto window = ShowMainWindow(platform);
+    ASSERT_TRUE(WaitForSignIn(*window));
+    SceneModel &scenes = window->Scenes();
+    const auto colour = [](uint32_t abgr, int width, int height) {
+        const ObsData settings(obs_data_create());
+        obs_data_set_int(settings.Get(), "width", width);
+        obs_data_set_int(settings.Get(), "height", height);
+        obs_data_set_int(settings.Get(), "color", abgr);
+        return ObsSource::Adopt(obs_source_create_private("color_source_v3", "colour", settings.Get()));
+    };
+    const ObsSource red = colour(0xFF2020E0, 240, 240);
+    const ObsSceneItem square = scenes.AddToCurrentScene(red.Get());
+    const vec2 topRight{{{1040, 0}}};
+    obs_sceneitem_set_pos(square.Get(), &topRight);
+    auto *turn = window->findChild<QPushButton *>("OrientationButton");
+    QTest::mouseClick(turn, Qt::LeftButton); // arranged upright: bottom left, full size
+    const vec2 bottomLeft{{{0, 1040}}};
+    const vec2 fullSize{{{1, 1}}};
+    obs_sceneitem_set_pos(square.Get(), &bottomLeft);
+    obs_sceneitem_set_scale(square.Get(), &fullSize);
+    QTest::mouseClick(turn, Qt::LeftButton);
+    obs_video_info video{};
+    ASSERT_TRUE(obs_get_video_info(&video));
+    ASSERT_EQ(video.base_width, 1280u) << "the show is landscape";
+    auto *tabs = window->findChild<QTabWidget *>("SceneTabWidget");
+    tabs->setCurrentIndex(1);
+    const ObsSource green = colour(0xFF20E020, 1280, 720);
+    scenes.AddToCurrentScene(green.Get());
+    tabs->setCurrentIndex(0);
+
+    window->Live().StartBroadcast();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::Live; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().RecordingSecondShape(); }, 10000))
+        << "横竖同播 records beside the show";
+    const std::string address = server.Base() + "/" + platform.StreamKey();
+    EXPECT_EQ(ProbeSize(address).value("width", 0), 1280);
+    const QImage live = ReceivedFrame(address); // 9 × 16 of a 16:9 picture: only the colours matter
+    ASSERT_FALSE(live.isNull());
+    EXPECT_TRUE(Reddish(live.pixelColor(8, 1))) << "top right at the server";
+    EXPECT_TRUE(Dark(live.pixelColor(0, 15))) << "bottom left at the server";
+    // Seconds of scene 1, then scene 2.
+    const std::string folder = ConfigurationStore::Instance().RecordingPath;
+    const auto secondFile = [&] {
+        for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().filename().string().find("_竖屏") != std::string::npos) {
+                return entry.path().string();
+            }
+        }
+        return std::string();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::file_size(secondFile()) > 200000; }, 20000));
+    tabs->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage now = ReceivedFrame(address);
+            return !now.isNull() && Greenish(now.pixelColor(4, 8));
+        },
+        20000))
+        << "scene 2 at the server";
+    const uintmax_t atSwitch = std::filesystem::file_size(secondFile());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::file_size(secondFile()) > atSwitch + 200000; }, 20000));
+    window->StopBroadcast();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::OffAir; }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !window->Live().Recording() && !window->Live().SavingRecording(); }, 30000));
+
+    const std::string second = secondFile();
+    EXPECT_NE(second.find("维斯克视频_"), std::string::npos) << second;
+    const json size = ProbeSize(second);
+    EXPECT_EQ(size.value("width", 0), 720) << second;
+    EXPECT_EQ(size.value("height", 0), 1280);
+    const QImage first = FileFrame(second, 0.5, 9, 16);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(Reddish(first.pixelColor(1, 14)))
+        << "upright: bottom left, " << first.pixelColor(1, 14).name().toStdString();
+    EXPECT_TRUE(Dark(first.pixelColor(7, 1))) << "upright: nothing top right";
+    // Scene 2's green fills the landscape picture: upright it crosses the middle, fitted.
+    const QImage last = FileFrame(second, -0.5, 9, 16);
+    ASSERT_FALSE(last.isNull());
+    EXPECT_TRUE(Greenish(last.pixelColor(4, 8)))
+        << "the switch in the second file, " << last.pixelColor(4, 8).name().toStdString();
+    EXPECT_TRUE(Dark(last.pixelColor(4, 1))) << "above the fitted band";
+    ConfigurationStore::Instance().EnableDualOrientation = false;
 }
 
 VESK_OBS_TEST_MAIN()
