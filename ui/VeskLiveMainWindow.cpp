@@ -160,6 +160,11 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
     });
     // The status line takes the bar's free room; its text is cut to it. The health light stands
     // before it.
+    // 横竖同播: while the second picture records beside the show, the recording's clock says so.
+    secondShapeLabel = new QLabel(ui->StatusBar);
+    secondShapeLabel->setObjectName(QStringLiteral("SecondShapeRecordingLabel"));
+    secondShapeLabel->hide();
+    ui->RecordingTimeLayout->addWidget(secondShapeLabel);
     healthLight = new HealthLightView(this);
     ui->horizontalLayout_6->insertWidget(ui->horizontalLayout_6->indexOf(ui->StatusLabel), healthLight);
     ui->horizontalLayout_6->setStretchFactor(ui->StatusLabel, 1);
@@ -477,6 +482,14 @@ void VeskLiveMainWindow::UpdateUsage()
     const uint64_t now = MillisecondClock();
     ui->StreamingTimeLabel->setText(QString::fromStdString(RunningClockText(live->StreamingStartTime(), now)));
     ui->RecordingTimeLabel->setText(QString::fromStdString(RunningClockText(live->RecordingStartTime(), now)));
+    const bool second = live->RecordingSecondShape();
+    if (second != secondShapeLabel->isVisible()) {
+        const QString mark =
+            Preferences::Instance().Values().PortraitCanvas ? QStringLiteral("横屏") : QStringLiteral("竖屏");
+        secondShapeLabel->setText(QStringLiteral("+%1").arg(mark));
+        secondShapeLabel->setToolTip(QStringLiteral("横竖同播：%1画面也在录制，存为单独的视频").arg(mark));
+        secondShapeLabel->setVisible(second);
+    }
 }
 
 void VeskLiveMainWindow::ApplyRoomPanel(const RoomPanelState &fetched)

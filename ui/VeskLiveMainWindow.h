@@ -26,10 +26,10 @@ class FramelessWindowAgent;
 class MainMenus;
 class MainWindowHotkeys;
 class WindowTray;
+class QLabel;
 class QPushButton;
 class CanvasOrientationView;
 class StudioModeView;
-class QLabel;
 class VeskLiveQrCodeLoginWindow;
 struct IVeskUaiSession;
 
@@ -147,6 +147,7 @@ private:
     CpuLoadSampler cpuLoadSampler;
     RecentDropSampler recentDrops;
     HealthLightView *healthLight = nullptr;
+    QLabel *secondShapeLabel = nullptr;
     bool congestionShown = false;
     int designedLeastWidth = 0; // with every button shown
     bool narrow = false;        // the screen is narrower than that

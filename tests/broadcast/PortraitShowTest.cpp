@@ -12,6 +12,7 @@
 #include "ui/VeskLiveMainWindow.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -261,6 +262,10 @@ TEST_F(PortraitShowTest, BothShapesAtOnceTheServerGetsTheMainOneAndTheSecondFile
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::Live; }, 20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().RecordingSecondShape(); }, 10000))
         << "横竖同播 records beside the show";
+    auto *secondClock = window->findChild<QLabel *>("SecondShapeRecordingLabel");
+    ASSERT_NE(secondClock, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return secondClock->isVisible(); }, 5000));
+    EXPECT_EQ(secondClock->text(), QStringLiteral("+竖屏"));
     const std::string address = server.Base() + "/" + platform.StreamKey();
     EXPECT_EQ(ProbeSize(address).value("width", 0), 1280);
     const QImage live = ReceivedFrame(address); // 9 × 16 of a 16:9 picture: only the colours matter

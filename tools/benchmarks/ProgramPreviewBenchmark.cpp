@@ -338,17 +338,20 @@ public:
     bool Round(int round)
     {
         return Alone(round, true) && Alone(round, false) && Lean(round) && Program(Variant::AsInstalled) &&
-               Program(Variant::HighlightOff) && Program(Variant::StudioMode);
+               Program(Variant::HighlightOff) && Program(Variant::StudioMode) && Program(Variant::Portrait) &&
+               Program(Variant::DualOrientation);
     }
 
     // The program as after an install (高光回放 on), with 高光回放 off, or in 导播模式.
-    enum class Variant { AsInstalled, HighlightOff, StudioMode };
+    enum class Variant { AsInstalled, HighlightOff, StudioMode, Portrait, DualOrientation };
 
     // The program's settings: the preset, no recording, and the variant's.
     void WritePreference(Variant variant) const
     {
         const bool highlight = variant != Variant::HighlightOff;
         const bool studio = variant == Variant::StudioMode;
+        const bool portrait = variant == Variant::Portrait;
+        const bool dual = variant == Variant::DualOrientation; // records both shapes while live
         std::ofstream(work / "app/UserData/Preference")
             << "[GlobalSettings]\n"
                "EnableExitNotice = false\n"
@@ -359,8 +362,9 @@ public:
             << (highlight ? "true" : "false") << "\nEnableStudioMode = " << (studio ? "true" : "false")
             << "\n"
                "StreamingConfigurationIndex = "
-            << PresetIndex
-            << "\n"
+            << PresetIndex << "\nPortraitCanvas = " << (portrait ? "true" : "false")
+            << "\nEnableDualOrientation = " << (dual ? "true" : "false") << "\nRecordingPath = \"" << (work / "rec")
+            << "\"\n"
                "AudioInputDevice = \"\"\n"
                "AudioOutputDevice = \"\"\n";
     }
@@ -492,7 +496,9 @@ private:
                                             "program, hidden to the tray",
                                             "program, window shown, 高光回放 off",
                                             "program, 导播模式, window shown",
-                                            "program, 导播模式, minimised"};
+                                            "program, 导播模式, minimised",
+                                            "program, 竖屏 720x1280, window shown",
+                                            "program, 横竖同播 (both shapes recorded), window shown"};
 
     static double Median(std::vector<Figures> values, double Figures::*field)
     {
@@ -577,7 +583,11 @@ private:
         const pid_t pid = program.Pid();
         bool states = WaitForPreview(true);
         if (variant != Variant::AsInstalled) {
-            Record(Cases[variant == Variant::HighlightOff ? 7 : 8], pid);
+            const size_t shown = variant == Variant::HighlightOff ? 7
+                                 : variant == Variant::StudioMode ? 8
+                                 : variant == Variant::Portrait   ? 10
+                                                                  : 11;
+            Record(Cases[shown], pid);
             if (variant == Variant::StudioMode) {
                 states = OnDisplay("xdotool windowminimize --sync " + id) == 0 && WaitForPreview(false) && states;
                 Record(Cases[9], pid);
