@@ -9,6 +9,7 @@
 #include <obs.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -21,8 +22,6 @@ TwinScenes::TwinScenes(const SceneModel &scenes, CanvasSize twinCanvas, std::fun
     : scenes(scenes), twinCanvas(twinCanvas), watermarkPlace(std::move(watermarkPlace))
 {
     for (int index = 0; index < SceneModel::SceneCount; ++index) {
-        const std::string name = "VeskLive.TwinScene" + std::to_string(index + 1);
-        twins[static_cast<size_t>(index)] = ObsScene::Adopt(obs_scene_create_private(name.c_str()));
         watches[static_cast<size_t>(index)] = {this, index};
         if (obs_scene_t *scene = scenes.Scene(index)) {
             signal_handler_t *handler = obs_source_get_signal_handler(obs_scene_get_source(scene));
@@ -53,19 +52,22 @@ obs_source_t *TwinScenes::TwinOf(obs_source_t *scene) const
 
 void TwinScenes::Rebuild(int index)
 {
-    obs_scene_t *twin = twins.at(static_cast<size_t>(index)).Get();
     obs_scene_t *root = scenes.Scene(index);
-    if (twin == nullptr || root == nullptr) {
+    if (root == nullptr) {
         return;
     }
-    for (const ObsSceneItem &old : ItemsOf(twin)) {
-        obs_sceneitem_remove(old.Get());
+    // Laid as a new scene and put in the old one's place once whole: the mix never shows a twin
+    // half laid.
+    const std::string name = "VeskLive.TwinScene" + std::to_string(index + 1);
+    ObsScene twin = ObsScene::Adopt(obs_scene_create_private(name.c_str()));
+    if (!twin) {
+        return;
     }
     obs_video_info video{};
     const CanvasSize shown = obs_get_video_info(&video) ? CanvasSize{video.base_width, video.base_height} : twinCanvas;
     for (const ObsSceneItem &item : ItemsOf(root)) {
         obs_source_t *source = obs_sceneitem_get_source(item.Get());
-        obs_sceneitem_t *copy = obs_scene_add(twin, source);
+        obs_sceneitem_t *copy = obs_scene_add(twin.Get(), source);
         if (copy == nullptr) {
             continue;
         }
@@ -82,6 +84,7 @@ void TwinScenes::Rebuild(int index)
         }
         obs_sceneitem_set_visible(copy, obs_sceneitem_visible(item.Get()));
     }
+    const ObsScene old = std::exchange(twins.at(static_cast<size_t>(index)), std::move(twin));
     emit Rebuilt(index);
 }
 

@@ -31,7 +31,8 @@ public:
     void Rebuild(int index);
 
 signals:
-    // A twin was laid anew.
+    // A twin was laid anew, as a new scene in the place of the one before, which goes when this
+    // returns: a mix showing that one shows the new one now.
     void Rebuilt(int index);
 
 private:

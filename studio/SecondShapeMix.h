@@ -31,7 +31,9 @@ public:
     TwinScenes &Twins() const { return *twins; }
 
 private:
+    SceneModel &scenes;
     std::unique_ptr<TwinScenes> twins;
     ObsView view;
     video_t *mix = nullptr;
+    int shownIndex = -1; // the root scene whose twin the view shows
 };

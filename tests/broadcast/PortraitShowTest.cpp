@@ -222,7 +222,7 @@ bool Greenish(QColor colour)
 // 横竖同播 on a landscape show: a red square top right in landscape and, arranged upright, at the
 // bottom left; scene 2 is all green. Live, the server gets the landscape picture, and the second
 // MP4 beside the recording the upright one with the same scenes in their upright places; a scene
-// switch shows in both.
+// switch shows in both, and so does an item added on air.
 TEST_F(PortraitShowTest, BothShapesAtOnceTheServerGetsTheMainOneAndTheSecondFileTheOther)
 {
     ConfigurationStore::Instance().EnableDualOrientation = true;
@@ -291,6 +291,9 @@ TEST_F(PortraitShowTest, BothShapesAtOnceTheServerGetsTheMainOneAndTheSecondFile
         },
         20000))
         << "scene 2 at the server";
+    // An item added to the scene on air reaches the second picture too (its twin laid anew).
+    const ObsSource blue = colour(0xFFE02020, 240, 240);
+    scenes.AddToCurrentScene(blue.Get());
     const uintmax_t atSwitch = std::filesystem::file_size(secondFile());
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::file_size(secondFile()) > atSwitch + 200000; }, 20000));
     window->StopBroadcast();
@@ -314,6 +317,9 @@ TEST_F(PortraitShowTest, BothShapesAtOnceTheServerGetsTheMainOneAndTheSecondFile
     EXPECT_TRUE(Greenish(last.pixelColor(4, 8)))
         << "the switch in the second file, " << last.pixelColor(4, 8).name().toStdString();
     EXPECT_TRUE(Dark(last.pixelColor(4, 1))) << "above the fitted band";
+    const QColor added = last.pixelColor(0, 6);
+    EXPECT_TRUE(added.blue() > 160 && added.red() < 80 && added.green() < 80)
+        << "the item added on air, fitted: " << added.name().toStdString();
     ConfigurationStore::Instance().EnableDualOrientation = false;
 }
 
