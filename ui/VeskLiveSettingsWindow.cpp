@@ -123,10 +123,10 @@ void VeskLiveSettingsWindow::FillFromStore()
     dualOrientation = new QCheckBox(QStringLiteral("横竖同播"), this);
     dualOrientation->setObjectName(QStringLiteral("DualOrientationCheckBox"));
     dualOrientation->setChecked(preferences.EnableDualOrientation);
-    auto *dualHint = new QLabel(
+    auto *dualHint = new QLabel(QStringLiteral("另录竖屏（或横屏）视频，无显卡时处理器占用约翻倍"), this);
+    dualOrientation->setToolTip(
         QStringLiteral("直播时同时合成另一种画面（横屏直播时为竖屏，竖屏时为横屏），录成单独的视频放在视频保存目录；"
-                       "没有显卡时画面合成的处理器占用约增加一倍"),
-        this);
+                       "没有显卡时画面合成的处理器占用约增加一倍"));
     dualHint->setObjectName(QStringLiteral("DualOrientationHintLabel"));
     dualHint->setWordWrap(true);
     dualHint->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.5);"));

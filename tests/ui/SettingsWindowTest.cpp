@@ -220,7 +220,7 @@ TEST_F(SettingsWindowTest, HighlightReplaysLengthAndKeyAreKeptAndItsMemoryIsSaid
         if (const char *folderForShots = getenv("VESK_SCREENSHOTS")) {
             auto *menu = window->findChild<QListWidget *>("MenuWidget");
             auto *pages = window->findChild<QStackedWidget *>("ContentWidget");
-            for (const char *page : {"RecordingPage", "HotkeyPage"}) {
+            for (const char *page : {"StreamPage", "RecordingPage", "HotkeyPage"}) {
                 menu->setCurrentRow(pages->indexOf(window->findChild<QWidget *>(page)));
                 SettleLayout(*window->window());
                 window->window()->grab().save(QString::fromUtf8(folderForShots) + "/" + page + ".png");
