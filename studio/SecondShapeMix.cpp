@@ -7,7 +7,8 @@
 
 SecondShapeMix::SecondShapeMix(SceneModel &scenes, const StreamingConfiguration &twin,
                                std::function<Point2()> watermarkPlace)
-    : scenes(scenes), twins(std::make_unique<TwinScenes>(scenes, CanvasSize{twin.width, twin.height}, std::move(watermarkPlace))),
+    : scenes(scenes),
+      twins(std::make_unique<TwinScenes>(scenes, CanvasSize{twin.width, twin.height}, std::move(watermarkPlace))),
       view(obs_view_create())
 {
     obs_video_info video{};

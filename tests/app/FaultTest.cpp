@@ -311,6 +311,36 @@ protected:
         return {};
     }
 
+    // The recordings' folder on a file system of 4 MiB, about half a minute of the smallest preset:
+    // the disk fills while live, the recording ends and says so, and the broadcast goes on. What was
+    // written plays for at least the seconds given: each file whose name holds one of the marks.
+    void FillTheDiskWhileLive(const std::vector<std::string> &marks, double leastSeconds)
+    {
+        RtmpServer server;
+        ASSERT_NO_FATAL_FAILURE(GoLive(server, {"/usr/bin/unshare", "-m", "sh", "-c",
+                                                "mount -t tmpfs -o size=4m tmpfs \"$0\" && exec \"$1\"", recordings}));
+        const std::string &key = streamKey;
+        ASSERT_TRUE(WaitForLog("status: 录制已中断：磁盘空间不足", 90000)) << Log();
+
+        // The broadcast goes on: the server keeps receiving.
+        const long long received = server.BytesIn(key);
+        EXPECT_TRUE(WaitFor([&] { return server.BytesIn(key) > received + 50000; }, 15000));
+        EXPECT_EQ(Log().find("broadcast: off air"), std::string::npos);
+
+        // What was written plays; it lies in the program's own mount namespace.
+        // Its root too: the program's may not be this process's (a test run in a chroot).
+        const std::string inNamespace = "nsenter -t " + std::to_string(program->Pid()) + " -m -r ";
+        for (const std::string &mark : marks) {
+            const std::string file = RtmpServer::Capture(inNamespace + "sh -c 'ls " + recordings + "/*" + mark +
+                                                         "*.mp4' 2>/dev/null | head -n 1");
+            const Probed probed = Probe(file.substr(0, file.find('\n')), inNamespace);
+            EXPECT_GT(probed.seconds, leastSeconds) << "the file marked \"" << mark << "\"";
+            EXPECT_EQ(probed.streams, (std::vector<std::string>{"h264", "aac"})) << mark;
+            std::printf("the disk filled after %.2f s of recording (\"%s\")\n", probed.seconds, mark.c_str());
+        }
+        ExpectOrderlyExit();
+    }
+
     TemporaryFolder work;
     const std::string recordings = work / "rec";
     std::string display;                      // the program's X display when not the test's own
@@ -380,30 +410,18 @@ TEST_F(FaultTest, AFullDiskEndsTheRecordingAndNotTheBroadcast)
     if (geteuid() != 0) {
         GTEST_SKIP() << "mounting a small file system in a private namespace needs root";
     }
-    RtmpServer server;
-    // 4 MiB hold about half a minute of the smallest preset.
-    ASSERT_NO_FATAL_FAILURE(GoLive(server, {"/usr/bin/unshare", "-m", "sh", "-c",
-                                            "mount -t tmpfs -o size=4m tmpfs \"$0\" && exec \"$1\"", recordings}));
-    const std::string &key = streamKey;
-    ASSERT_TRUE(WaitForLog("status: 录制已中断：磁盘空间不足", 90000)) << Log();
+    FillTheDiskWhileLive({""}, 10.0);
+}
 
-    // The broadcast goes on: the server keeps receiving.
-    const long long received = server.BytesIn(key);
-    EXPECT_TRUE(WaitFor([&] { return server.BytesIn(key) > received + 50000; }, 15000));
-    const std::string log = Log();
-    EXPECT_EQ(log.find("broadcast: off air"), std::string::npos);
-
-    // What was written plays; it lies in the program's own mount namespace.
-    // Its root too: the program's may not be this process's (a test run in a chroot).
-    const std::string inNamespace = "nsenter -t " + std::to_string(program->Pid()) + " -m -r ";
-    const std::string file =
-        RtmpServer::Capture(inNamespace + "sh -c 'ls " + recordings + "/*.mp4' 2>/dev/null | head -n 1");
-    const Probed probed = Probe(file.substr(0, file.find('\n')), inNamespace);
-    EXPECT_GT(probed.seconds, 10.0);
-    EXPECT_EQ(probed.streams, (std::vector<std::string>{"h264", "aac"}));
-    std::printf("the disk filled after %.2f s of recording\n", probed.seconds);
-
-    ExpectOrderlyExit();
+// 横竖同播: the second picture's file on the same full disk ends too, and plays as far as written.
+TEST_F(FaultTest, AFullDiskEndsBothShapesRecordingsAndNotTheBroadcast)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small file system in a private namespace needs root";
+    }
+    SetPreference("EnableDualOrientation", "true");
+    // Two files share the disk. The first in order is the show's (".mp4" before "_竖屏").
+    FillTheDiskWhileLive({"", "_竖屏"}, 4.0);
 }
 
 TEST_F(FaultTest, TheBroadcastResumesWhenTheServerComesBack)

@@ -48,6 +48,10 @@ void ExpectDefaults(const ConfigurationStore &store, const std::string &except =
         EXPECT_TRUE(store.EnableExitNotice);
     }
     EXPECT_FALSE(store.EnableDirectExiting);
+    // Landscape, the phone's guides on, one shape.
+    EXPECT_FALSE(store.PortraitCanvas);
+    EXPECT_TRUE(store.ShowPhoneGuides);
+    EXPECT_FALSE(store.EnableDualOrientation);
     EXPECT_TRUE(store.EnableStopStreamingNotice);
     if (except != "StreamingConfigurationIndex") {
         EXPECT_EQ(store.StreamingConfigurationIndex, 1);
@@ -200,12 +204,27 @@ TEST_F(ConfigurationStoreTest, SaveWritesEveryKeyWithItsTypeAndDropsUnknownOnes)
     const toml::value document = ReadDocument("Preference");
     ASSERT_EQ(document.as_table().size(), 1u);
     const toml::table settings = toml::find(document, "GlobalSettings").as_table();
-    EXPECT_EQ(settings.size(), 46u);
-    for (const char *key :
-         {"EnableExitNotice", "EnableDirectExiting", "EnableStopStreamingNotice", "EnableHotkeys",
-          "EnableAutomaticRecording", "ShowMouseCursor", "EnableWatermark", "EnableHardwareVideoDecoding",
-          "EnableVideoInformation", "MicrophoneMuted", "ProgrammeMuted", "EnableNoiseSuppression", "EnableVoiceChain",
-          "EnableDynamicBitrate", "EnableReverb", "EnableMonitoring", "EnableHighlightReplay"}) {
+    EXPECT_EQ(settings.size(), 49u);
+    for (const char *key : {"EnableExitNotice",
+                            "EnableDirectExiting",
+                            "EnableStopStreamingNotice",
+                            "EnableHotkeys",
+                            "EnableAutomaticRecording",
+                            "ShowMouseCursor",
+                            "EnableWatermark",
+                            "EnableHardwareVideoDecoding",
+                            "EnableVideoInformation",
+                            "MicrophoneMuted",
+                            "ProgrammeMuted",
+                            "EnableNoiseSuppression",
+                            "EnableVoiceChain",
+                            "EnableDynamicBitrate",
+                            "EnableReverb",
+                            "EnableMonitoring",
+                            "EnableHighlightReplay",
+                            "PortraitCanvas",
+                            "ShowPhoneGuides",
+                            "EnableDualOrientation"}) {
         EXPECT_TRUE(settings.at(key).is_boolean()) << key;
     }
     for (const char *key : {"AudioInputDevice", "AudioOutputDevice", "MicrophoneHotkey", "StreamingHotkey",

@@ -736,8 +736,8 @@ TEST_F(WaylandSessionTest, AtScaleOneAndAHalfTheWholeWindowIsDrawnAndFits)
 }
 
 // With libobs drawing the preview into its own surface, as on a machine with a GPU, a change of
-// the output's scale from 1.5 to 1 keeps the whole canvas in the preview: a red right half shows
-// at the canvas's right corners and black at its left ones.
+// the output's scale from 1.5 to 1 keeps the whole canvas in the preview (a red right half shows
+// at the canvas's right corners and black at its left ones), and the whole window is drawn.
 TEST_F(WaylandSessionTest, WithLibobsDrawingThePreviewAnOutputScaleChangeKeepsTheWholePicture)
 {
     ASSERT_EQ(std::system("swaymsg -q output HEADLESS-2 scale 1.5"), 0);
@@ -791,6 +791,15 @@ TEST_F(WaylandSessionTest, WithLibobsDrawingThePreviewAnOutputScaleChangeKeepsTh
         },
         10000))
         << "wrong colour at" << wrong;
+    // The rest of the window is drawn at the new scale too: the title bar and 开始直播.
+    auto *titleBar = window->findChild<QWidget *>("TitleBar");
+    const auto drawnAt = [&](QWidget *widget, QPoint at, QColor colour) {
+        const std::optional<QPoint> windowAt = MainWindowOnOutput("HEADLESS-2");
+        const QPoint pixel = (windowAt ? *windowAt : QPoint()) + widget->mapTo(window.get(), at);
+        return windowAt && shot.rect().contains(pixel) && Near(shot.pixelColor(pixel), colour, 24);
+    };
+    EXPECT_TRUE(drawnAt(titleBar, {titleBar->width() / 2, 5}, QColor("#2E3133"))) << "the title bar";
+    EXPECT_TRUE(drawnAt(start, {8, start->height() / 2}, QColor("#FFD800"))) << "开始直播";
     if (const char *folderForShots = std::getenv("VESK_SCREENSHOTS")) {
         shot.save(QString::fromUtf8(folderForShots) + "/libobs-preview-after-scale-change.png");
     }
