@@ -10,7 +10,7 @@
 #include <string>
 
 struct video_output;
-typedef struct video_output video_t; // libobs's
+using video_t = struct video_output; // libobs's
 
 // What the live session asks of the outputs (the broadcast and the recording) and what they report,
 // on the GUI thread. BroadcastEngine is the one that drives libobs; the session's tests put a fake

@@ -59,7 +59,7 @@ private:
         bool nudge = false; // Place: made by the arrow keys
     };
 
-    static constexpr size_t LaneCount = SceneModel::SceneCount * 2;
+    static constexpr size_t LaneCount = size_t{SceneModel::SceneCount} * 2;
     // The lane of a scene in an orientation.
     static size_t Lane(int scene, CanvasOrientation in)
     {

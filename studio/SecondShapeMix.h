@@ -10,7 +10,7 @@
 class SceneModel;
 class TwinScenes;
 struct video_output;
-typedef struct video_output video_t;
+using video_t = struct video_output;
 
 // 横竖同播's second picture: the scenes mixed again on the other orientation's canvas, through a
 // libobs view of its own (the programme's rate and format, the twin preset's size), showing the

@@ -8,7 +8,7 @@
 
 class SceneModel;
 struct obs_source;
-typedef struct obs_source obs_source_t;
+using obs_source_t = struct obs_source;
 
 // Desktop-portal captures that have had no picture yet. The portal sends a picture only when the
 // screen changes, so a restored 全屏 on a screen where nothing moves stays black (libobs 30 with the
