@@ -252,6 +252,18 @@ QImage ReceivedFrame(const std::string &url)
         .copy();
 }
 
+// Adds a red item (224, 32, 32) of the rectangle's size at its place in the scene.
+void AddRedItem(obs_scene_t *scene, QRect place)
+{
+    const ObsData settings(obs_data_create());
+    obs_data_set_int(settings.Get(), "color", 0xFF2020E0); // ABGR
+    obs_data_set_int(settings.Get(), "width", place.width());
+    obs_data_set_int(settings.Get(), "height", place.height());
+    const ObsSource colour = ObsSource::Adopt(obs_source_create("color_source_v3", "red", settings.Get(), nullptr));
+    const vec2 at{{{static_cast<float>(place.x()), static_cast<float>(place.y())}}};
+    obs_sceneitem_set_pos(obs_scene_add(scene, colour.Get()), &at);
+}
+
 class WaylandSessionTest : public SignedInTest {
 protected:
     WaylandSessionTest() : SignedInTest("wayland-token") {}
@@ -527,15 +539,7 @@ TEST_F(WaylandSessionTest, APersonsPointerAndKeysArrangeThePreviewAndEndTheShow)
     const QColor red(224, 32, 32);
     const QSize canvasSize(1280, 720);
     obs_scene_t *scene = window->Scenes().CurrentScene();
-    {
-        const ObsData settings(obs_data_create());
-        obs_data_set_int(settings.Get(), "color", 0xFF2020E0); // ABGR
-        obs_data_set_int(settings.Get(), "width", 256);
-        obs_data_set_int(settings.Get(), "height", 144);
-        const ObsSource colour = ObsSource::Adopt(obs_source_create("color_source_v3", "red", settings.Get(), nullptr));
-        const vec2 place{{{896, 504}}};
-        obs_sceneitem_set_pos(obs_scene_add(scene, colour.Get()), &place);
-    }
+    AddRedItem(scene, QRect(896, 504, 256, 144));
     const auto onOutput = [&](QRect canvas, QRectF inCanvas) {
         const double scale = canvas.width() / static_cast<double>(canvasSize.width());
         return QRect(canvas.topLeft() +
@@ -755,15 +759,7 @@ TEST_F(WaylandSessionTest, WithLibobsDrawingThePreviewAnOutputScaleChangeKeepsTh
     auto window = OpenWindow();
     obs_scene_t *scene = window->Scenes().CurrentScene();
     const QColor red(224, 32, 32);
-    {
-        const ObsData settings(obs_data_create());
-        obs_data_set_int(settings.Get(), "color", 0xFF2020E0); // ABGR
-        obs_data_set_int(settings.Get(), "width", 640);
-        obs_data_set_int(settings.Get(), "height", 720);
-        const ObsSource colour = ObsSource::Adopt(obs_source_create("color_source_v3", "red", settings.Get(), nullptr));
-        const vec2 place{{{640, 0}}};
-        obs_sceneitem_set_pos(obs_scene_add(scene, colour.Get()), &place);
-    }
+    AddRedItem(scene, QRect(640, 0, 640, 720));
     auto *preview = window->findChild<VeskLiveStreamingPresenterWindow *>("StreamingPresenter");
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(WaitForPreviewFrames(preview));
