@@ -34,10 +34,8 @@ mkdir -m 0700 -p "$user_data"
 printf '[GlobalSettings]\nEnableExitNotice = false\nEnableDirectExiting = true\n' > "$user_data/Preference"
 printf 'Token = "install-test-token"\n' > "$user_data/Credential"
 
-"$simulator" --api-port "$api_port" --site-port "$site_port" --token install-test-token > "$work/simulator.log" 2>&1 &
-simulator_pid=$!
-ends_with_script "$simulator_pid" "the simulator"
-wait_for_simulator "$simulator_pid" "$api_port" "$work/simulator.log"
+start_simulator "$api_port" "$work/simulator.log" "$simulator" --api-port "$api_port" --site-port "$site_port" \
+  --token install-test-token
 
 (cd "$work" && HOME="$work/home" XDG_CONFIG_HOME="$config" XDG_DATA_HOME="$work/data" "$prefix/bin/VeskLive") 2> "$work/stderr.log" &
 program_pid=$!

@@ -19,10 +19,8 @@ cp "$library" "$work/uai/"
 printf '[GlobalSettings]\nEnableExitNotice = false\nEnableDirectExiting = true\n' > "$work/app/UserData/Preference"
 printf 'Token = "exit-test-token"\n' > "$work/app/UserData/Credential"
 
-"$simulator" --api-port "$api_port" --site-port "$site_port" --token exit-test-token > "$work/simulator.log" 2>&1 &
-simulator_pid=$!
-ends_with_script "$simulator_pid" "the simulator"
-wait_for_simulator "$simulator_pid" "$api_port" "$work/simulator.log"
+start_simulator "$api_port" "$work/simulator.log" "$simulator" --api-port "$api_port" --site-port "$site_port" \
+  --token exit-test-token
 
 # Once with no locale at all (as in containers and fresh systems) and once with LANG=C: the title the
 # X server keeps reads "维斯克直播伴侣" (decoded here in a UTF-8 locale of the test's own, whatever
