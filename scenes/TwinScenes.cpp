@@ -39,15 +39,22 @@ TwinScenes::~TwinScenes()
     connections.clear(); // no more calls, before the twins go
 }
 
-obs_source_t *TwinScenes::TwinOf(obs_source_t *scene) const
+int TwinScenes::IndexOf(obs_source_t *scene) const
 {
     for (int index = 0; index < SceneModel::SceneCount; ++index) {
-        obs_scene_t *root = scenes.Scene(index);
-        if (root != nullptr && obs_scene_get_source(root) == scene && twins[static_cast<size_t>(index)]) {
-            return obs_scene_get_source(twins[static_cast<size_t>(index)].Get());
+        if (obs_scene_t *root = scenes.Scene(index); root != nullptr && obs_scene_get_source(root) == scene) {
+            return index;
         }
     }
-    return nullptr;
+    return -1;
+}
+
+obs_source_t *TwinScenes::TwinOf(int index) const
+{
+    if (index < 0 || index >= SceneModel::SceneCount || !twins[static_cast<size_t>(index)]) {
+        return nullptr;
+    }
+    return obs_scene_get_source(twins[static_cast<size_t>(index)].Get());
 }
 
 void TwinScenes::Rebuild(int index)
@@ -94,7 +101,10 @@ void TwinScenes::SceneChanged(void *data, calldata_t *)
     platform::Guarded("a twin scene's follow", [data] {
         const auto *watch = static_cast<const Watch *>(data);
         QMetaObject::invokeMethod(
-            watch->twins, [twins = watch->twins, index = watch->index] { twins->Rebuild(index); },
+            watch->twins,
+            [twins = watch->twins, index = watch->index] {
+                platform::Guarded("a twin scene's follow", [twins, index] { twins->Rebuild(index); });
+            },
             Qt::QueuedConnection);
     });
 }

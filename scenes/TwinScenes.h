@@ -25,8 +25,10 @@ public:
     TwinScenes(const SceneModel &scenes, CanvasSize twinCanvas, std::function<Point2()> watermarkPlace);
     ~TwinScenes() override;
 
-    // The twin of a root scene's source; nullptr for any other source.
-    obs_source_t *TwinOf(obs_source_t *scene) const;
+    // Which root scene a source is (0 to 2); -1 for any other source.
+    int IndexOf(obs_source_t *scene) const;
+    // The twin of root scene index; nullptr for none.
+    obs_source_t *TwinOf(int index) const;
     // Lays the twin of scene index anew from its scene.
     void Rebuild(int index);
 

@@ -13,3 +13,15 @@ inline const StreamingConfiguration &ChosenPreset(const PreferenceValues &prefer
 {
     return StreamingConfigurationAt(preferences.StreamingConfigurationIndex, ChosenOrientation(preferences));
 }
+
+// 横竖同播's second picture stands the other way: its orientation, and the mark its file and the
+// status bar carry.
+inline CanvasOrientation SecondShapeOrientation(const PreferenceValues &preferences)
+{
+    return preferences.PortraitCanvas ? CanvasOrientation::Landscape : CanvasOrientation::Portrait;
+}
+
+inline const char *SecondShapeMark(const PreferenceValues &preferences)
+{
+    return SecondShapeOrientation(preferences) == CanvasOrientation::Portrait ? "竖屏" : "横屏";
+}

@@ -7,8 +7,7 @@
 
 SecondShapeMix::SecondShapeMix(SceneModel &scenes, const StreamingConfiguration &twin,
                                std::function<Point2()> watermarkPlace)
-    : scenes(scenes),
-      twins(std::make_unique<TwinScenes>(scenes, CanvasSize{twin.width, twin.height}, std::move(watermarkPlace))),
+    : twins(std::make_unique<TwinScenes>(scenes, CanvasSize{twin.width, twin.height}, std::move(watermarkPlace))),
       view(obs_view_create())
 {
     obs_video_info video{};
@@ -24,7 +23,7 @@ SecondShapeMix::SecondShapeMix(SceneModel &scenes, const StreamingConfiguration 
     // A twin laid anew takes the place of the one shown.
     QObject::connect(twins.get(), &TwinScenes::Rebuilt, twins.get(), [this](int index) {
         if (index == shownIndex) {
-            obs_view_set_source(view.Get(), 0, twins->TwinOf(obs_scene_get_source(this->scenes.Scene(index))));
+            obs_view_set_source(view.Get(), 0, twins->TwinOf(index));
         }
     });
 }
@@ -40,13 +39,8 @@ SecondShapeMix::~SecondShapeMix()
 
 void SecondShapeMix::Show(obs_source_t *scene)
 {
-    shownIndex = -1;
-    for (int index = 0; index < SceneModel::SceneCount; ++index) {
-        if (scenes.Scene(index) != nullptr && obs_scene_get_source(scenes.Scene(index)) == scene) {
-            shownIndex = index;
-        }
-    }
+    shownIndex = twins->IndexOf(scene);
     if (view) {
-        obs_view_set_source(view.Get(), 0, twins->TwinOf(scene));
+        obs_view_set_source(view.Get(), 0, twins->TwinOf(shownIndex));
     }
 }

@@ -28,10 +28,8 @@ public:
     video_t *Mix() const { return mix; }
     // The scene the programme shows or goes to: its twin is shown.
     void Show(obs_source_t *scene);
-    TwinScenes &Twins() const { return *twins; }
 
 private:
-    SceneModel &scenes;
     std::unique_ptr<TwinScenes> twins;
     ObsView view;
     video_t *mix = nullptr;

@@ -287,11 +287,10 @@ bool Studio::TurnCanvas(CanvasOrientation orientation)
 void Studio::FollowSecondShape()
 {
     const PreferenceValues values = Preferences::Instance().Values();
-    const CanvasOrientation other = ChosenOrientation(values) == CanvasOrientation::Portrait
-                                        ? CanvasOrientation::Landscape
-                                        : CanvasOrientation::Portrait;
     const StreamingConfiguration *wanted =
-        values.EnableDualOrientation ? &StreamingConfigurationAt(values.StreamingConfigurationIndex, other) : nullptr;
+        values.EnableDualOrientation
+            ? &StreamingConfigurationAt(values.StreamingConfigurationIndex, SecondShapeOrientation(values))
+            : nullptr;
     if (wanted == secondShapePreset || AnyOutputActive() || live->SavingRecording()) {
         return; // a running encoder may be taking the mix's frames: followed once the show has ended
     }
@@ -304,8 +303,7 @@ void Studio::FollowSecondShape()
     secondShape = std::make_unique<SecondShapeMix>(*scenes, *wanted, [wanted] {
         return WatermarkPosition(*wanted, Preferences::Instance().Values().WatermarkPosition);
     });
-    live->SetSecondShape({secondShape->Mix(), wanted->bitrate,
-                          other == CanvasOrientation::Portrait ? std::string("竖屏") : std::string("横屏")});
+    live->SetSecondShape({secondShape->Mix(), wanted->bitrate, SecondShapeMark(values)});
 }
 
 void Studio::FollowCanvas(const StreamingConfiguration &before, const StreamingConfiguration &after)

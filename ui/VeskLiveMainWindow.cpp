@@ -15,6 +15,7 @@
 #include "preview/VeskLiveStreamingPresenterWindow.h"
 #include "scenes/ItemSizeWatch.h"
 #include "scenes/SceneHistory.h"
+#include "studio/ChosenPreset.h"
 #include "ui/AudioControlsPanel.h"
 #include "ui/CanvasOrientationView.h"
 #include "ui/ItemMenu.h"
@@ -158,13 +159,13 @@ VeskLiveMainWindow::VeskLiveMainWindow(IVeskUaiSession *session, const QString &
         const QFileInfo file(path);
         ShowStatusLine(QStringLiteral("高光已保存：%1，点击打开文件夹").arg(file.fileName()), file.absolutePath());
     });
-    // The status line takes the bar's free room; its text is cut to it. The health light stands
-    // before it.
     // 横竖同播: while the second picture records beside the show, the recording's clock says so.
     secondShapeLabel = new QLabel(ui->StatusBar);
     secondShapeLabel->setObjectName(QStringLiteral("SecondShapeRecordingLabel"));
     secondShapeLabel->hide();
     ui->RecordingTimeLayout->addWidget(secondShapeLabel);
+    // The status line takes the bar's free room; its text is cut to it. The health light stands
+    // before it.
     healthLight = new HealthLightView(this);
     ui->horizontalLayout_6->insertWidget(ui->horizontalLayout_6->indexOf(ui->StatusLabel), healthLight);
     ui->horizontalLayout_6->setStretchFactor(ui->StatusLabel, 1);
@@ -484,8 +485,7 @@ void VeskLiveMainWindow::UpdateUsage()
     ui->RecordingTimeLabel->setText(QString::fromStdString(RunningClockText(live->RecordingStartTime(), now)));
     const bool second = live->RecordingSecondShape();
     if (second != secondShapeLabel->isVisible()) {
-        const QString mark =
-            Preferences::Instance().Values().PortraitCanvas ? QStringLiteral("横屏") : QStringLiteral("竖屏");
+        const QString mark = QString::fromUtf8(SecondShapeMark(Preferences::Instance().Values()));
         secondShapeLabel->setText(QStringLiteral("+%1").arg(mark));
         secondShapeLabel->setToolTip(QStringLiteral("横竖同播：%1画面也在录制，存为单独的视频").arg(mark));
         secondShapeLabel->setVisible(second);
