@@ -26,6 +26,14 @@ namespace {
 
 using nlohmann::json;
 
+// Raw RGB bytes as an image.
+QImage RgbImage(const std::string &raw, int width, int height)
+{
+    return QImage(reinterpret_cast<const uchar *>(raw.data()), width, height, qsizetype{width} * 3,
+                  QImage::Format_RGB888)
+        .copy();
+}
+
 // One frame of what reached the server, scaled to 9 × 16 (a cell is 80 canvas pixels).
 QImage ReceivedFrame(const std::string &url)
 {
@@ -36,9 +44,7 @@ QImage ReceivedFrame(const std::string &url)
     if (raw.size() != size_t{Width} * Height * 3) {
         return {};
     }
-    return QImage(reinterpret_cast<const uchar *>(raw.data()), Width, Height, qsizetype{Width} * 3,
-                  QImage::Format_RGB888)
-        .copy();
+    return RgbImage(raw, Width, Height);
 }
 
 bool Reddish(QColor colour)
@@ -198,9 +204,21 @@ QImage FileFrame(const std::string &file, double at, int width, int height)
     if (raw.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
         return {};
     }
-    return QImage(reinterpret_cast<const uchar *>(raw.data()), width, height, qsizetype{width} * 3,
-                  QImage::Format_RGB888)
-        .copy();
+    return RgbImage(raw, width, height);
+}
+
+// The last whole frame of a recording still being written (its fragments so far), decoded from
+// the start: a fragment in progress has no index to seek by.
+QImage LastWrittenFrame(const std::string &file, int width, int height)
+{
+    const std::string raw =
+        RtmpServer::Capture("ffmpeg -v quiet -i '" + file + "' -vf scale=" + std::to_string(width) + ":" +
+                            std::to_string(height) + ":flags=area -f rawvideo -pix_fmt rgb24 -");
+    const size_t frameBytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+    if (raw.size() < frameBytes || raw.size() % frameBytes != 0) {
+        return {};
+    }
+    return RgbImage(raw.substr(raw.size() - frameBytes), width, height);
 }
 
 json ProbeSize(const std::string &target)
@@ -215,6 +233,11 @@ json ProbeSize(const std::string &target)
 bool Greenish(QColor colour)
 {
     return colour.green() > 160 && colour.red() < 80 && colour.blue() < 80;
+}
+
+bool Bluish(QColor colour)
+{
+    return colour.blue() > 160 && colour.red() < 80 && colour.green() < 80;
 }
 
 } // namespace
@@ -282,7 +305,13 @@ TEST_F(PortraitShowTest, BothShapesAtOnceTheServerGetsTheMainOneAndTheSecondFile
         }
         return std::string();
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::file_size(secondFile()) > 200000; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::error_code missing;
+            const uintmax_t size = std::filesystem::file_size(secondFile(), missing);
+            return !missing && size > 200000;
+        },
+        20000));
     tabs->setCurrentIndex(1);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -294,8 +323,14 @@ TEST_F(PortraitShowTest, BothShapesAtOnceTheServerGetsTheMainOneAndTheSecondFile
     // An item added to the scene on air reaches the second picture too (its twin laid anew).
     const ObsSource blue = colour(0xFFE02020, 240, 240);
     scenes.AddToCurrentScene(blue.Get());
-    const uintmax_t atSwitch = std::filesystem::file_size(secondFile());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::file_size(secondFile()) > atSwitch + 200000; }, 20000));
+    // Its growth alone says nothing: the fragment written next may hold only frames from before.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage now = LastWrittenFrame(secondFile(), 9, 16);
+            return !now.isNull() && Bluish(now.pixelColor(0, 6));
+        },
+        30000))
+        << "the item added on air in the second file as it is written";
     window->StopBroadcast();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Live().CurrentState() == LiveSession::State::OffAir; }, 20000));
     ASSERT_TRUE(
@@ -317,9 +352,8 @@ TEST_F(PortraitShowTest, BothShapesAtOnceTheServerGetsTheMainOneAndTheSecondFile
     EXPECT_TRUE(Greenish(last.pixelColor(4, 8)))
         << "the switch in the second file, " << last.pixelColor(4, 8).name().toStdString();
     EXPECT_TRUE(Dark(last.pixelColor(4, 1))) << "above the fitted band";
-    const QColor added = last.pixelColor(0, 6);
-    EXPECT_TRUE(added.blue() > 160 && added.red() < 80 && added.green() < 80)
-        << "the item added on air, fitted: " << added.name().toStdString();
+    EXPECT_TRUE(Bluish(last.pixelColor(0, 6)))
+        << "the item added on air, fitted: " << last.pixelColor(0, 6).name().toStdString();
     ConfigurationStore::Instance().EnableDualOrientation = false;
 }
 
