@@ -76,7 +76,7 @@ std::string SecondShapeRecordingPath(const std::string &recordingPath, const std
     }
     // A " (n)" that keeps the recording unique stays last.
     std::string count;
-    if (const size_t open = stem.rfind(" ("); open != std::string::npos && !stem.empty() && stem.back() == ')' &&
+    if (const size_t open = stem.rfind(" ("); open != std::string::npos && stem.back() == ')' &&
                                               stem.size() - open > 3 &&
                                               std::all_of(stem.begin() + static_cast<long>(open) + 2, stem.end() - 1,
                                                           [](char c) { return c >= '0' && c <= '9'; })) {

@@ -8,7 +8,6 @@
 #include <obs.h>
 
 #include <cstring>
-#include <set>
 
 namespace {
 
@@ -44,7 +43,7 @@ void WaitingCaptures::Look()
         }
     }
     // Only what is shown now is remembered: a source that went may come back as another.
-    std::erase_if(seen, [&](const auto &entry) { return shown.count(entry.first) == 0; });
+    std::erase_if(seen, [&](obs_source_t *source) { return shown.count(source) == 0; });
     std::erase_if(waiting, [&](const auto &entry) { return shown.count(entry.first) == 0; });
     for (obs_source_t *capture : shown) {
         if (seen.count(capture) != 0) {
@@ -53,7 +52,7 @@ void WaitingCaptures::Look()
         const QString name = QString::fromUtf8(obs_source_get_name(capture));
         Waiting &wait = waiting[capture];
         if (HasPicture(SourceSnapshot(capture))) {
-            seen[capture] = true;
+            seen.insert(capture);
             if (wait.said) {
                 emit Message(QStringLiteral("%1：已收到桌面门户的画面").arg(name));
             }

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <map>
+#include <set>
 
 class SceneModel;
 struct obs_source;
@@ -38,5 +39,5 @@ private:
         bool said = false;
     };
     std::map<obs_source_t *, Waiting> waiting;
-    std::map<obs_source_t *, bool> seen; // had a picture
+    std::set<obs_source_t *> seen; // had a picture
 };
